@@ -1,0 +1,143 @@
+#include "tests/support/QVTestSupport.h"
+
+#include "platform/QVBase.h"
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string.h>
+
+namespace fs = std::filesystem;
+
+KTempFolder::KTempFolder()
+{
+    std::random_device Random;
+    for (;;)
+    {
+        fs::path Path = fs::temp_directory_path() / ("qvtest_" + std::to_string(Random()));
+        std::error_code Error;
+        if (fs::create_directory(Path, Error))
+        {
+            m_strPath = Path.generic_string();
+            break;
+        }
+    }
+}
+
+KTempFolder::~KTempFolder()
+{
+    std::error_code Error;
+    // read-only files and folders a test left behind must not stop the clean-up
+    for (auto it = fs::recursive_directory_iterator(m_strPath, Error); !Error && it != fs::recursive_directory_iterator(); it.increment(Error))
+        fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, Error);
+    fs::remove_all(m_strPath, Error);
+}
+
+std::string KTempFolder::Join(const std::string& strRelative) const
+{
+    return m_strPath + "/" + strRelative;
+}
+
+void KTempFolder::WriteFile(const std::string& strRelative, const std::string& strBytes) const
+{
+    fs::path Path = Join(strRelative);
+    fs::create_directories(Path.parent_path());
+    std::ofstream File(Path, std::ios::binary | std::ios::trunc);
+    File.write(strBytes.data(), (std::streamsize)strBytes.size());
+}
+
+bool KTempFolder::ReadFile(const std::string& strRelative, std::string* pstrBytes) const
+{
+    std::ifstream File(Join(strRelative), std::ios::binary);
+    if (!File)
+        return false;
+    std::ostringstream Stream;
+    Stream << File.rdbuf();
+    *pstrBytes = Stream.str();
+    return true;
+}
+
+bool KTempFolder::Exists(const std::string& strRelative) const
+{
+    std::error_code Error;
+    return fs::exists(Join(strRelative), Error);
+}
+
+KLogCapture::KLogCapture() : m_uSkip(0)
+{
+    QVLOG_PARAM Param;
+    memset(&Param, 0, sizeof(Param));
+    snprintf(Param.szPath, sizeof(Param.szPath), "%s", m_Folder.Path().c_str());
+    snprintf(Param.szIdent, sizeof(Param.szIdent), "%s", "QVTest");
+    QVLogInit(&Param, NULL);
+}
+
+KLogCapture::~KLogCapture()
+{
+    QVLogUnInit(NULL);
+}
+
+std::vector<KLogCapture::LINE> KLogCapture::Lines() const
+{
+    std::vector<LINE> Result;
+    std::error_code   Error;
+    for (const auto& Entry : fs::directory_iterator(m_Folder.Path(), Error))
+    {
+        std::ifstream File(Entry.path(), std::ios::binary);
+        std::string   strLine;
+        while (std::getline(File, strLine))
+        {
+            // "yyyy-mm-dd hh:mm:ss.mmm <priority> text"
+            size_t uFirst  = strLine.find(' ');
+            size_t uSecond = uFirst == std::string::npos ? uFirst : strLine.find(' ', uFirst + 1);
+            size_t uThird  = uSecond == std::string::npos ? uSecond : strLine.find(' ', uSecond + 1);
+            if (uThird == std::string::npos)
+                continue;
+            LINE Line;
+            Line.nPriority = atoi(strLine.c_str() + uSecond + 1);
+            Line.strText   = strLine.substr(uThird + 1);
+            Result.push_back(Line);
+        }
+    }
+    if (m_uSkip >= Result.size())
+        return {};
+    return std::vector<LINE>(Result.begin() + (std::ptrdiff_t)m_uSkip, Result.end());
+}
+
+std::vector<std::string> KLogCapture::Texts() const
+{
+    std::vector<std::string> Result;
+    for (const LINE& Line : Lines())
+        Result.push_back(Line.strText);
+    return Result;
+}
+
+bool KLogCapture::Contains(const std::string& strText) const
+{
+    for (const LINE& Line : Lines())
+        if (Line.strText.find(strText) != std::string::npos)
+            return true;
+    return false;
+}
+
+void KLogCapture::Clear()
+{
+    m_uSkip += Lines().size();
+}
+
+std::string QVGetCurrentDirectory()
+{
+    return fs::current_path().generic_string();
+}
+
+KCurrentDirectory::KCurrentDirectory(const std::string& strPath) : m_strOld(QVGetCurrentDirectory())
+{
+    fs::current_path(strPath);
+}
+
+KCurrentDirectory::~KCurrentDirectory()
+{
+    std::error_code Error;
+    fs::current_path(m_strOld, Error);
+}

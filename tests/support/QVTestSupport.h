@@ -1,0 +1,62 @@
+// Helpers shared by the tests: a temporary folder of the test's own and a
+// capture of what the base library logs.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// A fresh, empty folder under the system's temporary folder, removed with
+// everything in it when the object goes.
+class KTempFolder
+{
+public:
+    KTempFolder();
+    ~KTempFolder();
+
+    const std::string& Path() const { return m_strPath; }
+    std::string        Join(const std::string& strRelative) const;   // Path() + "/" + relative
+
+    void WriteFile(const std::string& strRelative, const std::string& strBytes) const;  // makes the folders too
+    bool ReadFile(const std::string& strRelative, std::string* pstrBytes) const;
+    bool Exists(const std::string& strRelative) const;
+
+private:
+    std::string m_strPath;
+};
+
+// Opens the base library's log into a temporary folder for its lifetime and
+// hands back the texts of the lines logged (without timestamp and priority).
+class KLogCapture
+{
+public:
+    KLogCapture();
+    ~KLogCapture();
+
+    struct LINE
+    {
+        int         nPriority;
+        std::string strText;
+    };
+
+    std::vector<LINE>        Lines() const;
+    std::vector<std::string> Texts() const;        // texts only
+    bool                     Contains(const std::string& strText) const;   // a line's text contains it
+    void                     Clear();              // forget what was logged so far
+
+private:
+    KTempFolder m_Folder;
+    size_t      m_uSkip;
+};
+
+// The current directory, and a scope that changes it for a test.
+std::string QVGetCurrentDirectory();
+
+class KCurrentDirectory
+{
+public:
+    explicit KCurrentDirectory(const std::string& strPath);
+    ~KCurrentDirectory();
+
+private:
+    std::string m_strOld;
+};
