@@ -453,12 +453,12 @@ HRESULT KModel::PlayMonoAnimation(IQV3DModel* p3DModel, KModelPlayParam Param)
     HRESULT hrRetCode = E_FAIL;
     float   fSpeed    = PlaySpeed(Param.fSpeed);
     int     nStart    = Param.nSeekTime > 0 ? 0 : Param.nStartTime;
-    int     anRange[2] = { nStart, nStart };
+    QV3DANIMATION_RANGE Range = { nStart, nStart };
 
     QVLOG_PROCESS_ERROR(p3DModel);
 
     // the caller reports a failed start
-    hrRetCode = p3DModel->PlayAnimation(Param.dwPlayType, Param.szFilePath, fSpeed, 0, anRange,
+    hrRetCode = p3DModel->PlayAnimation(Param.dwPlayType, Param.szFilePath, fSpeed, 0, &Range,
                                         Param.dwReserved, Param.nTrack);
     QV_PROCESS_ERROR(SUCCEEDED(hrRetCode));
 
@@ -496,13 +496,13 @@ HRESULT KModel::PlaySplitAnimation(IQV3DModel* p3DModel, KModelSplitPlayParam Pa
     HRESULT hrRetCode = E_FAIL;
     float   fSpeed    = PlaySpeed(Param.fSpeed);
     int     nStart    = Param.nSeekTime > 0 ? 0 : Param.nStartTime;
-    int     anRange[2] = { nStart, nStart };
+    QV3DANIMATION_RANGE Range = { nStart, nStart };
 
     QVLOG_PROCESS_ERROR(p3DModel);
     QVLOG_PROCESS_ERROR(Param.szFilePath);
 
     hrRetCode = p3DModel->PlaySplitAnimation(Param.szFilePath, Param.dwSplitOption, Param.nSplitType,
-                                             Param.dwPlayType, fSpeed, Param.nSeekTime, anRange,
+                                             Param.dwPlayType, fSpeed, Param.nSeekTime, &Range,
                                              Param.dwReserved, Param.nTrack);
     QV_PROCESS_ERROR(SUCCEEDED(hrRetCode));
 
@@ -581,7 +581,7 @@ Exit0:
 
 HRESULT KModel::SetScale(IQV3DModel* p3DModel, float fScale)
 {
-    D3DXVECTOR3 vScale;
+    QV3DVECTOR vScale;
 
     if (p3DModel == NULL)
         return E_FAIL;
@@ -593,7 +593,7 @@ HRESULT KModel::SetScale(IQV3DModel* p3DModel, float fScale)
     return S_OK;
 }
 
-HRESULT KModel::SetTranslation(IQV3DModel* p3DModel, D3DXVECTOR3 vPosition)
+HRESULT KModel::SetTranslation(IQV3DModel* p3DModel, QV3DVECTOR vPosition)
 {
     if (p3DModel == NULL)
         return E_FAIL;
@@ -602,7 +602,7 @@ HRESULT KModel::SetTranslation(IQV3DModel* p3DModel, D3DXVECTOR3 vPosition)
     return S_OK;
 }
 
-HRESULT KModel::SetRotation(IQV3DModel* p3DModel, D3DXQUATERNION qRotation)
+HRESULT KModel::SetRotation(IQV3DModel* p3DModel, QV3DQUATERNION qRotation)
 {
     HRESULT hrResult = E_FAIL;
 
@@ -615,7 +615,7 @@ Exit0:
     return hrResult;
 }
 
-HRESULT KModel::GetRotation(IQV3DModel* p3DModel, D3DXQUATERNION* pRotation)
+HRESULT KModel::GetRotation(IQV3DModel* p3DModel, QV3DQUATERNION* pRotation)
 {
     HRESULT hrResult = E_FAIL;
 
@@ -628,7 +628,7 @@ Exit0:
     return hrResult;
 }
 
-HRESULT KModel::GetBBox(IQV3DModel* p3DModel, D3DXVECTOR3* pMin, D3DXVECTOR3* pMax)
+HRESULT KModel::GetBBox(IQV3DModel* p3DModel, QV3DVECTOR* pMin, QV3DVECTOR* pMax)
 {
     HRESULT hrResult = E_FAIL;
 
@@ -671,7 +671,7 @@ Exit0:
     return hrResult;
 }
 
-HRESULT KModel::SetCaptionColor(IQV3DModel* p3DModel, int nIndex, const D3DXCOLOR* pColor)
+HRESULT KModel::SetCaptionColor(IQV3DModel* p3DModel, int nIndex, const QV3DCOLORVALUE* pColor)
 {
     HRESULT hrResult  = E_FAIL;
     HRESULT hrRetCode = E_FAIL;
@@ -701,7 +701,7 @@ Exit0:
     return hrResult;
 }
 
-HRESULT KModel::SetPercentageColor(IQV3DModel* p3DModel, const D3DXCOLOR* pColor)
+HRESULT KModel::SetPercentageColor(IQV3DModel* p3DModel, const QV3DCOLORVALUE* pColor)
 {
     HRESULT hrResult  = E_FAIL;
     HRESULT hrRetCode = E_FAIL;

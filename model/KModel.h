@@ -68,16 +68,16 @@ public:
 
     static HRESULT SetAlpha(IQV3DModel* p3DModel, float fScale);
     static HRESULT SetScale(IQV3DModel* p3DModel, float fScale);
-    static HRESULT SetTranslation(IQV3DModel* p3DModel, D3DXVECTOR3 vPosition);
-    static HRESULT SetRotation(IQV3DModel* p3DModel, D3DXQUATERNION qRotation);
-    static HRESULT GetRotation(IQV3DModel* p3DModel, D3DXQUATERNION* pRotation);
-    static HRESULT GetBBox(IQV3DModel* p3DModel, D3DXVECTOR3* pMin, D3DXVECTOR3* pMax);
+    static HRESULT SetTranslation(IQV3DModel* p3DModel, QV3DVECTOR vPosition);
+    static HRESULT SetRotation(IQV3DModel* p3DModel, QV3DQUATERNION qRotation);
+    static HRESULT GetRotation(IQV3DModel* p3DModel, QV3DQUATERNION* pRotation);
+    static HRESULT GetBBox(IQV3DModel* p3DModel, QV3DVECTOR* pMin, QV3DVECTOR* pMax);
 
     static HRESULT SetCaptionVisible(IQV3DModel* p3DModel, int nIndex, BOOL bVisible);
     static HRESULT SetCaption(IQV3DModel* p3DModel, int nIndex, const char* szCaption);
-    static HRESULT SetCaptionColor(IQV3DModel* p3DModel, int nIndex, const D3DXCOLOR* pColor);
+    static HRESULT SetCaptionColor(IQV3DModel* p3DModel, int nIndex, const QV3DCOLORVALUE* pColor);
     static HRESULT SetPercentage(IQV3DModel* p3DModel, float fPercentage);
-    static HRESULT SetPercentageColor(IQV3DModel* p3DModel, const D3DXCOLOR* pColor);
+    static HRESULT SetPercentageColor(IQV3DModel* p3DModel, const QV3DCOLORVALUE* pColor);
     static HRESULT SetPercentageVisible(IQV3DModel* p3DModel, BOOL bVisible);
     static HRESULT SetDetail(IQV3DModel* p3DModel, int nTintTable, int nTint);
     static HRESULT SetBoneTransform(IQV3DModel* p3DModel, const char* szBoneName, const QV3DBONE_TRANSFORM* pTransform);

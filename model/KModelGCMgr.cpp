@@ -81,40 +81,12 @@ Exit0:
     return;
 }
 
-HRESULT KModelGCMgr::CollectFinished(std::list<KAutoRemoveRenderEntity>& List, IQV3DModel* p3DModel,
-                                     IQV3DAnimationController* pController)
-{
-    HRESULT hrResult  = E_FAIL;
-    HRESULT hrRetCode = E_FAIL;
-    auto    it        = List.begin();
-
-    for (; it != List.end(); ++it)
-    {
-        if (it->p3DModel == p3DModel)
-            break;
-    }
-    if (it == List.end())
-        return S_OK;
-
-    // the entry keeps its reference in the collection list even when the fade
-    // fails: it is taken out of the scene and released at the next Activate
-    m_GCList.splice(m_GCList.end(), List, it);
-
-    hrRetCode = p3DModel->SetAlpha(0.0f, FALSE);
-    QVLOG_COM_PROCESS_ERROR(hrRetCode);
-
-    pController->UnregisterEventHandler(this);
-
-    hrResult = S_OK;
-Exit0:
-    return hrResult;
-}
-
 HRESULT KModelGCMgr::OnPlayAnimationFinish(IQV3DAnimationController* pController)
 {
-    HRESULT     hrResult  = E_FAIL;
-    HRESULT     hrRetCode = E_FAIL;
-    IQV3DModel* p3DModel  = NULL;
+    HRESULT                             hrResult  = E_FAIL;
+    HRESULT                             hrRetCode = E_FAIL;
+    IQV3DModel*                         p3DModel  = NULL;
+    std::list<KAutoRemoveRenderEntity>* apList[] = { &m_SecondAutoRemoveList, &m_FirstAutoRemoveList };
 
     if (pController == NULL)
         return S_OK;
@@ -122,11 +94,23 @@ HRESULT KModelGCMgr::OnPlayAnimationFinish(IQV3DAnimationController* pController
     p3DModel = pController->GetModel();
     QVLOG_PROCESS_ERROR(p3DModel);
 
-    hrRetCode = CollectFinished(m_SecondAutoRemoveList, p3DModel, pController);
-    QV_PROCESS_ERROR(SUCCEEDED(hrRetCode));
+    for (std::list<KAutoRemoveRenderEntity>* pList : apList)
+    {
+        auto it = pList->begin();
+        while (it != pList->end() && it->p3DModel != p3DModel)
+            ++it;
+        if (it == pList->end())
+            continue;
 
-    hrRetCode = CollectFinished(m_FirstAutoRemoveList, p3DModel, pController);
-    QV_PROCESS_ERROR(SUCCEEDED(hrRetCode));
+        // the entry keeps its reference in the collection list even when the
+        // fade fails: it still leaves the scene and is released at the next Activate
+        m_GCList.splice(m_GCList.end(), *pList, it);
+
+        hrRetCode = p3DModel->SetAlpha(0.0f, FALSE);
+        QVLOG_COM_PROCESS_ERROR(hrRetCode);
+
+        pController->UnregisterEventHandler(this);
+    }
 
     hrResult = S_OK;
 Exit0:
@@ -143,44 +127,33 @@ HRESULT KModelGCMgr::OnMotionNotify(DWORD dwParam1, DWORD dwParam2, DWORD dwPara
     return S_OK;
 }
 
-BOOL KModelGCMgr::PurgeAutoRemoveList(std::list<KAutoRemoveRenderEntity>& List)
-{
-    BOOL                      bResult     = FALSE;
-    HRESULT                   hrRetCode   = E_FAIL;
-    IQV3DAnimationController* pController = NULL;
-
-    while (!List.empty())
-    {
-        KAutoRemoveRenderEntity& Entity = List.front();
-
-        pController = Entity.p3DModel->GetAnimationController(0);
-        QVLOG_CHECK_ERROR(pController);
-        if (pController)
-            pController->UnregisterEventHandler(this);
-
-        hrRetCode = KModel::RemoveRenderEntity(Entity.pRLScene ? Entity.pRLScene->p3DScene : NULL,
-                                               Entity.p3DModel, Entity.bSelectable);
-        QVLOG_COM_PROCESS_ERROR(SUCCEEDED(hrRetCode) ? S_OK : E_FAIL);
-
-        Entity.p3DModel->Release();
-        List.pop_front();
-    }
-
-    bResult = TRUE;
-Exit0:
-    return bResult;
-}
-
 BOOL KModelGCMgr::PurgeAutoRemoveRenderEntity()
 {
-    BOOL bResult  = FALSE;
-    BOOL nRetCode = FALSE;
+    BOOL                                bResult     = FALSE;
+    HRESULT                             hrRetCode   = E_FAIL;
+    IQV3DAnimationController*           pController = NULL;
+    std::list<KAutoRemoveRenderEntity>* apList[] = { &m_SecondAutoRemoveList, &m_FirstAutoRemoveList };
 
-    nRetCode = PurgeAutoRemoveList(m_SecondAutoRemoveList);
-    QV_PROCESS_ERROR(nRetCode);
+    for (std::list<KAutoRemoveRenderEntity>* pList : apList)
+    {
+        while (!pList->empty())
+        {
+            KAutoRemoveRenderEntity& Entity = pList->front();
 
-    nRetCode = PurgeAutoRemoveList(m_FirstAutoRemoveList);
-    QV_PROCESS_ERROR(nRetCode);
+            pController = Entity.p3DModel->GetAnimationController(0);
+            QVLOG_CHECK_ERROR(pController);
+            if (pController)
+                pController->UnregisterEventHandler(this);
+
+            // a failed removal keeps the entry, with its reference, for the next purge
+            hrRetCode = KModel::RemoveRenderEntity(Entity.pRLScene ? Entity.pRLScene->p3DScene : NULL,
+                                                   Entity.p3DModel, Entity.bSelectable);
+            QVLOG_COM_PROCESS_ERROR(SUCCEEDED(hrRetCode) ? S_OK : E_FAIL);
+
+            Entity.p3DModel->Release();
+            pList->pop_front();
+        }
+    }
 
     bResult = TRUE;
 Exit0:

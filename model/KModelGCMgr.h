@@ -27,7 +27,8 @@ class KModelGCMgr : public IQV3DAnimationEventHandler
 {
 public:
     KModelGCMgr();
-    virtual ~KModelGCMgr();
+    // not virtual: the engine's slots of the handler stay as they are
+    ~KModelGCMgr();
 
     static IQV3DModel* Create(const char* szFilePath, BOOL bCreateFlag);   // one reference, or null
     BOOL Destroy(IQV3DModel* p3DModel);             // queued; released at the next Activate
@@ -43,10 +44,6 @@ public:
     BOOL PurgeDestroyedModel();
 
 private:
-    BOOL PurgeAutoRemoveList(std::list<KAutoRemoveRenderEntity>& List);
-    HRESULT CollectFinished(std::list<KAutoRemoveRenderEntity>& List, IQV3DModel* p3DModel,
-                            IQV3DAnimationController* pController);
-
     friend class KModelGCMgrTestAccess;
 
     std::list<IQV3DModel*>             m_DestroyList;

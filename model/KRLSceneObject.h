@@ -11,12 +11,14 @@ class KRLSceneObject : public IQV3DAnimationEventHandler
 {
 public:
     KRLSceneObject();
-    virtual ~KRLSceneObject();
 
-    virtual HRESULT OnPositionChange(const D3DXVECTOR3* pPosition) = 0;
-    virtual HRESULT OnRotationChange(const D3DXQUATERNION* pRotation) = 0;
+    virtual HRESULT OnPositionChange(const QV3DVECTOR* pPosition) = 0;
+    virtual HRESULT OnRotationChange(const QV3DQUATERNION* pRotation) = 0;
     virtual HRESULT OnAlphaChange(float fAlpha) = 0;
-    virtual HRESULT GetBBox(D3DXVECTOR3* pMin, D3DXVECTOR3* pMax) = 0;
+    virtual HRESULT GetBBox(QV3DVECTOR* pMin, QV3DVECTOR* pMax) = 0;
+
+    // after the handler's operations, so that the engine's slots stay as they are
+    virtual ~KRLSceneObject();
 
 public:
     DWORD m_dwObjectID;                             // first identifying word, -1 unless set
