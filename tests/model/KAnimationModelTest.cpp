@@ -563,7 +563,12 @@ TEST_F(KAnimationModelTest, MainMeshEffects)
 
     IQV3DModel* pFree = m_Model.m_aMDLSFX[10].p3DModel;
     m_Engine.ClearCalls();
-    EXPECT_EQ(S_OK, m_Model.UnloadSFX(m_Engine.Find("anything-else")));
+    KFakeModel* pStray = m_Engine.NewModel("stray");
+    EXPECT_EQ(S_OK, m_Model.UnloadSFX(pStray));   // held by no entry: nothing happens
+    EXPECT_EQ(S_OK, m_Model.UnloadSFX(NULL));
+    EXPECT_TRUE(m_Engine.Calls().empty());
+    pStray->Release();
+    m_Engine.ClearCalls();
     ASSERT_EQ(S_OK, m_Model.UnloadSFX(pFree));
     EXPECT_EQ("scene.RemoveRenderEntity(fire.sfx,2,0)", m_Engine.Calls()[0]);
     EXPECT_FALSE(m_Model.HasLoadedMDLSFX(10));
