@@ -173,6 +173,25 @@ TEST_F(KAnimationModelTest, VisibilityAndSelectionFollowTheMesh)
     EXPECT_TRUE(m_Model.m_MDL.bVisible);
 }
 
+TEST_F(KAnimationModelTest, FailedSelectionChangeKeepsTheFlagsTrue)
+{
+    LoadBody();
+    // the mesh leaves the scene and cannot come back: it is no longer visible,
+    // so that unloading it does not try to take it out of the scene again
+    m_Engine.FailCall("AddRenderEntity");
+    EXPECT_EQ(E_FAIL, m_Model.SetMDLSelectable(TRUE));
+    EXPECT_FALSE(m_Model.m_MDL.bVisible);
+    EXPECT_TRUE(m_Engine.m_Scene.m_Entities.empty());
+
+    // a removal that fails leaves the mesh where it was, with its old flag
+    ASSERT_EQ(S_OK, m_Model.SetMDLSelectable(FALSE));
+    ASSERT_EQ(S_OK, m_Model.SetMDLVisible(TRUE));
+    m_Engine.FailCall("RemoveRenderEntity");
+    EXPECT_EQ(E_FAIL, m_Model.SetMDLSelectable(TRUE));
+    EXPECT_FALSE(m_Model.IsMDLSelectable());
+    EXPECT_TRUE(m_Model.m_MDL.bVisible);
+}
+
 TEST_F(KAnimationModelTest, LoadSocketReusesAndReplaces)
 {
     LoadBody();
