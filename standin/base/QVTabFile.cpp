@@ -24,25 +24,6 @@
 namespace
 {
 
-// Copies text into a buffer of uCapacity bytes, NUL-terminated, cut where it
-// does not fit; a cut never splits a double-byte (GBK) character.
-void CopyText(char* pszValue, unsigned uCapacity, const char* pcszText)
-{
-    const unsigned char* p     = (const unsigned char*)pcszText;
-    size_t               uLast = (size_t)uCapacity - 1;
-    size_t               i     = 0;
-
-    while (p[i])
-    {
-        size_t uChar = (p[i] >= 0x81 && p[i] <= 0xFE && p[i + 1]) ? 2 : 1;
-        if (i + uChar > uLast)
-            break;
-        i += uChar;
-    }
-    memcpy(pszValue, pcszText, i);
-    pszValue[i] = '\0';
-}
-
 // Column names to indexes: open addressing over a power-of-two table, the
 // name hashed (FNV-1a) in the same pass that measures it. A lookup is one
 // short loop over the name and, nearly always, one compare.
@@ -270,7 +251,7 @@ BOOL KTabFile::ReadString(int nRow, const char* pszColumn, const char* pszDefaul
     const char* pcszCell = GetCell(nRow, pszColumn);
     if (!pszValue || uCapacity == 0)
         return FALSE;
-    CopyText(pszValue, uCapacity, pcszCell ? pcszCell : (pszDefault ? pszDefault : ""));
+    QVCopyText(pszValue, uCapacity, pcszCell ? pcszCell : (pszDefault ? pszDefault : ""));
     return pcszCell != NULL;
 }
 
@@ -283,6 +264,23 @@ size_t KTabFile::GetMemory() const
 }
 
 }  // namespace
+
+void QVCopyText(char* pszValue, unsigned uCapacity, const char* pcszText)
+{
+    const unsigned char* p     = (const unsigned char*)pcszText;
+    size_t               uLast = (size_t)uCapacity - 1;
+    size_t               i     = 0;
+
+    while (p[i])
+    {
+        size_t uChar = (p[i] >= 0x81 && p[i] <= 0xFE && p[i + 1]) ? 2 : 1;
+        if (i + uChar > uLast)
+            break;
+        i += uChar;
+    }
+    memcpy(pszValue, pcszText, i);
+    pszValue[i] = '\0';
+}
 
 BOOL QVParseInt(const char* pcszText, int* pnValue)
 {
