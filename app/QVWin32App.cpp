@@ -101,9 +101,8 @@ Exit0:
 
 void QVWin32App::Run()
 {
-    int  nRetCode      = FALSE;
-    int  nWaitFailures = 0;
-    MSG  Msg;
+    int nRetCode      = FALSE;
+    int nWaitFailures = 0;
 
     m_bRunning = TRUE;
 
@@ -121,21 +120,15 @@ void QVWin32App::Run()
             nWaitFailures = 0;
             if (m_bActive)
                 m_bRunning = OnLoop();
+            // a frame that outlasts the timer's period finds the timer signalled
+            // again, and the wait reports the timer before the queue: what
+            // waits is taken now, or input would starve behind the frames
+            if (HIWORD(GetQueueStatus(QS_ALLINPUT)))
+                DrainMessages();
             break;
         case WAIT_OBJECT_0 + 1:
             nWaitFailures = 0;
-            // the whole queue in one go; what is queued behind WM_QUIT is still dispatched
-            while (PeekMessage(&Msg, NULL, 0, 0, PM_REMOVE))
-            {
-                if (Msg.message == WM_QUIT)
-                {
-                    OnMessage(WM_QUIT, 0, 0);
-                    m_bRunning = FALSE;
-                    continue;
-                }
-                TranslateMessage(&Msg);
-                DispatchMessage(&Msg);
-            }
+            DrainMessages();
             break;
         default:
             // a failed wait returns at once: pause between tries and give up when it persists
@@ -150,6 +143,24 @@ void QVWin32App::Run()
     }
 
     Exit();
+}
+
+void QVWin32App::DrainMessages()
+{
+    MSG Msg;
+
+    // the whole queue in one go; what is queued behind WM_QUIT is still dispatched
+    while (PeekMessage(&Msg, NULL, 0, 0, PM_REMOVE))
+    {
+        if (Msg.message == WM_QUIT)
+        {
+            OnMessage(WM_QUIT, 0, 0);
+            m_bRunning = FALSE;
+            continue;
+        }
+        TranslateMessage(&Msg);
+        DispatchMessage(&Msg);
+    }
 }
 
 void QVWin32App::Exit()

@@ -54,6 +54,8 @@ protected:
     int       m_bSwapButton;                        // the mouse-button swap state found at start
 
 private:
+    void DrainMessages();                           // dispatches every queued message; WM_QUIT ends the loop
+
     QVWin32App(const QVWin32App&);
     QVWin32App& operator=(const QVWin32App&);
 };

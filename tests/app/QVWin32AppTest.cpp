@@ -461,6 +461,34 @@ TEST_F(Frame, LoopDispatchesWhatIsQueuedBehindTheQuit)
     DestroyWindow(hHelper);
 }
 
+// Frames longer than the timer's period keep the timer signalled; the queue
+// must still be served between them.
+TEST_F(Frame, SlowFramesDoNotStarveTheQueue)
+{
+    HWND hHelper = CreateWindowEx(0, "STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, NULL, NULL, NULL);
+    ASSERT_TRUE(hHelper != NULL);
+    SetWindowLongPtr(hHelper, GWLP_USERDATA, (LONG_PTR)&App.aCall);
+    SetWindowLongPtr(hHelper, GWLP_WNDPROC, (LONG_PTR)HelperProc);
+
+    Start();
+    int nSeenAt = 0;
+    App.fnLoop = [&](int nLoop) {
+        if (nLoop == 1)
+            PostMessage(hHelper, WM_QVTEST, 0, 0);
+        if (!nSeenAt && App.Count("Helper", WM_QVTEST))
+            nSeenAt = nLoop;
+        DWORD dwStart = GetTickCount();
+        while (GetTickCount() - dwStart < 3)        // a 3 ms frame against 1 ms ticks
+            ;
+        return nLoop < 100 && !nSeenAt;
+    };
+    App.Run();
+
+    EXPECT_GE(nSeenAt, 2);
+    EXPECT_LE(nSeenAt, 3);
+    DestroyWindow(hHelper);
+}
+
 TEST_F(Frame, OnLoopsFalseEndsTheLoop)
 {
     Start();
