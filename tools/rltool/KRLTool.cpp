@@ -154,18 +154,27 @@ void PrepareFileSystem(const std::string& strClientFolder)
     }
 }
 
+// The character list's rows: the IDs the character view lists, with the
+// names it shows. Lines are gathered and written in one piece.
 int ListCommand(KRLToolContext* pContext, FILE* pOut)
 {
-    char szID[12];
+    std::string strLines;
+    char        szID[12];
 
+    strLines.reserve(1 << 20);
     for (int nID = 1; nID <= MAX_LIST_ID; ++nID)
     {
         snprintf(szID, sizeof(szID), "%d", nID);
         if (!IsRLFileExisted(szID))
             continue;
         const KCHARACTER_INFO* pCharacter = pContext->m_CharacterMgr.GetCharacter(szID);
-        fprintf(pOut, "%s\t%s\n", szID, pCharacter ? pCharacter->szName : "");
+        strLines += szID;
+        strLines += '\t';
+        if (pCharacter)
+            strLines += pCharacter->szName;
+        strLines += '\n';
     }
+    fwrite(strLines.data(), 1, strLines.size(), pOut);
     return RLTOOL_OK;
 }
 
