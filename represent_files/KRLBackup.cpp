@@ -77,6 +77,9 @@ BOOL KRLBackup::WriteBackupFile(KRL_BACKUP_FILE* prlBKFile, const char* pcszFile
 
     QV_PROCESS_ERROR(prlBKFile && pcszFilePath);
 
+    // cbSize bytes of the record are written: never more than it has
+    QVLOG_PROCESS_ERROR(prlBKFile->cbSize == sizeof(KRL_BACKUP_FILE));
+
     prlBKFile->uDataOffset = prlBKFile->cbSize;
 
     nRetCode = GetBackupFilePath(pcszFilePath, szBackupPath);

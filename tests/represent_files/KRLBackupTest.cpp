@@ -269,6 +269,13 @@ TEST_F(KRLBackupTest, NullArgumentsFail)
     EXPECT_FALSE(m_Backup.WriteBackupFile(&Header, NULL));
     EXPECT_FALSE(m_Backup.ReadBackupFile(NULL));
     EXPECT_TRUE(m_Log.Texts().empty());
+
+    // a header claiming to be larger than the record is not written
+    Header.cbSize = 4096;
+    Header.dwType = RLBK_TYPE_PACKAGE;
+    EXPECT_FALSE(m_Backup.WriteBackupFile(&Header, PATH_401));
+    EXPECT_TRUE(Logged("prlBKFile->cbSize == sizeof(KRL_BACKUP_FILE)", "KRLBackup::WriteBackupFile"));
+    EXPECT_TRUE(DiskState().empty());
 }
 
 TEST_F(KRLBackupTest, ALooseFileIsSavedByteForByteAndPutBack)
