@@ -460,6 +460,11 @@ Exit1:
     if (bLogInit)
         QVLogUnInit(NULL);
 Exit0:
-    fflush(pOut);
+    // a script must not take a cut-off listing for a whole one
+    if (fflush(pOut) != 0 || ferror(pOut))
+    {
+        fprintf(pErr, "rltool: the output could not be written\n");
+        nResult = RLTOOL_FAILED;
+    }
     return nResult;
 }
