@@ -71,7 +71,7 @@ struct KRLTOOL_COMMAND
 
 const KRLTOOL_COMMAND s_aCommand[] = {
     {"path", 1, FALSE, FALSE, "path ID"},
-    {"list", 0, TRUE, FALSE, "list"},
+    {"list", 0, FALSE, FALSE, "list"},        // loads the table itself, beside the checks
     {"show", 1, TRUE, FALSE, "show ID"},
     {"find", 1, TRUE, FALSE, "find NAME"},
     {"replace", 2, TRUE, TRUE, "replace OLD NEW"},
@@ -154,19 +154,60 @@ void PrepareFileSystem(const std::string& strClientFolder)
     }
 }
 
-// The character list's rows: the IDs the character view lists, with the
-// names it shows. Lines are gathered and written in one piece.
-int ListCommand(KRLToolContext* pContext, FILE* pOut)
+// The existence checks of the character list, for IDs 1 to MAX_LIST_ID.
+struct KLIST_CHECKS
 {
-    std::string strLines;
-    char        szID[12];
+    std::vector<char> aExists;      // index: the ID
+};
+
+void CheckRepresentFiles(void* pvChecks)
+{
+    KLIST_CHECKS* pChecks = (KLIST_CHECKS*)pvChecks;
+    char          szID[12];
+
+    for (int nID = 1; nID <= MAX_LIST_ID; ++nID)
+    {
+        snprintf(szID, sizeof(szID), "%d", nID);
+        pChecks->aExists[nID] = IsRLFileExisted(szID) ? 1 : 0;
+    }
+}
+
+// The character list's rows: the IDs the character view lists, with the
+// names it shows. The file system's checks run on a second thread while the
+// table loads on this one (the two share nothing but the file system, which
+// takes concurrent readers); lines are written in one piece.
+int ListCommand(KRLToolContext* pContext, const std::string& strClient, FILE* pOut, FILE* pErr)
+{
+    int          nResult  = RLTOOL_FAILED;
+    BOOL         bThread  = FALSE;
+    BOOL         bLoaded  = FALSE;
+    KThread      Thread;
+    KLIST_CHECKS Checks;
+    std::string  strLines;
+    char         szID[12];
+
+    Checks.aExists.assign(MAX_LIST_ID + 1, 0);
+    bThread = Thread.Create(CheckRepresentFiles, &Checks);
+
+    bLoaded = pContext->Init(TRUE, FALSE);
+
+    if (bThread)
+        Thread.Destroy();
+    else
+        CheckRepresentFiles(&Checks);
+
+    if (!bLoaded)
+    {
+        fprintf(pErr, "rltool: the character table of %s cannot be loaded; see the log\n", strClient.c_str());
+        goto Exit0;
+    }
 
     strLines.reserve(1 << 20);
     for (int nID = 1; nID <= MAX_LIST_ID; ++nID)
     {
-        snprintf(szID, sizeof(szID), "%d", nID);
-        if (!IsRLFileExisted(szID))
+        if (!Checks.aExists[nID])
             continue;
+        snprintf(szID, sizeof(szID), "%d", nID);
         const KCHARACTER_INFO* pCharacter = pContext->m_CharacterMgr.GetCharacter(szID);
         strLines += szID;
         strLines += '\t';
@@ -175,7 +216,10 @@ int ListCommand(KRLToolContext* pContext, FILE* pOut)
         strLines += '\n';
     }
     fwrite(strLines.data(), 1, strLines.size(), pOut);
-    return RLTOOL_OK;
+
+    nResult = RLTOOL_OK;
+Exit0:
+    return nResult;
 }
 
 int ShowCommand(KRLToolContext* pContext, const char* pcszID, FILE* pOut, FILE* pErr)
@@ -439,7 +483,7 @@ int RLToolMain(int argc, char** argv, FILE* pOut, FILE* pErr)
             fprintf(pOut, "%s\n", szFilePath);
     }
     else if (strcmp(pcszName, "list") == 0)
-        nResult = ListCommand(&Context, pOut);
+        nResult = ListCommand(&Context, strClient, pOut, pErr);
     else if (strcmp(pcszName, "show") == 0)
         nResult = ShowCommand(&Context, ppszArgs[0], pOut, pErr);
     else if (strcmp(pcszName, "find") == 0)
