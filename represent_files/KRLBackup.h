@@ -1,0 +1,76 @@
+// KRLBackup: replaces represent files and makes each replacement undoable.
+//
+// Rules for callers:
+// - A replacement is Backup(old ID), then CreateNewFile(new ID, old ID); do
+//   not copy when the backup fails.
+// - The first replacement of an ID saves the state of its represent file in
+//   "<represent path>.bak": a 524-byte KRL_BACKUP_FILE header, followed, for
+//   a loose file, by its bytes. A backup file marks the ID as replaced and
+//   persists across runs. A later Backup restores it first, so the backup
+//   always describes the state before the first replacement.
+// - Restore puts the saved state back and only then removes the backup, so
+//   a failure never loses the saved state.
+// - Every file is written to a temporary file, flushed and renamed over its
+//   target (KRLDiskWriter.h): a failure leaves the old file or the new one,
+//   never a partial one.
+// - Loose files are read and written against the current directory; the
+//   base library's file system answers whether a represent file exists
+//   anywhere and supplies the file copied.
+// - All bytes pass through one buffer allocated by Init; not re-entrant,
+//   main thread only.
+#pragma once
+
+#include "platform/QVTypes.h"
+
+#include <stddef.h>
+
+enum
+{
+    RLBK_TYPE_PACKAGE = 0x524C5050,     // only a package held the file: a restore removes the loose file
+    RLBK_TYPE_LOOSE   = 0x524C5055,     // a loose file was on disk: its bytes follow the header
+};
+
+// Every file moved through the buffer as a represent file is smaller than this.
+enum
+{
+    MAX_FILE_LENGTH = 65536,
+};
+
+// The backup file's header, little-endian, as it lies on disk.
+struct KRL_BACKUP_FILE
+{
+    DWORD cbSize;                       // 524, the header's size
+    DWORD dwType;                       // RLBK_TYPE_PACKAGE or RLBK_TYPE_LOOSE
+    BYTE  byReserved[512];              // zero
+    DWORD uDataOffset;                  // a copy of cbSize; readers ignore it
+};
+
+static_assert(sizeof(KRL_BACKUP_FILE) == 524, "backup header is 524 bytes on disk");
+static_assert(offsetof(KRL_BACKUP_FILE, dwType) == 4, "");
+static_assert(offsetof(KRL_BACKUP_FILE, uDataOffset) == 520, "");
+
+// The buffer holds the largest backup file Backup can write: the header and
+// a represent file of MAX_FILE_LENGTH - 1 bytes.
+enum
+{
+    KRL_BACKUP_BUFFER_SIZE = sizeof(KRL_BACKUP_FILE) + MAX_FILE_LENGTH - 1,
+};
+
+class KRLBackup
+{
+public:
+    KRLBackup();
+    virtual ~KRLBackup();                                   // releases nothing: the owner frees m_pvBuffer
+
+    BOOL Init();                                            // allocates the transfer buffer
+    BOOL Backup(const char* pcszID);                        // saves the state before the first replacement
+    BOOL Restore(const char* pcszID);                       // TRUE also when there is nothing to restore
+    BOOL CreateNewFile(const char* pcszNewID, const char* pcszOldID);  // old ID's loose file = new ID's file
+    BOOL IsBackupFileExist(const char* pcszID);             // the backup file is on disk
+
+    BOOL WriteBackupFile(KRL_BACKUP_FILE* prlBKFile, const char* pcszFilePath);  // "<path>.bak"
+    BOOL ReadBackupFile(const char* pcszBackupPath);        // whole file into the buffer; m_uBuffer its size
+
+    void*    m_pvBuffer;                                    // KRL_BACKUP_BUFFER_SIZE bytes, from Init
+    unsigned m_uBuffer;                                     // valid bytes, from the last read
+};

@@ -1,0 +1,36 @@
+// KRL_DISK_WRITER: the few calls through which the represent file store
+// changes files on disk. Every file it writes goes to "<target>.tmp" in the
+// target's folder, is flushed to disk and only then renamed over the target,
+// so a failed or interrupted write leaves the old file whole and never a
+// partial one. Tests swap single calls to make a write fail part-way.
+//
+// Internal to represent_files (and its tests).
+#pragma once
+
+#include "platform/QVTypes.h"
+
+#include <stdio.h>
+
+struct KRL_DISK_WRITER
+{
+    FILE*  (*pfnCreate)(const char* pcszPath);                             // binary, write-only, truncating; NULL on failure
+    size_t (*pfnWrite)(const void* pvData, size_t uSize, FILE* pFile);     // bytes written
+    int    (*pfnFlush)(FILE* pFile);                                       // 0 once the bytes are on disk
+    int    (*pfnClose)(FILE* pFile);                                       // 0 on success
+    int    (*pfnReplace)(const char* pcszFrom, const char* pcszTo);        // 0: renamed, over an existing target too
+    int    (*pfnRemove)(const char* pcszPath);                             // 0: removed
+};
+
+KRL_DISK_WRITER*       KRLGetDiskWriter();              // the calls in use; a test may change them
+const KRL_DISK_WRITER& KRLGetDefaultDiskWriter();       // the real ones, to put back
+
+BOOL   KRLIsFileOnDisk(const char* pcszPath);            // a regular file, against the current directory
+size_t KRLGetOpenFileSize(FILE* pFile);                  // the end position; (size_t)-1 when unknown; back at the start
+
+// Helpers over the calls in use. KRLCreateTempFile opens "<target>.tmp";
+// KRLCommitTempFile flushes, closes and renames it over the target, and on
+// failure removes it (logging what failed); KRLDiscardTempFile closes and
+// removes it.
+FILE* KRLCreateTempFile(const char* pcszTarget, char* pszTempPath);     // pszTempPath: MAX_PATH bytes
+BOOL  KRLCommitTempFile(FILE* pFile, const char* pcszTempPath, const char* pcszTarget);
+void  KRLDiscardTempFile(FILE* pFile, const char* pcszTempPath);

@@ -1,0 +1,18 @@
+// Represent paths: represent ID n is the file
+// "represent/rl/<bucket>/<n>.krl", formatted with "%s/%08d/%08d.krl", where
+// the bucket is n / 400 * 400 (each folder holds 400 IDs). IDs arrive as
+// decimal text; paths are relative, with forward slashes, in 260-byte
+// buffers.
+//
+// The same relative path serves two kinds of access: the base library's file
+// system (packages and loose files) answers IsRLFileExisted, while loose-file
+// work on disk (KRLBackup) uses the path against the current directory.
+#pragma once
+
+#include "platform/QVTypes.h"
+
+BOOL GetRLFilePath(const char* pcszID, char* pszFilePath);   // pszFilePath: MAX_PATH bytes
+BOOL IsRLFileExisted(const char* pcszID);                    // a package or loose copy exists
+BOOL CreatePathDirectory(const char* pcszFilePath);          // every folder along the path; not the file itself
+
+int  RLStringToInteger(const char* pcszText);                // the decimal conversion IDs travel with

@@ -1,0 +1,61 @@
+// KCharacterMgr: the game's NPC templates and force names, read once at
+// start-up from "settings/NpcTemplate.tab" and "settings/RelationForce.tab".
+//
+// Rules for callers:
+// - Records are filed by represent ID, not by NPC ID: a template is copied
+//   under every distinct non-zero ID of its RepresentID1..RepresentID10
+//   columns; when two templates use one ID, the first met (rows first, then
+//   columns) keeps it.
+// - Text is the table's bytes (the game's ANSI code page) and is compared
+//   byte by byte.
+// - Pointers handed out point into the maps and stay valid until UnInit;
+//   nothing changes the maps between Init and UnInit.
+// - Main thread only.
+#pragma once
+
+#include "platform/QVTypes.h"
+
+#include <map>
+
+struct KCHARACTER_INFO
+{
+    DWORD dwRepresentID;        // the represent ID this copy is filed under
+    int   nID;                  // NPC template ID
+    char  szName[128];
+    char  szTitle[128];
+    char  szMapName[128];
+    int   nForceID;             // key into the force table
+    int   nSpecies;
+    int   nLevel;
+    int   nMaxLife;
+    int   nMaxMana;
+};
+
+struct KFORCE_INFO
+{
+    char  szName[256];
+    DWORD dwID;                 // the key it is filed under
+};
+
+class KCharacterMgr
+{
+public:
+    KCharacterMgr();
+    virtual ~KCharacterMgr();
+
+    BOOL Init();                                                // NPC table, then force table
+    void UnInit();                                              // empties both tables
+
+    BOOL LoadNpcTemplate();
+    BOOL LoadForceRelation();
+
+    KCHARACTER_INFO* GetCharacter(const char* pcszRepresentID); // ID as decimal text; null when none
+    KCHARACTER_INFO* FindCharacter(const char* pcszName);       // exact name, smallest represent ID first
+    const char*      GetForceName(DWORD dwForceID);             // null when the force is unknown
+
+    // Walked in ascending represent-ID order by restore-all; read-only
+    // outside this class.
+    std::map<DWORD, KCHARACTER_INFO> m_CharacterMap;            // never holds key 0
+    int                              m_nCounts;                 // data rows of the NPC table; 0 when not loaded
+    std::map<DWORD, KFORCE_INFO>     m_ForceMap;                // key 0 is possible
+};
