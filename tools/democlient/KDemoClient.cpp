@@ -206,7 +206,10 @@ std::string MakeUnitText(const KKIND& Kind, const KUNIT_SHAPE& Shape, const char
         int nState   = a < 26 ? a : (a % 2 ? 5 : 7);
         int nVariant = a < 26 ? 1 : 2 + (a - 26) / 2;
         if (nState == 1 && !Shape.bIdle)
-            nState = 0;
+        {
+            nState   = 0;       // a second resting animation instead, with an ID of its own
+            nVariant = 9;
+        }
         const KSTATE& State = s_aState[nState];
         std::string   strAnimation = nVariant == 1 ? State.pcszName : Format("%s%d", State.pcszName, nVariant);
         std::string   strFile      = strAnimation;
