@@ -28,6 +28,8 @@ IQV3DModel* KModelGCMgr::Create(const char* szFilePath, BOOL bCreateFlag)
     DWORD              dwOption        = bCreateFlag ? 0x428 : 0x438;
 
     QVLOG_PROCESS_ERROR(p3DModelManager);
+    if (szFilePath == NULL)
+        szFilePath = "";
     QVLOG_PROCESS_ERROR(szFilePath[0] != '\0');
 
     // a failed load is reported by the caller

@@ -67,9 +67,13 @@ BOOL KCharacterMgr::LoadNpcTemplate()
     BOOL          bResult   = FALSE;
     IQVTableFile* piTabFile = NULL;
     char          szFileName[MAX_PATH];
-    char          szColumn[32];
+    char          aszColumn[REPRESENT_ID_COLUMNS][32];
 
     snprintf(szFileName, sizeof(szFileName), "%s", NPC_TEMPLATE_FILE);
+
+    // RepresentID1 to RepresentID10, formatted once rather than per row
+    for (int n = 1; n <= REPRESENT_ID_COLUMNS; ++n)
+        snprintf(aszColumn[n - 1], sizeof(aszColumn[n - 1]), "%s%d", "RepresentID", n);
 
     piTabFile = g_OpenTabFile(szFileName, 0, 0);
     QVLOG_PROCESS_ERROR(piTabFile);
@@ -99,15 +103,14 @@ BOOL KCharacterMgr::LoadNpcTemplate()
         {
             int nRepresentID = 0;
 
-            snprintf(szColumn, sizeof(szColumn), "%s%d", "RepresentID", n);
-            piTabFile->ReadInt(nRow, szColumn, 0, &nRepresentID, 1);
+            piTabFile->ReadInt(nRow, aszColumn[n - 1], 0, &nRepresentID, 1);
 
             CharacterInfo.dwRepresentID = (DWORD)nRepresentID;
             if (CharacterInfo.dwRepresentID == 0)
                 continue;
-            // emplace keeps the record already filed under the ID: the first
+            // the record already filed under the ID stays: the first
             // template met wins
-            m_CharacterMap.emplace(CharacterInfo.dwRepresentID, CharacterInfo);
+            m_CharacterMap.try_emplace(CharacterInfo.dwRepresentID, CharacterInfo);
         }
     }
 
@@ -155,7 +158,7 @@ BOOL KCharacterMgr::LoadForceRelation()
 
         // a row without an ID is filed under 0
         ForceInfo.dwID = (DWORD)nForceID;
-        m_ForceMap.emplace(ForceInfo.dwID, ForceInfo);
+        m_ForceMap.try_emplace(ForceInfo.dwID, ForceInfo);
     }
 
     bResult = TRUE;

@@ -15,7 +15,8 @@ BOOL KRLReadGameFile(const char* pcszPath, std::vector<char>* pBuffer, BOOL* pbM
     piFile     = g_OpenFile(pcszPath, 0, 0);
     if (!piFile)
     {
-        *pbMissing = TRUE;
+        // a file that exists but cannot be read (a package entry that lies) is no missing file
+        *pbMissing = !g_IsFileExist(pcszPath);
         goto Exit0;
     }
     dwSize = piFile->GetSize();

@@ -285,6 +285,19 @@ TEST_F(KModelHelperTest, LoadModelRollsBackTrackZero)
     EXPECT_EQ((std::vector<std::string>{ "LoadResourceFromFile(\"q\",0,0x428)", "q.SetAlpha(0,0)" }), m_Engine.Calls());
 }
 
+TEST_F(KModelHelperTest, UnloadModelWithOwnerOnlyReportsFailures)
+{
+    IQV3DModel* p3DModel = NULL;
+    ASSERT_EQ(S_OK, KModel::LoadModel("p", &m_Object, &m_Scene, &p3DModel, FALSE));
+    m_Engine.ClearCalls();
+    m_Engine.FailCall("SetAlpha");
+    EXPECT_EQ(S_OK, KModel::UnloadModel(&m_Scene, &p3DModel, &m_Object));
+    EXPECT_EQ(nullptr, p3DModel);
+    EXPECT_EQ((std::vector<std::string>{ "p.c1.UnregisterEventHandler(obj)", "p.c0.UnregisterEventHandler(obj)", "p.SetAlpha(0,0)" }),
+              m_Engine.Calls());
+    EXPECT_EQ(std::vector<std::string>{ KComCheckError(0x80004005, "KModel::UnloadModel") }, KWithoutLines(Logged()));
+}
+
 TEST_F(KModelHelperTest, BindChoosesSocketOrBone)
 {
     KFakeModel* pTo    = m_Engine.NewModel("to");

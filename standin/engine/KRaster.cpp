@@ -1,0 +1,224 @@
+#include "standin/engine/KRaster.h"
+
+#include <algorithm>
+#include <math.h>
+#include <string.h>
+
+#include "standin/engine/KFont8x14.inc"
+
+namespace
+{
+
+inline uint32_t Blend(uint32_t uDst, uint32_t uSrc, float fAlpha)
+{
+    uint32_t a = (uint32_t)(fAlpha * 256.0f);
+    if (a >= 256)
+        return uSrc;
+    uint32_t rb = (((uSrc & 0xFF00FF) * a) + ((uDst & 0xFF00FF) * (256 - a))) >> 8;
+    uint32_t g  = (((uSrc & 0x00FF00) * a) + ((uDst & 0x00FF00) * (256 - a))) >> 8;
+    return (rb & 0xFF00FF) | (g & 0x00FF00);
+}
+
+}  // namespace
+
+void KFrame::Resize(int nWidth, int nHeight, uint32_t* pPixels)
+{
+    m_nWidth  = std::max(nWidth, 0);
+    m_nHeight = std::max(nHeight, 0);
+    size_t uCount = (size_t)m_nWidth * (size_t)m_nHeight;
+    if (pPixels)
+    {
+        m_aOwnPixels.clear();
+        m_pPixels = pPixels;
+    }
+    else
+    {
+        m_aOwnPixels.assign(uCount, 0);
+        m_pPixels = m_aOwnPixels.data();
+    }
+    m_aDepth.assign(uCount, 1.0f);
+}
+
+void KFrame::ClearGradient(const float* pfTop, const float* pfBottom)
+{
+    for (int y = 0; y < m_nHeight; ++y)
+    {
+        float t = m_nHeight > 1 ? (float)y / (float)(m_nHeight - 1) : 0.0f;
+        float af[3];
+        for (int i = 0; i < 3; ++i)
+            af[i] = pfTop[i] + (pfBottom[i] - pfTop[i]) * t;
+        uint32_t  uColor = KPackColor(af);
+        uint32_t* pRow   = m_pPixels + (size_t)y * m_nWidth;
+        std::fill(pRow, pRow + m_nWidth, uColor);
+    }
+    std::fill(m_aDepth.begin(), m_aDepth.end(), 1.0f);
+}
+
+void KFrame::DrawTriangle(const float afClip[3][4], const float* pfColor, float fAlpha)
+{
+    if (m_nWidth <= 0 || m_nHeight <= 0 || !(fAlpha > 0.0f))
+        return;
+
+    // clip at the near plane (z >= 0): a triangle becomes up to a quad
+    float afPoly[4][4];
+    int   nCount = 0;
+    for (int i = 0; i < 3; ++i)
+    {
+        const float* a = afClip[i];
+        const float* b = afClip[(i + 1) % 3];
+        bool bA = a[2] >= 0.0f;
+        bool bB = b[2] >= 0.0f;
+        if (bA)
+            memcpy(afPoly[nCount++], a, sizeof(float) * 4);
+        if (bA != bB)
+        {
+            float t = a[2] / (a[2] - b[2]);
+            for (int k = 0; k < 4; ++k)
+                afPoly[nCount][k] = a[k] + (b[k] - a[k]) * t;
+            ++nCount;
+        }
+    }
+    if (nCount < 3)
+        return;
+
+    float afScreen[4][3];
+    for (int i = 0; i < nCount; ++i)
+    {
+        float w = afPoly[i][3];
+        if (!(w > 1e-6f))
+            return;
+        float fInvW = 1.0f / w;
+        afScreen[i][0] = (afPoly[i][0] * fInvW + 1.0f) * 0.5f * (float)m_nWidth;
+        afScreen[i][1] = (1.0f - afPoly[i][1] * fInvW) * 0.5f * (float)m_nHeight;
+        afScreen[i][2] = afPoly[i][2] * fInvW;
+    }
+    uint32_t uColor = KPackColor(pfColor);
+    for (int i = 1; i + 1 < nCount; ++i)
+    {
+        const float afTri[3][3] = {
+            {afScreen[0][0], afScreen[0][1], afScreen[0][2]},
+            {afScreen[i][0], afScreen[i][1], afScreen[i][2]},
+            {afScreen[i + 1][0], afScreen[i + 1][1], afScreen[i + 1][2]},
+        };
+        RasterTriangle(afTri, uColor, fAlpha);
+    }
+}
+
+void KFrame::RasterTriangle(const float v[3][3], uint32_t uColor, float fAlpha)
+{
+    float fArea = (v[1][0] - v[0][0]) * (v[2][1] - v[0][1]) - (v[1][1] - v[0][1]) * (v[2][0] - v[0][0]);
+    if (!(fabsf(fArea) > 1e-8f))
+        return;
+    // guard against coordinates no int holds (a vertex just past the near plane)
+    const float fLimit = 1.0e6f;
+    for (int i = 0; i < 3; ++i)
+        if (!(fabsf(v[i][0]) < fLimit && fabsf(v[i][1]) < fLimit))
+            return;
+
+    int nMinX = std::max(0, (int)floorf(std::min({v[0][0], v[1][0], v[2][0]})));
+    int nMaxX = std::min(m_nWidth - 1, (int)ceilf(std::max({v[0][0], v[1][0], v[2][0]})));
+    int nMinY = std::max(0, (int)floorf(std::min({v[0][1], v[1][1], v[2][1]})));
+    int nMaxY = std::min(m_nHeight - 1, (int)ceilf(std::max({v[0][1], v[1][1], v[2][1]})));
+    if (nMinX > nMaxX || nMinY > nMaxY)
+        return;
+
+    float fInvArea = 1.0f / fArea;
+    // edge i is opposite vertex i; its function is positive inside for fArea > 0
+    float afA[3], afB[3], afC[3];
+    for (int i = 0; i < 3; ++i)
+    {
+        const float* p = v[(i + 1) % 3];
+        const float* q = v[(i + 2) % 3];
+        afA[i] = (p[1] - q[1]) * fInvArea;
+        afB[i] = (q[0] - p[0]) * fInvArea;
+        afC[i] = (p[0] * q[1] - q[0] * p[1]) * fInvArea;
+    }
+    const bool bOpaque = fAlpha >= 0.999f;
+    for (int y = nMinY; y <= nMaxY; ++y)
+    {
+        float fy = (float)y + 0.5f;
+        float fx = (float)nMinX + 0.5f;
+        float w0 = afA[0] * fx + afB[0] * fy + afC[0];
+        float w1 = afA[1] * fx + afB[1] * fy + afC[1];
+        float w2 = afA[2] * fx + afB[2] * fy + afC[2];
+        size_t uRow = (size_t)y * m_nWidth;
+        for (int x = nMinX; x <= nMaxX; ++x, w0 += afA[0], w1 += afA[1], w2 += afA[2])
+        {
+            if (w0 < 0.0f || w1 < 0.0f || w2 < 0.0f)
+                continue;
+            float z = w0 * v[0][2] + w1 * v[1][2] + w2 * v[2][2];
+            size_t i = uRow + x;
+            if (!(z < m_aDepth[i]) || z < 0.0f)
+                continue;
+            if (bOpaque)
+            {
+                m_aDepth[i]  = z;
+                m_pPixels[i] = uColor;
+            }
+            else
+            {
+                m_pPixels[i] = Blend(m_pPixels[i], uColor, fAlpha);
+            }
+        }
+    }
+}
+
+void KFrame::FillRect(int nLeft, int nTop, int nRight, int nBottom, uint32_t uColor, float fAlpha)
+{
+    nLeft   = std::max(nLeft, 0);
+    nTop    = std::max(nTop, 0);
+    nRight  = std::min(nRight, m_nWidth);
+    nBottom = std::min(nBottom, m_nHeight);
+    if (!(fAlpha > 0.0f))
+        return;
+    for (int y = nTop; y < nBottom; ++y)
+        for (int x = nLeft; x < nRight; ++x)
+        {
+            uint32_t& uPixel = m_pPixels[(size_t)y * m_nWidth + x];
+            uPixel = Blend(uPixel, uColor, fAlpha);
+        }
+}
+
+int KFrame::MeasureText(const char* pcszText)
+{
+    int nWidth = 0;
+    for (const unsigned char* p = (const unsigned char*)pcszText; p && *p; ++p)
+    {
+        if (*p >= 0x80)
+        {
+            nWidth += 16;
+            if (p[1])
+                ++p;
+        }
+        else
+        {
+            nWidth += 8;
+        }
+    }
+    return nWidth;
+}
+
+void KFrame::DrawCaptionText(int nLeft, int nTop, const char* pcszText, uint32_t uColor, float fAlpha)
+{
+    int x = nLeft;
+    for (const unsigned char* p = (const unsigned char*)pcszText; p && *p; ++p)
+    {
+        if (*p >= 0x80)
+        {
+            FillRect(x + 1, nTop, x + 15, nTop + s_nTextHeight, uColor, fAlpha);
+            x += 16;
+            if (p[1])
+                ++p;
+            continue;
+        }
+        if (*p >= 32 && *p < 127)
+        {
+            const unsigned char* pGlyph = s_abyFont8x14[*p - 32];
+            for (int r = 0; r < 14; ++r)
+                for (int c = 0; c < 8; ++c)
+                    if (pGlyph[r] & (0x80 >> c))
+                        FillRect(x + c, nTop + r, x + c + 1, nTop + r + 1, uColor, fAlpha);
+        }
+        x += 8;
+    }
+}

@@ -1,0 +1,578 @@
+// The represent file store: paths, backups, restores and copies, what is on
+// disk after each (also when a write fails part-way), and the log lines.
+#include "represent_files/KRLBackup.h"
+
+#include "platform/QVBase.h"
+#include "represent_files/KRLDiskWriter.h"
+#include "represent_files/KRLFilePath.h"
+#include "tests/base/QVZipWriter.h"
+#include "tests/support/QVTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <stdlib.h>
+#include <string.h>
+#include <string>
+#include <vector>
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
+namespace fs = std::filesystem;
+
+namespace
+{
+
+const char* const PATH_401 = "represent/rl/00000400/00000401.krl";
+const char* const BAK_401  = "represent/rl/00000400/00000401.krl.bak";
+const char* const PATH_33  = "represent/rl/00000000/00000033.krl";
+
+std::string Bytes(size_t uSize, char cSeed)
+{
+    std::string strBytes(uSize, '\0');
+    for (size_t i = 0; i < uSize; ++i)
+        strBytes[i] = (char)(cSeed + i * 7);
+    return strBytes;
+}
+
+std::string Word(DWORD dwValue)
+{
+    return std::string((const char*)&dwValue, 4);
+}
+
+// A backup file as the writer lays it out.
+std::string BackupFile(DWORD dwType, const std::string& strContent, DWORD dwSize = 524)
+{
+    return Word(dwSize) + Word(dwType) + std::string(512, '\0') + Word(dwSize) + strContent;
+}
+
+// Which of the store's disk calls fails, and how.
+enum FAULT
+{
+    FAULT_NONE,
+    FAULT_SHORT_WRITE,      // the disk fills up half-way through the first write
+    FAULT_SHORT_CONTENT,    // ... through the second one (a backup's content)
+    FAULT_FLUSH,
+    FAULT_REPLACE,
+    FAULT_REMOVE,
+};
+
+FAULT s_eFault  = FAULT_NONE;
+int   s_nWrites = 0;
+
+size_t FaultyWrite(const void* pvData, size_t uSize, FILE* pFile)
+{
+    ++s_nWrites;
+    if ((s_eFault == FAULT_SHORT_WRITE && s_nWrites == 1) || (s_eFault == FAULT_SHORT_CONTENT && s_nWrites == 2))
+        return KRLGetDefaultDiskWriter().pfnWrite(pvData, uSize / 2, pFile);
+    return KRLGetDefaultDiskWriter().pfnWrite(pvData, uSize, pFile);
+}
+
+int FaultyFlush(FILE* pFile)
+{
+    int nRetCode = KRLGetDefaultDiskWriter().pfnFlush(pFile);
+    return s_eFault == FAULT_FLUSH ? -1 : nRetCode;
+}
+
+int FaultyReplace(const char* pcszFrom, const char* pcszTo)
+{
+    return s_eFault == FAULT_REPLACE ? -1 : KRLGetDefaultDiskWriter().pfnReplace(pcszFrom, pcszTo);
+}
+
+int FaultyRemove(const char* pcszPath)
+{
+    // only removing a finished file fails; temporary files still go
+    if (s_eFault == FAULT_REMOVE && std::string(pcszPath).find(".tmp") == std::string::npos)
+        return -1;
+    return KRLGetDefaultDiskWriter().pfnRemove(pcszPath);
+}
+
+// A client folder of the test's own, the current directory and the base
+// library's program folder, with a ready backup store.
+class KRLBackupTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_pCurrentDirectory.reset(new KCurrentDirectory(m_Client.Path()));
+        g_SetRootPath(NULL);
+        g_SetFilePath("");
+        g_SetPriorRootPath((m_Client.Path() + "/").c_str());
+        g_SetFindFileMode(0);
+
+        s_eFault = FAULT_NONE;
+        KRL_DISK_WRITER* pWriter = KRLGetDiskWriter();
+        pWriter->pfnWrite   = FaultyWrite;
+        pWriter->pfnFlush   = FaultyFlush;
+        pWriter->pfnReplace = FaultyReplace;
+        pWriter->pfnRemove  = FaultyRemove;
+
+        ASSERT_TRUE(m_Backup.Init());
+    }
+
+    void TearDown() override
+    {
+        g_ClearPackageFiles();
+        *KRLGetDiskWriter() = KRLGetDefaultDiskWriter();
+        free(m_Backup.m_pvBuffer);
+        m_Backup.m_pvBuffer = NULL;
+        m_pCurrentDirectory.reset();
+    }
+
+    // A package of the client, registered through package.ini.
+    void AddPackage(const std::vector<QV_ZIP_ENTRY>& aEntry)
+    {
+        m_Client.WriteFile("pack1.zip", QVMakeZip(aEntry).strBytes);
+        m_Client.WriteFile("package.ini", "[NuvClient]\nPackage1=pack1.zip\n");
+        ASSERT_TRUE(g_LoadPackageFiles("package.ini", "NuvClient"));
+        m_Log.Clear();
+    }
+
+    // What the game would read for a path: a loose file or the package copy.
+    static std::string ReadGameFile(const char* pcszPath)
+    {
+        std::string  strBytes;
+        IQVDataFile* piFile = g_OpenFile(pcszPath, 0, 0);
+        if (!piFile)
+            return "<none>";
+        strBytes.resize(piFile->GetSize());
+        piFile->Read(&strBytes[0], (DWORD)strBytes.size());
+        piFile->Release();
+        return strBytes;
+    }
+
+    std::string Read(const std::string& strRelative) const
+    {
+        std::string strBytes;
+        EXPECT_TRUE(m_Client.ReadFile(strRelative, &strBytes)) << strRelative;
+        return strBytes;
+    }
+
+    bool Logged(const std::string& strCondition, const std::string& strFunction) const
+    {
+        for (const std::string& strText : m_Log.Texts())
+        {
+            if (strText.rfind("QVLOG_PROCESS_ERROR(" + strCondition + ") at line ", 0) == 0 &&
+                strText.size() >= strFunction.size() + 4 &&
+                strText.compare(strText.size() - strFunction.size() - 4, std::string::npos, " in " + strFunction) == 0)
+                return true;
+        }
+        return false;
+    }
+
+    // Every file under represent/, with its bytes: the whole state on disk.
+    std::vector<std::pair<std::string, std::string>> DiskState() const
+    {
+        std::vector<std::pair<std::string, std::string>> State;
+        std::error_code Error;
+        for (auto it = fs::recursive_directory_iterator(m_Client.Join("represent"), Error);
+             !Error && it != fs::recursive_directory_iterator(); it.increment(Error))
+        {
+            if (!it->is_regular_file())
+                continue;
+            std::string strRelative = fs::relative(it->path(), m_Client.Path()).generic_string();
+            State.emplace_back(strRelative, Read(strRelative));
+        }
+        std::sort(State.begin(), State.end());
+        return State;
+    }
+
+    // The viewer's replacement of OLD by NEW.
+    BOOL Replace(const char* pcszOldID, const char* pcszNewID)
+    {
+        if (!m_Backup.Backup(pcszOldID))
+            return FALSE;
+        return m_Backup.CreateNewFile(pcszNewID, pcszOldID);
+    }
+
+    KTempFolder                        m_Client;
+    KLogCapture                        m_Log;
+    std::unique_ptr<KCurrentDirectory> m_pCurrentDirectory;
+    KRLBackup                          m_Backup;
+};
+
+TEST(KRLFilePathTest, FilesEachIDInAFolderOf400)
+{
+    struct CASE
+    {
+        const char* pcszID;
+        const char* pcszPath;
+    } const Cases[] = {
+        {"33", "represent/rl/00000000/00000033.krl"},  {"401", "represent/rl/00000400/00000401.krl"},
+        {"400", "represent/rl/00000400/00000400.krl"}, {"399", "represent/rl/00000000/00000399.krl"},
+        {"-5", "represent/rl/00000000/-0000005.krl"},  {"-401", "represent/rl/-0000400/-0000401.krl"},
+        {" 401x", "represent/rl/00000400/00000401.krl"}, {"abc", "represent/rl/00000000/00000000.krl"},
+        {"29999", "represent/rl/00029600/00029999.krl"},
+        {"99999999999", "represent/rl/2147483600/2147483647.krl"},
+    };
+    for (const CASE& Case : Cases)
+    {
+        char szPath[MAX_PATH];
+        ASSERT_TRUE(GetRLFilePath(Case.pcszID, szPath));
+        EXPECT_STREQ(Case.pcszPath, szPath) << Case.pcszID;
+    }
+}
+
+TEST_F(KRLBackupTest, CreatePathDirectoryMakesTheFoldersButNotTheFile)
+{
+    EXPECT_TRUE(CreatePathDirectory(PATH_401));
+    EXPECT_TRUE(fs::is_directory(m_Client.Join("represent/rl/00000400")));
+    EXPECT_FALSE(m_Client.Exists(PATH_401));
+
+    EXPECT_TRUE(CreatePathDirectory(PATH_401));             // folders that exist already are fine
+    EXPECT_TRUE(CreatePathDirectory("a\\b/c.krl"));          // both separators
+#ifdef _WIN32
+    EXPECT_TRUE(fs::is_directory(m_Client.Join("a/b")));
+#else
+    EXPECT_TRUE(fs::is_directory(m_Client.Join("a")));      // "a\b" is one name here
+#endif
+    EXPECT_TRUE(CreatePathDirectory(""));
+    EXPECT_FALSE(CreatePathDirectory(NULL));
+}
+
+TEST_F(KRLBackupTest, IsRLFileExistedAsksTheFileSystem)
+{
+    m_Client.WriteFile(PATH_401, "x");
+    EXPECT_TRUE(IsRLFileExisted("401"));
+    EXPECT_FALSE(IsRLFileExisted("402"));
+    EXPECT_FALSE(IsRLFileExisted(NULL));
+    EXPECT_TRUE(Logged("pcszID", "IsRLFileExisted"));
+}
+
+TEST_F(KRLBackupTest, InitTwiceFailsAndKeepsTheFirstBuffer)
+{
+    void* pvBuffer = m_Backup.m_pvBuffer;
+    EXPECT_FALSE(m_Backup.Init());
+    EXPECT_EQ(pvBuffer, m_Backup.m_pvBuffer);
+    EXPECT_TRUE(Logged("m_pvBuffer == NULL", "KRLBackup::Init"));
+}
+
+TEST_F(KRLBackupTest, NullArgumentsFail)
+{
+    KRL_BACKUP_FILE Header = {};
+    EXPECT_FALSE(m_Backup.Backup(NULL));
+    EXPECT_TRUE(Logged("pcszID", "KRLBackup::Backup"));
+    EXPECT_FALSE(m_Backup.Restore(NULL));
+    EXPECT_TRUE(Logged("pcszID", "KRLBackup::Restore"));
+    EXPECT_FALSE(m_Backup.CreateNewFile(NULL, "401"));
+    EXPECT_TRUE(Logged("pcszNewID", "KRLBackup::CreateNewFile"));
+    EXPECT_FALSE(m_Backup.CreateNewFile("401", NULL));
+    EXPECT_TRUE(Logged("pcszOldID", "KRLBackup::CreateNewFile"));
+
+    m_Log.Clear();
+    EXPECT_FALSE(m_Backup.IsBackupFileExist(NULL));
+    EXPECT_FALSE(m_Backup.WriteBackupFile(NULL, PATH_401));
+    EXPECT_FALSE(m_Backup.WriteBackupFile(&Header, NULL));
+    EXPECT_FALSE(m_Backup.ReadBackupFile(NULL));
+    EXPECT_TRUE(m_Log.Texts().empty());
+}
+
+TEST_F(KRLBackupTest, ALooseFileIsSavedByteForByteAndPutBack)
+{
+    const std::string strOld = Bytes(1000, 'a');
+    const std::string strNew = Bytes(700, 'z');
+    m_Client.WriteFile(PATH_401, strOld);
+    m_Client.WriteFile(PATH_33, strNew);
+
+    ASSERT_TRUE(Replace("401", "33"));
+    EXPECT_EQ(BackupFile(RLBK_TYPE_LOOSE, strOld), Read(BAK_401));
+    EXPECT_EQ(strNew, Read(PATH_401));
+    EXPECT_TRUE(m_Backup.IsBackupFileExist("401"));
+    EXPECT_FALSE(m_Backup.IsBackupFileExist("33"));
+
+    // a second replacement keeps the state from before the first
+    m_Client.WriteFile("represent/rl/00000000/00000034.krl", "third");
+    ASSERT_TRUE(Replace("401", "34"));
+    EXPECT_EQ(BackupFile(RLBK_TYPE_LOOSE, strOld), Read(BAK_401));
+    EXPECT_EQ("third", Read(PATH_401));
+
+    ASSERT_TRUE(m_Backup.Restore("401"));
+    EXPECT_EQ(strOld, Read(PATH_401));
+    EXPECT_FALSE(m_Client.Exists(BAK_401));
+    EXPECT_FALSE(m_Backup.IsBackupFileExist("401"));
+    EXPECT_TRUE(m_Log.Texts().empty());
+}
+
+TEST_F(KRLBackupTest, APackageFileIsMarkedAndUsedAgainAfterTheRestore)
+{
+    // 401 lives only in a package; 402 is copied from one
+    AddPackage({{PATH_401, "packaged 401", false}, {"Represent\\RL\\00000400\\00000402.krl", "packaged 402", true}});
+    m_Client.WriteFile(PATH_33, "new");
+
+    ASSERT_TRUE(Replace("401", "33"));
+    EXPECT_EQ(BackupFile(RLBK_TYPE_PACKAGE, ""), Read(BAK_401));
+    EXPECT_EQ("new", ReadGameFile(PATH_401));
+
+    // a second replacement, from a package file this time, keeps the mark
+    ASSERT_TRUE(Replace("401", "402"));
+    EXPECT_EQ(BackupFile(RLBK_TYPE_PACKAGE, ""), Read(BAK_401));
+    EXPECT_EQ("packaged 402", Read(PATH_401));
+
+    ASSERT_TRUE(m_Backup.Restore("401"));
+    EXPECT_EQ((std::vector<std::pair<std::string, std::string>>{{PATH_33, "new"}}), DiskState());
+    EXPECT_EQ("packaged 401", ReadGameFile(PATH_401));
+    EXPECT_TRUE(IsRLFileExisted("401"));
+    for (const std::string& strText : m_Log.Texts())
+        ADD_FAILURE() << strText;
+}
+
+TEST_F(KRLBackupTest, AnEmptyLooseFileGivesAHeaderOnlyBackupAndComesBackEmpty)
+{
+    m_Client.WriteFile(PATH_401, "");
+    m_Client.WriteFile(PATH_33, "new");
+
+    ASSERT_TRUE(Replace("401", "33"));
+    EXPECT_EQ(BackupFile(RLBK_TYPE_LOOSE, ""), Read(BAK_401));
+    EXPECT_EQ(524u, Read(BAK_401).size());
+
+    ASSERT_TRUE(m_Backup.Restore("401"));
+    EXPECT_EQ("", Read(PATH_401));
+    EXPECT_FALSE(m_Client.Exists(BAK_401));
+}
+
+TEST_F(KRLBackupTest, AFileThatExistsNowhereHasNoBackupButGetsItsFolders)
+{
+    m_Client.WriteFile(PATH_33, "new");
+
+    ASSERT_TRUE(m_Backup.Backup("401"));
+    EXPECT_TRUE(fs::is_directory(m_Client.Join("represent/rl/00000400")));
+    EXPECT_FALSE(m_Client.Exists(BAK_401));
+
+    ASSERT_TRUE(m_Backup.CreateNewFile("33", "401"));
+    EXPECT_EQ("new", Read(PATH_401));
+
+    // nothing to restore: the copied file stays
+    ASSERT_TRUE(m_Backup.Restore("401"));
+    EXPECT_EQ("new", Read(PATH_401));
+    EXPECT_TRUE(m_Log.Texts().empty());
+}
+
+TEST_F(KRLBackupTest, RestoreWithoutABackupTouchesNothing)
+{
+    m_Client.WriteFile(PATH_401, "mine");
+    EXPECT_TRUE(m_Backup.Restore("401"));
+    EXPECT_TRUE(m_Backup.Restore("402"));
+    EXPECT_EQ("mine", Read(PATH_401));
+    EXPECT_TRUE(m_Log.Texts().empty());
+}
+
+TEST_F(KRLBackupTest, LooseFilesUpTo65535BytesAreBackedUpAndRestorable)
+{
+    // the backup of the largest file is 524 bytes over MAX_FILE_LENGTH and
+    // must still read back
+    for (size_t uSize : {(size_t)65535, (size_t)65012, (size_t)65011})
+    {
+        const std::string strOld = Bytes(uSize, 'q');
+        m_Client.WriteFile(PATH_401, strOld);
+        m_Client.WriteFile(PATH_33, "new");
+
+        ASSERT_TRUE(Replace("401", "33")) << uSize;
+        EXPECT_EQ(uSize + 524, Read(BAK_401).size());
+        ASSERT_TRUE(m_Backup.Restore("401")) << uSize;
+        EXPECT_EQ(strOld, Read(PATH_401));
+        EXPECT_FALSE(m_Client.Exists(BAK_401));
+    }
+    EXPECT_TRUE(m_Log.Texts().empty());
+}
+
+TEST_F(KRLBackupTest, ALooseFileOf65536BytesIsRefused)
+{
+    const std::string strOld = Bytes(65536, 'q');
+    m_Client.WriteFile(PATH_401, strOld);
+
+    EXPECT_FALSE(m_Backup.Backup("401"));
+    EXPECT_TRUE(Logged("uSize < MAX_FILE_LENGTH", "KRLBackup::Backup"));
+    EXPECT_EQ((std::vector<std::pair<std::string, std::string>>{{PATH_401, strOld}}), DiskState());
+
+    // nor is it copied onto another ID
+    m_Log.Clear();
+    EXPECT_FALSE(m_Backup.CreateNewFile("401", "33"));
+    EXPECT_TRUE(Logged("uSize < MAX_FILE_LENGTH", "KRLBackup::CreateNewFile"));
+    EXPECT_FALSE(m_Client.Exists(PATH_33));
+}
+
+TEST_F(KRLBackupTest, BackupFilesAreCheckedBeforeAnythingChanges)
+{
+    struct CASE
+    {
+        const char*  pcszName;
+        std::string  strBackup;
+        bool         bRestored;
+        const char*  pcszCondition;          // logged by KRLBackup::ReadBackupFile or KRLBackup::Restore
+        const char*  pcszFunction;
+    } const Cases[] = {
+        {"empty file", "", false, "prlBKFile->cbSize == sizeof(KRL_BACKUP_FILE)", "KRLBackup::Restore"},
+        {"523 bytes", BackupFile(RLBK_TYPE_PACKAGE, "").substr(0, 523), false,
+         "prlBKFile->cbSize == sizeof(KRL_BACKUP_FILE)", "KRLBackup::Restore"},
+        {"short file claiming a header", Word(524) + Word(RLBK_TYPE_LOOSE), false,
+         "prlBKFile->cbSize == sizeof(KRL_BACKUP_FILE)", "KRLBackup::Restore"},
+        {"first word 523", BackupFile(RLBK_TYPE_LOOSE, "x", 523), false,
+         "prlBKFile->cbSize == sizeof(KRL_BACKUP_FILE)", "KRLBackup::Restore"},
+        {"header plus 65536 bytes", BackupFile(RLBK_TYPE_LOOSE, Bytes(65536, 'c')), false, "uSize < MAX_FILE_LENGTH",
+         "KRLBackup::ReadBackupFile"},
+        {"524 bytes", BackupFile(RLBK_TYPE_PACKAGE, ""), true, nullptr, nullptr},
+        {"65536 bytes", BackupFile(RLBK_TYPE_LOOSE, Bytes(65536 - 524, 'b')), true, nullptr, nullptr},
+        {"header plus 65535 bytes", BackupFile(RLBK_TYPE_LOOSE, Bytes(65535, 'd')), true, nullptr, nullptr},
+    };
+    for (const CASE& Case : Cases)
+    {
+        m_Client.WriteFile(PATH_401, "replaced");
+        m_Client.WriteFile(BAK_401, Case.strBackup);
+        m_Log.Clear();
+
+        if (!Case.bRestored)
+        {
+            EXPECT_FALSE(m_Backup.Restore("401")) << Case.pcszName;
+            EXPECT_TRUE(Logged(Case.pcszCondition, Case.pcszFunction)) << Case.pcszName;
+            EXPECT_EQ((std::vector<std::pair<std::string, std::string>>{{PATH_401, "replaced"}, {BAK_401, Case.strBackup}}),
+                      DiskState())
+                << Case.pcszName;
+            continue;
+        }
+        EXPECT_TRUE(m_Backup.Restore("401")) << Case.pcszName;
+        EXPECT_FALSE(m_Client.Exists(BAK_401)) << Case.pcszName;
+        if (Case.strBackup.size() == 524)
+            EXPECT_FALSE(m_Client.Exists(PATH_401)) << Case.pcszName;
+        else
+            EXPECT_EQ(Case.strBackup.substr(524), Read(PATH_401)) << Case.pcszName;
+        EXPECT_TRUE(m_Log.Texts().empty()) << Case.pcszName;
+    }
+}
+
+TEST_F(KRLBackupTest, AnUnknownTypeIsRestoredLikeAPackageFile)
+{
+    m_Client.WriteFile(PATH_401, "replaced");
+    m_Client.WriteFile(BAK_401, BackupFile(0x12345678, "ignored"));
+
+    ASSERT_TRUE(m_Backup.Restore("401"));
+    EXPECT_TRUE(DiskState().empty());
+}
+
+TEST_F(KRLBackupTest, CopyingAFileTheFileSystemCannotSupplyFails)
+{
+    m_Client.WriteFile(PATH_401, "mine");
+    EXPECT_FALSE(m_Backup.CreateNewFile("33", "401"));
+    EXPECT_TRUE(Logged("piFile", "KRLBackup::CreateNewFile"));
+    EXPECT_EQ("mine", Read(PATH_401));
+}
+
+// A failing disk during each step: afterwards the files are either as they
+// were or as they would be after the step, never a mix, and the log says
+// which call failed.
+TEST_F(KRLBackupTest, AFailingDiskLeavesTheOldStateOrTheNewOne)
+{
+    const std::string strOld = Bytes(3000, 'o');
+    const std::string strNew = Bytes(2000, 'n');
+
+    struct CASE
+    {
+        const char* pcszStep;      // "backup", "copy" or "restore"
+        FAULT       eFault;
+        const char* pcszCondition;
+        const char* pcszFunction;
+    } const Cases[] = {
+        {"backup", FAULT_SHORT_WRITE, "(size_t)nRetCode == prlBKFile->cbSize", "KRLBackup::WriteBackupFile"},
+        {"backup", FAULT_SHORT_CONTENT, "(size_t)nRetCode == m_uBuffer", "KRLBackup::WriteBackupFile"},
+        {"backup", FAULT_FLUSH, "nFlushed == 0", "KRLCommitTempFile"},
+        {"backup", FAULT_REPLACE, "nReplaced == 0", "KRLCommitTempFile"},
+        {"copy", FAULT_SHORT_WRITE, "(size_t)nRetCode == uSize", "KRLBackup::CreateNewFile"},
+        {"copy", FAULT_FLUSH, "nFlushed == 0", "KRLCommitTempFile"},
+        {"copy", FAULT_REPLACE, "nReplaced == 0", "KRLCommitTempFile"},
+        {"restore", FAULT_SHORT_WRITE, "(size_t)nRetCode == uSize", "KRLBackup::Restore"},
+        {"restore", FAULT_FLUSH, "nFlushed == 0", "KRLCommitTempFile"},
+        {"restore", FAULT_REPLACE, "nReplaced == 0", "KRLCommitTempFile"},
+        {"restore", FAULT_REMOVE, "nRetCode", "KRLBackup::Restore"},
+    };
+    for (const CASE& Case : Cases)
+    {
+        const std::string strStep = Case.pcszStep;
+        fs::remove_all(m_Client.Join("represent"));
+        m_Client.WriteFile(PATH_401, strOld);
+        m_Client.WriteFile(PATH_33, strNew);
+        if (strStep != "backup")
+        {
+            ASSERT_TRUE(m_Backup.Backup("401"));
+        }
+        if (strStep == "restore")
+        {
+            ASSERT_TRUE(m_Backup.CreateNewFile("33", "401"));
+        }
+        const auto Before = DiskState();
+
+        m_Log.Clear();
+        s_eFault  = Case.eFault;
+        s_nWrites = 0;
+        BOOL bResult = strStep == "backup" ? m_Backup.Backup("401")
+                     : strStep == "copy"   ? m_Backup.CreateNewFile("33", "401")
+                                           : m_Backup.Restore("401");
+        s_eFault = FAULT_NONE;
+
+        const std::string strWhat = strStep + " " + Case.pcszCondition;
+        EXPECT_FALSE(bResult) << strWhat;
+        EXPECT_TRUE(Logged(Case.pcszCondition, Case.pcszFunction)) << strWhat;
+        if (Case.eFault == FAULT_REMOVE)
+        {
+            // the saved state is back and its backup still on disk: a
+            // second restore finishes the job
+            EXPECT_EQ(strOld, Read(PATH_401));
+            EXPECT_TRUE(m_Client.Exists(BAK_401));
+            EXPECT_TRUE(m_Backup.Restore("401"));
+            EXPECT_FALSE(m_Client.Exists(BAK_401));
+        }
+        else
+        {
+            EXPECT_EQ(Before, DiskState()) << strWhat;
+        }
+        if (strStep == "backup")
+        {
+            EXPECT_TRUE(Logged("nRetCode", "KRLBackup::Backup")) << strWhat;
+        }
+    }
+}
+
+TEST_F(KRLBackupTest, ABlockedBackupOrRepresentFolderFailsCleanly)
+{
+    // a folder where the backup file should go: the rename cannot replace it
+    m_Client.WriteFile(PATH_401, "mine");
+    fs::create_directories(m_Client.Join(BAK_401));
+    EXPECT_FALSE(m_Backup.Backup("401"));
+    EXPECT_TRUE(Logged("nReplaced == 0", "KRLCommitTempFile"));
+    EXPECT_TRUE(Logged("nRetCode", "KRLBackup::Backup"));
+    EXPECT_EQ((std::vector<std::pair<std::string, std::string>>{{PATH_401, "mine"}}), DiskState());
+
+    // a file where the represent folder should be (the folder vanished)
+    fs::remove_all(m_Client.Join("represent"));
+    m_Client.WriteFile(PATH_33, "new");
+    m_Client.WriteFile("represent/rl/00000400", "in the way");
+    m_Log.Clear();
+    EXPECT_TRUE(m_Backup.Backup("401"));          // nothing to save
+    EXPECT_FALSE(m_Backup.CreateNewFile("33", "401"));
+    EXPECT_TRUE(Logged("pFile", "KRLBackup::CreateNewFile"));
+    EXPECT_EQ("in the way", Read("represent/rl/00000400"));
+}
+
+TEST_F(KRLBackupTest, AReadOnlyRepresentFolderFailsCleanly)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "a read-only attribute does not stop files being made in a folder";
+#else
+    // permission bits do not stop root
+    if (geteuid() == 0)
+        GTEST_SKIP() << "running as root";
+#endif
+    m_Client.WriteFile(PATH_401, "mine");
+    m_Client.WriteFile(PATH_33, "new");
+    fs::permissions(m_Client.Join("represent/rl/00000400"), fs::perms::owner_read | fs::perms::owner_exec);
+
+    EXPECT_FALSE(Replace("401", "33"));
+    EXPECT_TRUE(Logged("nFile != -1", "KRLBackup::WriteBackupFile"));
+    fs::permissions(m_Client.Join("represent/rl/00000400"), fs::perms::owner_all);
+    EXPECT_EQ("mine", Read(PATH_401));
+    EXPECT_FALSE(m_Client.Exists(BAK_401));
+}
+
+}  // namespace

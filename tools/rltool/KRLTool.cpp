@@ -1,0 +1,408 @@
+#include "tools/rltool/KRLTool.h"
+
+#include "platform/QVBase.h"
+#include "platform/QVCheck.h"
+#include "represent_files/KRLFilePath.h"
+#include "tools/rltool/KRLToolContext.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <string.h>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#ifdef _WIN32
+#include <direct.h>
+#define QV_PATH_SEPARATOR "\\"
+#else
+#include <unistd.h>
+#define QV_PATH_SEPARATOR "/"
+#endif
+
+const char* const RLTOOL_HELP =
+    "usage: rltool [--client DIR] COMMAND [ARGUMENTS]\n"
+    "\n"
+    "Works on the represent files of a game client: the folder DIR (default: the\n"
+    "current directory), which holds settings/NpcTemplate.tab and, when present,\n"
+    "package.ini and NewPackageList.txt. Represent files are found in the packages\n"
+    "and as loose files; replaced files are written as loose files, and the state\n"
+    "before the first replacement is kept in \"<represent file>.bak\". The log goes\n"
+    "to DIR/logs.\n"
+    "\n"
+    "Commands (ID is a represent ID, a decimal number):\n"
+    "  path ID            the represent file's path, e.g. represent/rl/00000400/00000401.krl\n"
+    "  list               every ID from 1 to 29999 whose represent file exists, ascending,\n"
+    "                     one line \"ID<TAB>NAME\" (NAME: the NPC using the ID, as the table's\n"
+    "                     bytes; empty when no NPC uses it)\n"
+    "  show ID            the character record filed under ID, one \"FIELD<TAB>VALUE\" line\n"
+    "                     per field, then \"ForceName<TAB>...\"\n"
+    "  find NAME          the represent ID of the first record (smallest ID) named exactly NAME\n"
+    "  replace OLD NEW    OLD's represent file becomes a loose copy of NEW's; OLD's state is\n"
+    "                     backed up first (kept from before its first replacement). Both IDs\n"
+    "                     need a character record\n"
+    "  restore ID         puts ID's backed-up state back and removes the backup\n"
+    "                     (done also when ID has no backup)\n"
+    "  restore-all        restores every represent ID of the character table, ascending,\n"
+    "                     stopping at the first failure\n"
+    "  status             every represent ID with a backup, ascending, one line\n"
+    "                     \"ID<TAB>package|loose\": where its file was before the first\n"
+    "                     replacement (\"invalid\" for a backup a restore would refuse)\n"
+    "\n"
+    "Exit status: 0 done; 1 nothing to do (show, find: no such record; replace: OLD or\n"
+    "NEW has no character record, nothing is touched); 2 failed (a one-line message on\n"
+    "stderr, the details in the log).\n"
+    "  --help             this text\n";
+
+namespace
+{
+
+const int MAX_LIST_ID = 29999;
+
+struct KRLTOOL_COMMAND
+{
+    const char* pcszName;
+    int         nArguments;
+    BOOL        bLoadTable;
+    BOOL        bBackupStore;
+    const char* pcszUsage;
+};
+
+const KRLTOOL_COMMAND s_aCommand[] = {
+    {"path", 1, FALSE, FALSE, "path ID"},
+    {"list", 0, TRUE, FALSE, "list"},
+    {"show", 1, TRUE, FALSE, "show ID"},
+    {"find", 1, TRUE, FALSE, "find NAME"},
+    {"replace", 2, TRUE, TRUE, "replace OLD NEW"},
+    {"restore", 1, FALSE, TRUE, "restore ID"},
+    {"restore-all", 0, TRUE, TRUE, "restore-all"},
+    {"status", 0, FALSE, TRUE, "status"},
+};
+
+// A represent ID on the command line: an optional minus sign and up to ten
+// digits within the 32-bit range, so that no typing slip lands on ID 0.
+BOOL IsRepresentID(const char* pcszText)
+{
+    const char* pcszDigits = pcszText[0] == '-' ? pcszText + 1 : pcszText;
+    size_t      uDigits    = strlen(pcszDigits);
+    if (uDigits == 0 || uDigits > 10 || strspn(pcszDigits, "0123456789") != uDigits)
+        return FALSE;
+    long long llValue = strtoll(pcszText, NULL, 10);
+    return llValue >= -2147483648LL && llValue <= 2147483647LL;
+}
+
+std::string GetCurrentFolder()
+{
+    char szFolder[MAX_PATH];
+#ifdef _WIN32
+    if (!_getcwd(szFolder, sizeof(szFolder)))
+        return std::string();
+#else
+    if (!getcwd(szFolder, sizeof(szFolder)))
+        return std::string();
+#endif
+    return szFolder;
+}
+
+BOOL EnterFolder(const char* pcszFolder)
+{
+#ifdef _WIN32
+    return _chdir(pcszFolder) == 0;
+#else
+    return chdir(pcszFolder) == 0;
+#endif
+}
+
+// The log as the viewer opens it: "<current directory>/logs", options 1
+// and 131072, under rltool's identity.
+BOOL InitLog()
+{
+    QVLOG_PARAM Param;
+    std::string strFolder = GetCurrentFolder();
+
+    memset(&Param, 0, sizeof(Param));
+    if (strFolder.empty())
+        return FALSE;
+    snprintf(Param.szPath, sizeof(Param.szPath), "%s" QV_PATH_SEPARATOR "%s", strFolder.c_str(), "logs");
+    snprintf(Param.szIdent, sizeof(Param.szIdent), "%s", "rltool");
+    Param.dwOptions     = 1;
+    Param.dwMaxFileSize = 131072;
+    return QVLogInit(&Param, NULL) != 0;
+}
+
+// The viewer's file-system preparation, with the client folder as the
+// program's folder.
+void PrepareFileSystem(const std::string& strClientFolder)
+{
+    std::string strPriorRoot = strClientFolder;
+    if (strPriorRoot.empty() || (strPriorRoot.back() != '/' && strPriorRoot.back() != '\\'))
+        strPriorRoot += QV_PATH_SEPARATOR;
+
+    g_SetRootPath(NULL);
+    g_SetFilePath("");
+    g_SetPriorRootPath(strPriorRoot.c_str());
+
+    g_SetFindFileMode(0);
+    if (g_IsFileExist("package.ini"))
+        g_LoadPackageFiles("package.ini", "NuvClient");
+    if (g_IsFileExist("NewPackageList.txt"))
+    {
+        g_SetPackageVersion(1);
+        if (!QVPack_LoadPackageFiles("NewPackageList.txt", 4, 1))
+            QVLogPrintf(QVLOG_ERR, "Load PackageList Failed!\n");
+    }
+}
+
+// The character list's rows: the IDs the character view lists, with the
+// names it shows. Lines are gathered and written in one piece.
+int ListCommand(KRLToolContext* pContext, FILE* pOut)
+{
+    std::string strLines;
+    char        szID[12];
+
+    strLines.reserve(1 << 20);
+    for (int nID = 1; nID <= MAX_LIST_ID; ++nID)
+    {
+        snprintf(szID, sizeof(szID), "%d", nID);
+        if (!IsRLFileExisted(szID))
+            continue;
+        const KCHARACTER_INFO* pCharacter = pContext->m_CharacterMgr.GetCharacter(szID);
+        strLines += szID;
+        strLines += '\t';
+        if (pCharacter)
+            strLines += pCharacter->szName;
+        strLines += '\n';
+    }
+    fwrite(strLines.data(), 1, strLines.size(), pOut);
+    return RLTOOL_OK;
+}
+
+int ShowCommand(KRLToolContext* pContext, const char* pcszID, FILE* pOut, FILE* pErr)
+{
+    const KCHARACTER_INFO* pCharacter = pContext->m_CharacterMgr.GetCharacter(pcszID);
+    if (!pCharacter)
+    {
+        fprintf(pErr, "rltool: no character record under represent ID %s\n", pcszID);
+        return RLTOOL_NOTHING;
+    }
+    const char* pcszForceName = pContext->m_CharacterMgr.GetForceName((DWORD)pCharacter->nForceID);
+
+    fprintf(pOut, "dwRepresentID\t%u\n", (unsigned)pCharacter->dwRepresentID);
+    fprintf(pOut, "nID\t%d\n", pCharacter->nID);
+    fprintf(pOut, "szName\t%s\n", pCharacter->szName);
+    fprintf(pOut, "szTitle\t%s\n", pCharacter->szTitle);
+    fprintf(pOut, "szMapName\t%s\n", pCharacter->szMapName);
+    fprintf(pOut, "nForceID\t%d\n", pCharacter->nForceID);
+    fprintf(pOut, "nSpecies\t%d\n", pCharacter->nSpecies);
+    fprintf(pOut, "nLevel\t%d\n", pCharacter->nLevel);
+    fprintf(pOut, "nMaxLife\t%d\n", pCharacter->nMaxLife);
+    fprintf(pOut, "nMaxMana\t%d\n", pCharacter->nMaxMana);
+    fprintf(pOut, "ForceName\t%s\n", pcszForceName ? pcszForceName : "");
+    return RLTOOL_OK;
+}
+
+int FindCommand(KRLToolContext* pContext, const char* pcszName, FILE* pOut, FILE* pErr)
+{
+    const KCHARACTER_INFO* pCharacter = pContext->m_CharacterMgr.FindCharacter(pcszName);
+    if (!pCharacter)
+    {
+        fprintf(pErr, "rltool: no character named %s\n", pcszName);
+        return RLTOOL_NOTHING;
+    }
+    fprintf(pOut, "%u\n", (unsigned)pCharacter->dwRepresentID);
+    return RLTOOL_OK;
+}
+
+int ReplaceCommand(KRLToolContext* pContext, const char* pcszOldID, const char* pcszNewID, FILE* pErr)
+{
+    RLTOOL_RESULT eResult = pContext->ReplaceCharacter(pcszOldID, pcszNewID);
+    if (eResult == RLTOOL_NOTHING)
+    {
+        const char* pcszMissing = pContext->m_CharacterMgr.GetCharacter(pcszOldID) ? pcszNewID : pcszOldID;
+        fprintf(pErr, "rltool: no character record under represent ID %s; nothing changed\n", pcszMissing);
+    }
+    else if (eResult == RLTOOL_FAILED)
+    {
+        fprintf(pErr, "rltool: replacing %s by %s failed; see the log\n", pcszOldID, pcszNewID);
+    }
+    return eResult;
+}
+
+int RestoreCommand(KRLToolContext* pContext, const char* pcszID, FILE* pErr)
+{
+    if (!pContext->RestoreCharacter(pcszID))
+    {
+        fprintf(pErr, "rltool: restoring %s failed; see the log\n", pcszID);
+        return RLTOOL_FAILED;
+    }
+    return RLTOOL_OK;
+}
+
+int RestoreAllCommand(KRLToolContext* pContext, FILE* pErr)
+{
+    DWORD dwFailedID = 0;
+    if (!pContext->RestoreAllCharacter(&dwFailedID))
+    {
+        fprintf(pErr, "rltool: restore-all stopped at represent ID %d; see the log\n", (int)dwFailedID);
+        return RLTOOL_FAILED;
+    }
+    return RLTOOL_OK;
+}
+
+// Backups are found on disk, in every folder of represent/rl, so that a
+// backup of any ID is reported; a name counts only when the path rule of its
+// ID gives exactly that file.
+int StatusCommand(KRLToolContext* pContext, FILE* pOut, FILE* pErr)
+{
+    namespace fs = std::filesystem;
+    const std::string             strSuffix = ".krl.bak";
+    std::vector<std::pair<int, std::string>> Backups;
+    std::error_code               Error;
+    char                          szFilePath[MAX_PATH];
+
+    for (fs::directory_iterator itFolder("represent/rl", Error), itEnd; !Error && itFolder != itEnd; itFolder.increment(Error))
+    {
+        std::error_code FolderError;
+        if (!itFolder->is_directory(FolderError))
+            continue;
+        for (fs::directory_iterator itFile(itFolder->path(), FolderError); !FolderError && itFile != itEnd; itFile.increment(FolderError))
+        {
+            std::string strName = itFile->path().filename().string();
+            if (strName.size() <= strSuffix.size() || strName.compare(strName.size() - strSuffix.size(), std::string::npos, strSuffix) != 0)
+                continue;
+            std::string strID = strName.substr(0, strName.size() - strSuffix.size());
+            if (!IsRepresentID(strID.c_str()) || !GetRLFilePath(strID.c_str(), szFilePath))
+                continue;
+            std::string strBackupPath = std::string(szFilePath) + ".bak";
+            std::string strFoundPath  = "represent/rl/" + itFolder->path().filename().string() + "/" + strName;
+            if (strBackupPath != strFoundPath)
+                continue;
+            Backups.emplace_back(RLStringToInteger(strID.c_str()), strBackupPath);
+        }
+    }
+    std::sort(Backups.begin(), Backups.end());
+
+    for (const auto& Backup : Backups)
+    {
+        const char* pcszWhere = "invalid";
+        KRLBackup&  rBackup   = pContext->m_Backup;
+        if (rBackup.ReadBackupFile(Backup.second.c_str()) && rBackup.m_uBuffer >= sizeof(KRL_BACKUP_FILE))
+        {
+            const KRL_BACKUP_FILE* prlBKFile = (const KRL_BACKUP_FILE*)rBackup.m_pvBuffer;
+            if (prlBKFile->cbSize == sizeof(KRL_BACKUP_FILE))
+                pcszWhere = prlBKFile->dwType == RLBK_TYPE_LOOSE ? "loose" : "package";
+        }
+        fprintf(pOut, "%d\t%s\n", Backup.first, pcszWhere);
+    }
+    return RLTOOL_OK;
+}
+
+int Usage(FILE* pErr, const char* pcszWhat)
+{
+    fprintf(pErr, "rltool: %s; see rltool --help\n", pcszWhat);
+    return RLTOOL_FAILED;
+}
+
+}  // namespace
+
+int RLToolMain(int argc, char** argv, FILE* pOut, FILE* pErr)
+{
+    int                    nResult     = RLTOOL_FAILED;
+    const char*            pcszClient  = NULL;
+    const KRLTOOL_COMMAND* pCommand    = NULL;
+    char**                 ppszArgs    = NULL;
+    int                    nArgs       = 0;
+    BOOL                   bLogInit    = FALSE;
+    std::string            strClient;
+    std::string            strError;
+    KRLToolContext         Context;
+
+    int i = 1;
+    for (; i < argc; ++i)
+    {
+        if (strcmp(argv[i], "--help") == 0 || strcmp(argv[i], "-h") == 0)
+        {
+            fputs(RLTOOL_HELP, pOut);
+            return RLTOOL_OK;
+        }
+        if (strcmp(argv[i], "--client") == 0)
+        {
+            if (i + 1 >= argc)
+                return Usage(pErr, "--client needs a folder");
+            pcszClient = argv[++i];
+            continue;
+        }
+        break;
+    }
+    if (i >= argc)
+        return Usage(pErr, "no command given");
+    for (const KRLTOOL_COMMAND& Command : s_aCommand)
+        if (strcmp(argv[i], Command.pcszName) == 0)
+            pCommand = &Command;
+    if (!pCommand)
+        return Usage(pErr, (std::string("unknown command '") + argv[i] + "'").c_str());
+    ppszArgs = argv + i + 1;
+    nArgs    = argc - i - 1;
+    if (nArgs != pCommand->nArguments)
+        return Usage(pErr, (std::string("usage: rltool [--client DIR] ") + pCommand->pcszUsage).c_str());
+    for (int j = 0; j < nArgs; ++j)
+    {
+        BOOL bIDArgument = strcmp(pCommand->pcszName, "find") != 0;
+        if (bIDArgument && !IsRepresentID(ppszArgs[j]))
+            return Usage(pErr, (std::string("not a represent ID: '") + ppszArgs[j] + "'").c_str());
+    }
+
+    // relative represent paths work against the client folder, as in the viewer
+    if (pcszClient && !EnterFolder(pcszClient))
+    {
+        fprintf(pErr, "rltool: cannot enter the client folder %s\n", pcszClient);
+        return RLTOOL_FAILED;
+    }
+    strClient = GetCurrentFolder();
+
+    bLogInit = InitLog();
+    if (!bLogInit)
+        fprintf(pErr, "rltool: warning: cannot open the log in %s" QV_PATH_SEPARATOR "logs\n", strClient.c_str());
+    QVLogPrintf(QVLOG_INFO, "<rltool Start> %s %s.\n", strClient.c_str(), pCommand->pcszName);
+
+    PrepareFileSystem(strClient);
+
+    if (!Context.Init(pCommand->bLoadTable, pCommand->bBackupStore))
+    {
+        fprintf(pErr, "rltool: the character table cannot be loaded from %s; see the log\n", strClient.c_str());
+        nResult = RLTOOL_FAILED;
+        goto Exit0;
+    }
+
+    if (strcmp(pCommand->pcszName, "path") == 0)
+    {
+        char szFilePath[MAX_PATH];
+        nResult = GetRLFilePath(ppszArgs[0], szFilePath) ? RLTOOL_OK : RLTOOL_FAILED;
+        if (nResult == RLTOOL_OK)
+            fprintf(pOut, "%s\n", szFilePath);
+    }
+    else if (strcmp(pCommand->pcszName, "list") == 0)
+        nResult = ListCommand(&Context, pOut);
+    else if (strcmp(pCommand->pcszName, "show") == 0)
+        nResult = ShowCommand(&Context, ppszArgs[0], pOut, pErr);
+    else if (strcmp(pCommand->pcszName, "find") == 0)
+        nResult = FindCommand(&Context, ppszArgs[0], pOut, pErr);
+    else if (strcmp(pCommand->pcszName, "replace") == 0)
+        nResult = ReplaceCommand(&Context, ppszArgs[0], ppszArgs[1], pErr);
+    else if (strcmp(pCommand->pcszName, "restore") == 0)
+        nResult = RestoreCommand(&Context, ppszArgs[0], pErr);
+    else if (strcmp(pCommand->pcszName, "restore-all") == 0)
+        nResult = RestoreAllCommand(&Context, pErr);
+    else if (strcmp(pCommand->pcszName, "status") == 0)
+        nResult = StatusCommand(&Context, pOut, pErr);
+
+Exit0:
+    fflush(pOut);
+    Context.UnInit();
+    QVPack_ClearPackageFiles();
+    g_ClearPackageFiles();
+    if (bLogInit)
+        QVLogUnInit(NULL);
+    return nResult;
+}
