@@ -1,5 +1,6 @@
 #include "bench/store/KBenchClient.h"
 
+#include "bench/base/QVBenchClient.h"
 #include "tests/base/QVZipWriter.h"
 
 #include <filesystem>
@@ -12,8 +13,6 @@ namespace fs = std::filesystem;
 namespace
 {
 
-const int NPC_ROWS          = 30000;
-const int NPC_COLUMNS       = 60;
 const int FORCE_ROWS        = 200;
 const int PACKAGES          = 4;
 const int PACKAGED_FILES    = 20000;
@@ -61,32 +60,10 @@ std::string RepresentBytes(int nID)
 KBENCH_CLIENT_SIZE WriteBenchTables(const std::string& strClient)
 {
     KBENCH_CLIENT_SIZE Size = {0, 0};
-    std::string        strTable;
+    // the project's full-size NPC table, the one the base library's figures
+    // are taken on
+    std::string        strTable = QVBenchNpcTable();
 
-    strTable.reserve(12 << 20);
-    strTable += "ID\tName\tTitle\tMapName\tForceID\tSpecies\tLevel\tMaxLife\tMaxMana";
-    for (int n = 1; n <= 10; ++n)
-        strTable += "\tRepresentID" + std::to_string(n);
-    for (int c = 20; c <= NPC_COLUMNS; ++c)
-        strTable += "\tColumn" + std::to_string(c);
-    strTable += "\n";
-    for (int nRow = 0; nRow < NPC_ROWS; ++nRow)
-    {
-        unsigned uSeed = (unsigned)nRow * 2654435761u;
-        strTable += std::to_string(nRow + 1) + "\t" + GbkText(uSeed, 2 + nRow % 3) + "\t" + GbkText(uSeed + 1, nRow % 5) +
-                    "\t" + GbkText(uSeed + 2, 3) + "\t" + std::to_string(nRow % FORCE_ROWS) + "\t" +
-                    std::to_string(nRow % 10) + "\t" + std::to_string(1 + nRow % 120) + "\t" +
-                    std::to_string(100 + nRow * 7 % 90000) + "\t" + std::to_string(nRow * 3 % 5000);
-        // most templates use one represent ID, some two or three, a few none
-        strTable += "\t" + (nRow % 50 == 49 ? std::string() : std::to_string(1 + nRow % 29999));
-        strTable += "\t" + (nRow % 4 == 0 ? std::to_string(1 + (nRow * 7) % 29999) : std::string());
-        strTable += "\t" + (nRow % 16 == 0 ? std::to_string(1 + (nRow * 13) % 29999) : std::string());
-        for (int n = 4; n <= 10; ++n)
-            strTable += "\t";
-        for (int c = 20; c <= NPC_COLUMNS; ++c)
-            strTable += "\t" + std::to_string((nRow * c) % 1000);
-        strTable += "\n";
-    }
     WriteBytes(fs::path(strClient) / "settings/NpcTemplate.tab", strTable);
     Size.uNpcTableBytes = strTable.size();
 

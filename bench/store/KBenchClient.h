@@ -1,5 +1,6 @@
-// A generated full-size game client: an NPC table of 30,000 rows x 60
-// columns with GBK names and titles, a force table of 200 rows, 20,000
+// A generated full-size game client: the project's NPC table of 30,000 rows
+// x 60 columns with GBK names (bench/base/QVBenchClient.h), a force table of
+// 200 rows, 20,000
 // represent files in 4 packages (two listed in package.ini, two in
 // NewPackageList.txt) and 2,000 loose ones. Deterministic.
 #pragma once
