@@ -5,6 +5,8 @@
 #include "standin/represent/KRLUnitData.h"
 
 #include <algorithm>
+#include <memory>
+#include <new>
 #include <errno.h>
 #include <math.h>
 #include <stdarg.h>
@@ -249,16 +251,14 @@ private:
     uint32_t m_uDescription = 0, m_uMDLFile = 0, m_uAvatarFile = 0;
 
     // strings are gathered here and copied to the unit at the end, exactly
-    // sized; the buffer is kept between parses, so it is seldom grown
-    std::vector<char>& m_Scratch = s_Scratch;
-    size_t             m_uPoolSize = 0;
-    static thread_local std::vector<char> s_Scratch;
+    // sized; not zero-filled, and big enough from the start for any file
+    std::unique_ptr<char[]> m_pScratch;
+    size_t                  m_uScratchSize = 0;
+    size_t                  m_uPoolSize    = 0;
 
     std::vector<KSOCKET_ENTRY>    m_aSocket;
     std::vector<KANIMATION_ENTRY> m_aAnimation;
 };
-
-thread_local std::vector<char> KRLUnitBuilder::s_Scratch;
 
 BOOL KRLUnitBuilder::Fail(const char* pcszFormat, ...)
 {
@@ -278,11 +278,22 @@ BOOL KRLUnitBuilder::Fail(const char* pcszFormat, ...)
 uint32_t KRLUnitBuilder::AddString(KTEXT Text)
 {
     uint32_t uStart = (uint32_t)m_uPoolSize;
-    if (m_uPoolSize + Text.u + 1 > m_Scratch.size())
-        m_Scratch.resize((m_uPoolSize + Text.u + 1) * 2);
+    if (m_uPoolSize + Text.u + 1 > m_uScratchSize)
+    {
+        // not reached: Parse sizes the buffer for every string a file can
+        // hold; growing keeps the parser safe should that reasoning slip
+        size_t                  uSize = (m_uPoolSize + Text.u + 1) * 2;
+        std::unique_ptr<char[]> pBigger(new (std::nothrow) char[uSize]);
+        if (!pBigger)
+            abort();
+        if (m_uPoolSize)
+            memcpy(pBigger.get(), m_pScratch.get(), m_uPoolSize);
+        m_pScratch     = std::move(pBigger);
+        m_uScratchSize = uSize;
+    }
     if (Text.u)
-        memcpy(&m_Scratch[m_uPoolSize], Text.pc, Text.u);
-    m_Scratch[m_uPoolSize + Text.u] = '\0';
+        memcpy(m_pScratch.get() + m_uPoolSize, Text.pc, Text.u);
+    m_pScratch[m_uPoolSize + Text.u] = '\0';
     m_uPoolSize += Text.u + 1;
     return uStart;
 }
@@ -534,7 +545,7 @@ BOOL KRLUnitBuilder::ParseLine(KTEXT Line)
 void KRLUnitBuilder::Build()
 {
     KRLUnitData& Unit = *m_pUnit;
-    Unit.m_Pool.assign(m_Scratch.data(), m_Scratch.data() + m_uPoolSize);
+    Unit.m_Pool.assign(m_pScratch.get(), m_pScratch.get() + m_uPoolSize);
     const char* pcPool = Unit.m_Pool.data();
 
     Unit.m_Model.szDescription = pcPool + m_uDescription;
@@ -581,12 +592,18 @@ BOOL KRLUnitBuilder::Parse(const char* pcData, size_t uSize)
     size_t uPos = 0;
 
     m_pUnit->Clear();
-    m_uEmpty = AddString(KTEXT{"", 0});
-
     if (!pcData && uSize)
         return Fail("no data");
     if (uSize > KRL_MAX_FILE_SIZE)
         return Fail("the file is larger than %d bytes", (int)KRL_MAX_FILE_SIZE);
+
+    // each string is a piece of one line plus a NUL, and a line of n bytes
+    // holds fewer than n strings: twice the file is always enough
+    m_uScratchSize = 2 * uSize + 16;
+    m_pScratch.reset(new (std::nothrow) char[m_uScratchSize]);
+    if (!m_pScratch)
+        return Fail("no memory for a file of %u bytes", (unsigned)uSize);
+    m_uEmpty = AddString(KTEXT{"", 0});
     if (uSize && memchr(pcData, '\0', uSize))
     {
         m_nLine = 1 + (int)std::count(pcData, (const char*)memchr(pcData, '\0', uSize), '\n');
