@@ -35,3 +35,7 @@ std::string QVNormaliseName(const char* pcszName, BOOL bLower);
 // Parses "atoi-like": optional white space and sign, then digits; values out
 // of range saturate. FALSE when there is no digit at all.
 BOOL QVParseInt(const char* pcszText, int* pnValue);
+
+// Copies text into a buffer of uCapacity (> 0) bytes, NUL-terminated, cut
+// where it does not fit; a cut never splits a double-byte (GBK) character.
+void QVCopyText(char* pszValue, unsigned uCapacity, const char* pcszText);

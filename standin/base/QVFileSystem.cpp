@@ -411,7 +411,12 @@ extern "C" QVBASE_API int g_LoadPackageFiles(const char* pszIniFile, const char*
         snprintf(szKey, sizeof(szKey), "Package%d", nIndex);
         if (!piIni->GetString(pszSection, szKey, "", szValue, sizeof(szValue)))
             break;
-        if (!szValue[0] || !RegisterPackage(ResolveListedPackage(strFolder, szValue), 0, PACKAGE_GROUP_INI))
+        if (!szValue[0])
+        {
+            QVLogPrintf(QVLOG_ERR, "Package list \"%s\": %s names no package\n", strIniPath.c_str(), szKey);
+            bRefused = TRUE;
+        }
+        else if (!RegisterPackage(ResolveListedPackage(strFolder, szValue), 0, PACKAGE_GROUP_INI))
             bRefused = TRUE;
     }
     bResult = !bRefused;
@@ -466,8 +471,12 @@ extern "C" QVBASE_API int QVPack_LoadPackageFiles(const char* pszListFile, int n
         if (pLineEnd > p && *p != '#' && *p != ';')
         {
             std::string strEntry(p, (size_t)(pLineEnd - p));
-            if (strEntry.size() != strlen(strEntry.c_str()) ||
-                !RegisterPackage(ResolveListedPackage(strFolder, strEntry), nPriority, PACKAGE_GROUP_LIST))
+            if (strEntry.size() != strlen(strEntry.c_str()))
+            {
+                QVLogPrintf(QVLOG_ERR, "Package list \"%s\": a line holds a NUL byte\n", strListPath.c_str());
+                bRefused = TRUE;
+            }
+            else if (!RegisterPackage(ResolveListedPackage(strFolder, strEntry), nPriority, PACKAGE_GROUP_LIST))
                 bRefused = TRUE;
         }
         p = pNext;

@@ -38,24 +38,6 @@ void Trim(const char** ppBegin, const char** ppEnd)
         --*ppEnd;
 }
 
-// the same cut as the table reader: never half a double-byte character
-void CopyText(char* pszValue, unsigned uCapacity, const char* pcszText)
-{
-    const unsigned char* p     = (const unsigned char*)pcszText;
-    size_t               uLast = (size_t)uCapacity - 1;
-    size_t               i     = 0;
-
-    while (p[i])
-    {
-        size_t uChar = (p[i] >= 0x81 && p[i] <= 0xFE && p[i + 1]) ? 2 : 1;
-        if (i + uChar > uLast)
-            break;
-        i += uChar;
-    }
-    memcpy(pszValue, pcszText, i);
-    pszValue[i] = '\0';
-}
-
 class KIniFile final : public IQVIniFile
 {
 public:
@@ -133,7 +115,7 @@ BOOL KIniFile::GetString(const char* pszSection, const char* pszKey, const char*
     const std::string* pstrValue = Find(pszSection, pszKey);
     if (!pszValue || uCapacity == 0)
         return FALSE;
-    CopyText(pszValue, uCapacity, pstrValue ? pstrValue->c_str() : (pszDefault ? pszDefault : ""));
+    QVCopyText(pszValue, uCapacity, pstrValue ? pstrValue->c_str() : (pszDefault ? pszDefault : ""));
     return pstrValue != NULL;
 }
 

@@ -254,6 +254,15 @@ BOOL KPackage::ReadDirectory()
     return bResult;
 }
 
+std::vector<std::string> KPackage::GetEntryNames() const
+{
+    std::vector<std::string> aName;
+    aName.reserve(m_Entries.size());
+    for (const auto& Entry : m_Entries)
+        aName.push_back(Entry.first);
+    return aName;
+}
+
 BOOL KPackage::HasEntry(const std::string& strNormalised) const
 {
     return m_Entries.find(strNormalised) != m_Entries.end();

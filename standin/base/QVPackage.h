@@ -30,6 +30,7 @@ public:
     BOOL ReadEntry(const std::string& strNormalised, char** ppszBytes, DWORD* puSize);
 
     size_t             GetEntryCount() const { return m_Entries.size(); }
+    std::vector<std::string> GetEntryNames() const;            // normalised, in no particular order
     const std::string& GetName() const { return m_strName; }
 
 private:

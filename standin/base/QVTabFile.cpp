@@ -19,31 +19,83 @@
 #include <stdlib.h>
 #include <string.h>
 #include <string>
-#include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace
 {
 
-// Copies text into a buffer of uCapacity bytes, NUL-terminated, cut where it
-// does not fit; a cut never splits a double-byte (GBK) character.
-void CopyText(char* pszValue, unsigned uCapacity, const char* pcszText)
+// Column names to indexes: open addressing over a power-of-two table, the
+// name hashed (FNV-1a) in the same pass that measures it. A lookup is one
+// short loop over the name and, nearly always, one compare.
+class KColumnIndex
 {
-    const unsigned char* p     = (const unsigned char*)pcszText;
-    size_t               uLast = (size_t)uCapacity - 1;
-    size_t               i     = 0;
-
-    while (p[i])
+public:
+    void Build(size_t uCount)
     {
-        size_t uChar = (p[i] >= 0x81 && p[i] <= 0xFE && p[i + 1]) ? 2 : 1;
-        if (i + uChar > uLast)
-            break;
-        i += uChar;
+        size_t uSize = 16;
+        while (uSize < uCount * 2)
+            uSize *= 2;
+        m_aSlot.assign(uSize, SLOT{0, 0, -1, NULL});
     }
-    memcpy(pszValue, pcszText, i);
-    pszValue[i] = '\0';
-}
+
+    void Insert(const char* pcszName, int nIndex)   // the first of two equal names stays
+    {
+        uint32_t uLength = 0;
+        uint32_t uHash   = Hash(pcszName, &uLength);
+        size_t   uMask   = m_aSlot.size() - 1;
+        for (size_t i = uHash & uMask;; i = (i + 1) & uMask)
+        {
+            SLOT& Slot = m_aSlot[i];
+            if (Slot.nIndex < 0)
+            {
+                Slot = SLOT{uHash, uLength, nIndex, pcszName};
+                return;
+            }
+            if (Slot.uHash == uHash && Slot.uLength == uLength && memcmp(Slot.pcszName, pcszName, uLength) == 0)
+                return;
+        }
+    }
+
+    int Find(const char* pcszName) const
+    {
+        uint32_t uLength = 0;
+        uint32_t uHash   = Hash(pcszName, &uLength);
+        size_t   uMask   = m_aSlot.size() - 1;
+        if (m_aSlot.empty())
+            return -1;
+        for (size_t i = uHash & uMask;; i = (i + 1) & uMask)
+        {
+            const SLOT& Slot = m_aSlot[i];
+            if (Slot.nIndex < 0)
+                return -1;
+            if (Slot.uHash == uHash && Slot.uLength == uLength && memcmp(Slot.pcszName, pcszName, uLength) == 0)
+                return Slot.nIndex;
+        }
+    }
+
+    size_t GetMemory() const { return m_aSlot.capacity() * sizeof(SLOT); }
+
+private:
+    struct SLOT
+    {
+        uint32_t    uHash;
+        uint32_t    uLength;
+        int         nIndex;     // -1: empty
+        const char* pcszName;   // points into the table's text
+    };
+
+    static uint32_t Hash(const char* pcszName, uint32_t* puLength)
+    {
+        const unsigned char* p     = (const unsigned char*)pcszName;
+        uint32_t             uHash = 2166136261u;
+        for (; *p; ++p)
+            uHash = (uHash ^ *p) * 16777619u;
+        *puLength = (uint32_t)(p - (const unsigned char*)pcszName);
+        return uHash ^ (uHash >> 15);
+    }
+
+    std::vector<SLOT> m_aSlot;
+};
 
 class KTabFile final : public IQVTableFile
 {
@@ -80,7 +132,7 @@ private:
     std::vector<ROW>                          m_aRow;
     std::vector<uint16_t>                     m_aCell16;
     std::vector<uint32_t>                     m_aCell32;
-    std::unordered_map<std::string_view, int> m_Columns;   // names point into m_pszText
+    KColumnIndex                              m_Columns;
 };
 
 void KTabFile::AddRow(uint32_t uStart, uint32_t uEnd, const std::vector<uint32_t>& aOffset)
@@ -152,14 +204,15 @@ BOOL KTabFile::Load(char* pszText, size_t uSize)
 
     // column names: the first of two equal names is the one found
     const ROW& Header = m_aRow[0];
+    m_Columns.Build(Header.uCellCount & ~WIDE_ROW);
     for (uint32_t uCell = 0; uCell < (Header.uCellCount & ~WIDE_ROW); ++uCell)
     {
         uint32_t uOffset = uCell == 0 ? 0
                            : (Header.uCellCount & WIDE_ROW) ? m_aCell32[Header.uFirstCell + uCell - 1]
                                                             : m_aCell16[Header.uFirstCell + uCell - 1];
-        std::string_view Name(m_pszText + Header.uStart + uOffset);
-        if (!Name.empty())
-            m_Columns.emplace(Name, (int)uCell);
+        const char* pcszName = m_pszText + Header.uStart + uOffset;
+        if (pcszName[0])
+            m_Columns.Insert(pcszName, (int)uCell);
     }
     return TRUE;
 }
@@ -168,11 +221,11 @@ const char* KTabFile::GetCell(int nRow, const char* pszColumn) const
 {
     if (nRow < 1 || (size_t)nRow > m_aRow.size() || !pszColumn)
         return NULL;
-    auto it = m_Columns.find(std::string_view(pszColumn));
-    if (it == m_Columns.end())
+    int nColumn = m_Columns.Find(pszColumn);
+    if (nColumn < 0)
         return NULL;
     const ROW& Row   = m_aRow[(size_t)nRow - 1];
-    uint32_t   uCell = (uint32_t)it->second;
+    uint32_t   uCell = (uint32_t)nColumn;
     if (uCell >= (Row.uCellCount & ~WIDE_ROW))
         return NULL;   // a short row: the cell is missing
     if (uCell == 0)
@@ -198,7 +251,7 @@ BOOL KTabFile::ReadString(int nRow, const char* pszColumn, const char* pszDefaul
     const char* pcszCell = GetCell(nRow, pszColumn);
     if (!pszValue || uCapacity == 0)
         return FALSE;
-    CopyText(pszValue, uCapacity, pcszCell ? pcszCell : (pszDefault ? pszDefault : ""));
+    QVCopyText(pszValue, uCapacity, pcszCell ? pcszCell : (pszDefault ? pszDefault : ""));
     return pcszCell != NULL;
 }
 
@@ -206,12 +259,28 @@ size_t KTabFile::GetMemory() const
 {
     size_t uMemory = sizeof(*this) + m_uTextSize + 1;
     uMemory += m_aRow.capacity() * sizeof(ROW) + m_aCell16.capacity() * sizeof(uint16_t) + m_aCell32.capacity() * sizeof(uint32_t);
-    // a hash node holds the view, the index and the link; plus the bucket array
-    uMemory += m_Columns.size() * (sizeof(std::string_view) + sizeof(int) + 2 * sizeof(void*)) + m_Columns.bucket_count() * sizeof(void*);
+    uMemory += m_Columns.GetMemory();
     return uMemory;
 }
 
 }  // namespace
+
+void QVCopyText(char* pszValue, unsigned uCapacity, const char* pcszText)
+{
+    const unsigned char* p     = (const unsigned char*)pcszText;
+    size_t               uLast = (size_t)uCapacity - 1;
+    size_t               i     = 0;
+
+    while (p[i])
+    {
+        size_t uChar = (p[i] >= 0x81 && p[i] <= 0xFE && p[i + 1]) ? 2 : 1;
+        if (i + uChar > uLast)
+            break;
+        i += uChar;
+    }
+    memcpy(pszValue, pcszText, i);
+    pszValue[i] = '\0';
+}
 
 BOOL QVParseInt(const char* pcszText, int* pnValue)
 {

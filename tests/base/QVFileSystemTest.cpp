@@ -9,6 +9,7 @@
 #include <functional>
 #include <stdio.h>
 #include <string>
+#include <thread>
 
 namespace
 {
@@ -207,6 +208,13 @@ TEST_F(FileSystemTest, PackageIniListsNumberedPackagesOfItsSection)
     EXPECT_FALSE(g_IsFileExist("d.txt"));   // reading stops at the first missing number
     EXPECT_FALSE(g_IsFileExist("e.txt"));
     EXPECT_FALSE(g_LoadPackageFiles("nothere.ini", "NuvClient"));
+
+    // an empty entry is refused with a line; the others still load
+    g_ClearPackageFiles();
+    m_Client.WriteFile("package.ini", "[NuvClient]\nPackage1=\nPackage2=pak/2.zip\n");
+    EXPECT_FALSE(g_LoadPackageFiles("package.ini", "NuvClient"));
+    EXPECT_TRUE(m_Log.Contains("Package1 names no package"));
+    EXPECT_TRUE(g_IsFileExist("b.txt"));
 }
 
 TEST_F(FileSystemTest, ClearingDropsTheListPackagesOrAll)
@@ -222,6 +230,25 @@ TEST_F(FileSystemTest, ClearingDropsTheListPackagesOrAll)
     EXPECT_TRUE(g_IsFileExist("ini.txt"));
     g_ClearPackageFiles();
     EXPECT_FALSE(g_IsFileExist("ini.txt"));
+}
+
+TEST_F(FileSystemTest, TwoThreadsReadAtOnce)
+{
+    // the loading window's thread reads its ini file while the main thread reads tables
+    WritePackage("p.zip", {{"t.tab", std::string(20000, 't'), true}, {"u.ini", "[a]\nb=1\n", false}});
+    m_Client.WriteFile("loose.txt", "loose");
+    ASSERT_TRUE(LoadList("p.zip"));
+    auto Reader = [](const char* pcszName, size_t uSize, int* pnBad) {
+        for (int i = 0; i < 300; ++i)
+            *pnBad += Read(pcszName).size() != uSize;
+    };
+    int         nBadA = 0, nBadB = 0, nBadC = 0;
+    std::thread A(Reader, "t.tab", 20000, &nBadA);
+    std::thread B(Reader, "u.ini", 8, &nBadB);
+    Reader("loose.txt", 5, &nBadC);
+    A.join();
+    B.join();
+    EXPECT_EQ(0, nBadA + nBadB + nBadC);
 }
 
 // A damaged package: refused where it can be seen (registration or open),
