@@ -1,0 +1,41 @@
+// QVBasePrivate: the base library's inside, shared by its own sources, its
+// fuzz targets and its benchmarks. Not part of the library's contract.
+#pragma once
+
+#include "platform/QVBase.h"
+
+#include <stddef.h>
+#include <stdint.h>
+#include <string>
+
+// Files larger than this are refused: every file of the game is far smaller.
+#define QV_MAX_FILE_SIZE (64u * 1024u * 1024u)
+
+// A data file over bytes the caller hands over (taken with malloc; freed by
+// Release).
+IQVDataFile* QVCreateDataFile(char* pszBytes, DWORD uSize);
+
+// Readers over bytes in memory; pcszName only names the file in log lines.
+IQVTableFile* QVCreateTabFile(const void* pvBytes, size_t uSize, const char* pcszName);
+IQVIniFile*   QVCreateIniFile(const void* pvBytes, size_t uSize, const char* pcszName);
+
+// Bytes a loaded table holds on the heap (its text, rows, cells and columns).
+size_t QVGetTabFileMemory(IQVTableFile* piTabFile);
+
+// Reads a whole file of the game's file system into a malloc'ed buffer
+// (NUL-terminated one byte past the end); FALSE when it exists nowhere or
+// cannot be read.
+BOOL QVReadGameFile(const char* pcszFileName, char** ppszBytes, DWORD* puSize);
+
+// The game's name rule: '\' becomes '/', leading "./" and repeated
+// separators go; bLower also lowers ASCII letters (package entries). Names
+// are GBK text: the trail byte of a double-byte character is kept as it is.
+std::string QVNormaliseName(const char* pcszName, BOOL bLower);
+
+// Parses "atoi-like": optional white space and sign, then digits; values out
+// of range saturate. FALSE when there is no digit at all.
+BOOL QVParseInt(const char* pcszText, int* pnValue);
+
+// Copies text into a buffer of uCapacity (> 0) bytes, NUL-terminated, cut
+// where it does not fit; a cut never splits a double-byte (GBK) character.
+void QVCopyText(char* pszValue, unsigned uCapacity, const char* pcszText);

@@ -1,0 +1,498 @@
+// The game's file system: loose files under one folder, then the registered
+// packages. A loose file wins over every package copy, so a replaced
+// represent file is seen and the package copy is used again once the loose
+// file is gone. Among packages the higher priority wins, and among equal
+// priorities the one registered later. Loose files are asked of the system
+// each time (nothing about them is cached), so a file written a moment ago
+// by any program is seen at once.
+#include "platform/QVBase.h"
+
+#include "standin/base/QVBasePrivate.h"
+#include "standin/base/QVPackage.h"
+
+#include <memory>
+#include <new>
+#include <shared_mutex>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace
+{
+
+enum PACKAGE_GROUP
+{
+    PACKAGE_GROUP_INI  = 0,     // from g_LoadPackageFiles (package.ini)
+    PACKAGE_GROUP_LIST = 1,     // from QVPack_LoadPackageFiles (NewPackageList.txt)
+};
+
+struct REGISTERED_PACKAGE
+{
+    std::shared_ptr<KPackage> pPackage;
+    int                       nPriority;
+    unsigned                  uSequence;
+    int                       nGroup;
+};
+
+std::shared_mutex               s_Lock;          // guards everything below
+std::string                     s_strRoot;       // "" is the current directory
+std::string                     s_strFilePath;
+std::string                     s_strPriorRoot;
+int                             s_nFindFileMode   = 0;
+int                             s_nPackageVersion = 0;
+unsigned                        s_uSequence       = 0;
+std::vector<REGISTERED_PACKAGE> s_aPackage;      // in search order: priority descending, then latest first
+
+class KDataFile final : public IQVDataFile
+{
+public:
+    KDataFile(char* pszBytes, DWORD uSize) : m_pszBytes(pszBytes), m_uSize(uSize), m_uPosition(0) {}
+
+    DWORD GetSize() override { return m_uSize; }
+
+    DWORD Read(void* pvBuffer, DWORD uSize) override
+    {
+        DWORD uCount = m_uSize - m_uPosition;
+        if (!pvBuffer)
+            return 0;
+        if (uCount > uSize)
+            uCount = uSize;
+        memcpy(pvBuffer, m_pszBytes + m_uPosition, uCount);
+        m_uPosition += uCount;
+        return uCount;
+    }
+
+    void Release() override
+    {
+        free(m_pszBytes);
+        delete this;
+    }
+
+private:
+    char* m_pszBytes;
+    DWORD m_uSize;
+    DWORD m_uPosition;
+};
+
+BOOL IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+BOOL IsAbsolutePath(const char* pcszPath)
+{
+#ifdef _WIN32
+    if (IsSeparator(pcszPath[0]))
+        return TRUE;
+    return ((pcszPath[0] >= 'A' && pcszPath[0] <= 'Z') || (pcszPath[0] >= 'a' && pcszPath[0] <= 'z')) && pcszPath[1] == ':';
+#else
+    return pcszPath[0] == '/';
+#endif
+}
+
+std::string FixSeparators(const char* pcszPath)
+{
+    std::string strPath(pcszPath);
+#ifndef _WIN32
+    for (size_t i = 0; i < strPath.size(); ++i)
+    {
+        unsigned char c = (unsigned char)strPath[i];
+        if (c >= 0x81 && c <= 0xFE && i + 1 < strPath.size())
+            ++i;   // a GBK trail byte may look like a backslash
+        else if (c == '\\')
+            strPath[i] = '/';
+    }
+#endif
+    return strPath;
+}
+
+// The folder loose game files are looked up in; the caller holds the lock.
+std::string GetLooseBase()
+{
+    if (!s_strPriorRoot.empty())
+        return s_strPriorRoot;
+    if (s_strFilePath.empty())
+        return s_strRoot;
+    if (s_strRoot.empty())
+        return s_strFilePath;
+    return s_strRoot + "/" + s_strFilePath;
+}
+
+std::string JoinPath(const std::string& strFolder, const std::string& strName)
+{
+    if (strFolder.empty())
+        return strName;
+    if (IsSeparator(strFolder.back()))
+        return strFolder + strName;
+    return strFolder + "/" + strName;
+}
+
+// Where a game path is on disk as a loose file.
+std::string GetLoosePath(const char* pcszFileName)
+{
+    if (IsAbsolutePath(pcszFileName))
+        return FixSeparators(pcszFileName);
+    std::shared_lock<std::shared_mutex> Lock(s_Lock);
+    return JoinPath(FixSeparators(GetLooseBase().c_str()), QVNormaliseName(pcszFileName, FALSE));
+}
+
+BOOL IsLooseFile(const std::string& strPath)
+{
+#ifdef _WIN32
+    DWORD dwAttributes = GetFileAttributesA(strPath.c_str());
+    return dwAttributes != INVALID_FILE_ATTRIBUTES && !(dwAttributes & FILE_ATTRIBUTE_DIRECTORY);
+#else
+    struct stat Stat;
+    return stat(strPath.c_str(), &Stat) == 0 && S_ISREG(Stat.st_mode);
+#endif
+}
+
+// 1: read; 0: no such file; -1: the file is there but cannot be read (logged)
+int ReadLooseFile(const std::string& strPath, char** ppszBytes, DWORD* puSize)
+{
+    int         nResult  = -1;
+    FILE*       pFile    = NULL;
+    char*       pszBytes = NULL;
+    const char* pcszReason = NULL;
+    struct stat Stat;
+    size_t      uSize = 0;
+
+    pFile = fopen(strPath.c_str(), "rb");
+    if (!pFile)
+    {
+        nResult = IsLooseFile(strPath) ? -1 : 0;
+        pcszReason = "it cannot be opened";
+        goto Exit0;
+    }
+    if (fstat(fileno(pFile), &Stat) != 0)
+    {
+        pcszReason = "its size cannot be read";
+        goto Exit0;
+    }
+    if (!S_ISREG(Stat.st_mode))
+    {
+        nResult = 0;   // a folder is no file
+        goto Exit0;
+    }
+    if ((unsigned long long)Stat.st_size > QV_MAX_FILE_SIZE)
+    {
+        pcszReason = "it is larger than the 64 MiB a file may have";
+        goto Exit0;
+    }
+    uSize    = (size_t)Stat.st_size;
+    pszBytes = (char*)malloc(uSize + 1);
+    if (!pszBytes)
+    {
+        pcszReason = "out of memory";
+        goto Exit0;
+    }
+    if (fread(pszBytes, 1, uSize, pFile) != uSize)
+    {
+        pcszReason = "it could not be read whole";
+        goto Exit0;
+    }
+    pszBytes[uSize] = '\0';
+    *ppszBytes = pszBytes;
+    *puSize    = (DWORD)uSize;
+    pszBytes   = NULL;
+    nResult    = 1;
+Exit0:
+    if (nResult < 0 && pcszReason)
+        QVLogPrintf(QVLOG_ERR, "File \"%s\" cannot be read: %s\n", strPath.c_str(), pcszReason);
+    free(pszBytes);
+    if (pFile)
+        fclose(pFile);
+    return nResult;
+}
+
+void InsertPackage(const std::shared_ptr<KPackage>& pPackage, int nPriority, int nGroup)
+{
+    std::unique_lock<std::shared_mutex> Lock(s_Lock);
+    REGISTERED_PACKAGE Registered = {pPackage, nPriority, ++s_uSequence, nGroup};
+    auto it = s_aPackage.begin();
+    while (it != s_aPackage.end() && it->nPriority > nPriority)
+        ++it;
+    s_aPackage.insert(it, Registered);   // before the equal priorities: the later one wins
+}
+
+BOOL RegisterPackage(const std::string& strPath, int nPriority, int nGroup)
+{
+    std::shared_ptr<KPackage> pPackage(new (std::nothrow) KPackage());
+    if (!pPackage)
+        return FALSE;
+    if (!pPackage->OpenFile(strPath.c_str()))
+        return FALSE;
+    InsertPackage(pPackage, nPriority, nGroup);
+    QVLogPrintf(QVLOG_INFO, "Package \"%s\" loaded: %u files\n", strPath.c_str(), (unsigned)pPackage->GetEntryCount());
+    return TRUE;
+}
+
+std::string GetFolderOf(const std::string& strPath)
+{
+    size_t uPos = strPath.find_last_of("/\\");
+    if (uPos == std::string::npos)
+        return std::string();
+    return strPath.substr(0, uPos + 1);
+}
+
+std::string ResolveListedPackage(const std::string& strFolder, const std::string& strEntry)
+{
+    if (IsAbsolutePath(strEntry.c_str()))
+        return FixSeparators(strEntry.c_str());
+    return JoinPath(strFolder, QVNormaliseName(strEntry.c_str(), FALSE));
+}
+
+void ClearGroup(int nGroup, BOOL bAll)
+{
+    std::unique_lock<std::shared_mutex> Lock(s_Lock);
+    for (auto it = s_aPackage.begin(); it != s_aPackage.end();)
+    {
+        if (bAll || it->nGroup == nGroup)
+            it = s_aPackage.erase(it);
+        else
+            ++it;
+    }
+}
+
+}  // namespace
+
+std::string QVNormaliseName(const char* pcszName, BOOL bLower)
+{
+    std::string          strName;
+    const unsigned char* p = (const unsigned char*)pcszName;
+
+    if (!p)
+        return strName;
+    strName.reserve(strlen(pcszName));
+    while (*p)
+    {
+        unsigned char c = *p;
+        BOOL          bSegmentStart = strName.empty() || strName.back() == '/';
+        if (c >= 0x81 && c <= 0xFE && p[1])
+        {
+            strName.push_back((char)c);
+            strName.push_back((char)p[1]);
+            p += 2;
+            continue;
+        }
+        if (IsSeparator((char)c))
+        {
+            if (!bSegmentStart)
+                strName.push_back('/');
+            ++p;
+            continue;
+        }
+        if (c == '.' && bSegmentStart && IsSeparator((char)p[1]))
+        {
+            p += 2;   // "./" names the folder it is in
+            continue;
+        }
+        if (bLower && c >= 'A' && c <= 'Z')
+            c = (unsigned char)(c - 'A' + 'a');
+        strName.push_back((char)c);
+        ++p;
+    }
+    return strName;
+}
+
+IQVDataFile* QVCreateDataFile(char* pszBytes, DWORD uSize)
+{
+    KDataFile* pFile = new (std::nothrow) KDataFile(pszBytes, uSize);
+    if (!pFile)
+        free(pszBytes);
+    return pFile;
+}
+
+BOOL QVReadGameFile(const char* pcszFileName, char** ppszBytes, DWORD* puSize)
+{
+    int nRetCode = 0;
+
+    if (!pcszFileName || !pcszFileName[0] || !ppszBytes || !puSize)
+        return FALSE;
+
+    nRetCode = ReadLooseFile(GetLoosePath(pcszFileName), ppszBytes, puSize);
+    if (nRetCode != 0)
+        return nRetCode > 0;
+    if (IsAbsolutePath(pcszFileName))
+        return FALSE;
+
+    std::string                         strName = QVNormaliseName(pcszFileName, TRUE);
+    std::shared_lock<std::shared_mutex> Lock(s_Lock);
+    for (const REGISTERED_PACKAGE& Registered : s_aPackage)
+    {
+        if (Registered.pPackage->HasEntry(strName))
+            return Registered.pPackage->ReadEntry(strName, ppszBytes, puSize);
+    }
+    return FALSE;
+}
+
+extern "C" QVBASE_API int g_SetRootPath(const char* pszRootPath)
+{
+    std::unique_lock<std::shared_mutex> Lock(s_Lock);
+    s_strRoot = pszRootPath ? pszRootPath : "";
+    return TRUE;
+}
+
+extern "C" QVBASE_API int g_SetFilePath(const char* pszFilePath)
+{
+    std::unique_lock<std::shared_mutex> Lock(s_Lock);
+    s_strFilePath = pszFilePath ? QVNormaliseName(pszFilePath, FALSE) : "";
+    return TRUE;
+}
+
+extern "C" QVBASE_API int g_SetPriorRootPath(const char* pszPriorRootPath)
+{
+    std::unique_lock<std::shared_mutex> Lock(s_Lock);
+    s_strPriorRoot = pszPriorRootPath ? pszPriorRootPath : "";
+    return TRUE;
+}
+
+extern "C" QVBASE_API int g_SetFindFileMode(int nMode)
+{
+    std::unique_lock<std::shared_mutex> Lock(s_Lock);
+    s_nFindFileMode = nMode;
+    return nMode == 0;   // 0 is the one mode there is: loose files, then packages
+}
+
+extern "C" QVBASE_API int g_IsFileExist(const char* pszFileName)
+{
+    if (!pszFileName || !pszFileName[0])
+        return FALSE;
+    // a package lookup costs no system call: asked first
+    if (!IsAbsolutePath(pszFileName))
+    {
+        std::string                         strName = QVNormaliseName(pszFileName, TRUE);
+        std::shared_lock<std::shared_mutex> Lock(s_Lock);
+        for (const REGISTERED_PACKAGE& Registered : s_aPackage)
+        {
+            if (Registered.pPackage->HasEntry(strName))
+                return TRUE;
+        }
+    }
+    return IsLooseFile(GetLoosePath(pszFileName));
+}
+
+extern "C" QVBASE_API IQVDataFile* g_OpenFile(const char* pszFileName, int /*nMode*/, int /*nFlags*/)
+{
+    char* pszBytes = NULL;
+    DWORD uSize    = 0;
+
+    if (!QVReadGameFile(pszFileName, &pszBytes, &uSize))
+        return NULL;
+    return QVCreateDataFile(pszBytes, uSize);
+}
+
+extern "C" QVBASE_API int g_LoadPackageFiles(const char* pszIniFile, const char* pszSection)
+{
+    BOOL        bResult  = FALSE;
+    BOOL        bRefused = FALSE;
+    char*       pszBytes = NULL;
+    DWORD       uSize    = 0;
+    IQVIniFile* piIni    = NULL;
+    std::string strIniPath;
+    std::string strFolder;
+
+    if (!pszIniFile || !pszIniFile[0] || !pszSection)
+        goto Exit0;
+    strIniPath = GetLoosePath(pszIniFile);
+    if (ReadLooseFile(strIniPath, &pszBytes, &uSize) <= 0)
+    {
+        QVLogPrintf(QVLOG_ERR, "Package list \"%s\" cannot be read\n", strIniPath.c_str());
+        goto Exit0;
+    }
+    piIni = QVCreateIniFile(pszBytes, uSize, strIniPath.c_str());
+    if (!piIni)
+        goto Exit0;
+    strFolder = GetFolderOf(strIniPath);
+    for (int nIndex = 1;; ++nIndex)
+    {
+        char szKey[32];
+        char szValue[1024];
+        snprintf(szKey, sizeof(szKey), "Package%d", nIndex);
+        if (!piIni->GetString(pszSection, szKey, "", szValue, sizeof(szValue)))
+            break;
+        if (!szValue[0])
+        {
+            QVLogPrintf(QVLOG_ERR, "Package list \"%s\": %s names no package\n", strIniPath.c_str(), szKey);
+            bRefused = TRUE;
+        }
+        else if (!RegisterPackage(ResolveListedPackage(strFolder, szValue), 0, PACKAGE_GROUP_INI))
+            bRefused = TRUE;
+    }
+    bResult = !bRefused;
+Exit0:
+    if (piIni)
+        piIni->Release();
+    free(pszBytes);
+    return bResult;
+}
+
+extern "C" QVBASE_API int g_SetPackageVersion(int nVersion)
+{
+    std::unique_lock<std::shared_mutex> Lock(s_Lock);
+    s_nPackageVersion = nVersion;
+    return TRUE;
+}
+
+extern "C" QVBASE_API int QVPack_LoadPackageFiles(const char* pszListFile, int nPriority, int /*nManagerType*/)
+{
+    BOOL        bResult  = FALSE;
+    BOOL        bRefused = FALSE;
+    char*       pszBytes = NULL;
+    DWORD       uSize    = 0;
+    const char* p        = NULL;
+    const char* pEnd     = NULL;
+    std::string strListPath;
+    std::string strFolder;
+
+    if (!pszListFile || !pszListFile[0])
+        goto Exit0;
+    strListPath = GetLoosePath(pszListFile);
+    if (ReadLooseFile(strListPath, &pszBytes, &uSize) <= 0)
+    {
+        QVLogPrintf(QVLOG_ERR, "Package list \"%s\" cannot be read\n", strListPath.c_str());
+        goto Exit0;
+    }
+    strFolder = GetFolderOf(strListPath);
+    p    = pszBytes;
+    pEnd = pszBytes + uSize;
+    if (uSize >= 3 && memcmp(p, "\xEF\xBB\xBF", 3) == 0)
+        p += 3;
+    while (p < pEnd)
+    {
+        const char* pLineEnd = (const char*)memchr(p, '\n', (size_t)(pEnd - p));
+        const char* pNext    = pLineEnd ? pLineEnd + 1 : pEnd;
+        if (!pLineEnd)
+            pLineEnd = pEnd;
+        while (p < pLineEnd && (*p == ' ' || *p == '\t'))
+            ++p;
+        while (pLineEnd > p && (pLineEnd[-1] == '\r' || pLineEnd[-1] == ' ' || pLineEnd[-1] == '\t'))
+            --pLineEnd;
+        if (pLineEnd > p && *p != '#' && *p != ';')
+        {
+            std::string strEntry(p, (size_t)(pLineEnd - p));
+            if (strEntry.size() != strlen(strEntry.c_str()))
+            {
+                QVLogPrintf(QVLOG_ERR, "Package list \"%s\": a line holds a NUL byte\n", strListPath.c_str());
+                bRefused = TRUE;
+            }
+            else if (!RegisterPackage(ResolveListedPackage(strFolder, strEntry), nPriority, PACKAGE_GROUP_LIST))
+                bRefused = TRUE;
+        }
+        p = pNext;
+    }
+    bResult = !bRefused;
+Exit0:
+    free(pszBytes);
+    return bResult;
+}
+
+extern "C" QVBASE_API void QVPack_ClearPackageFiles(void)
+{
+    ClearGroup(PACKAGE_GROUP_LIST, FALSE);
+}
+
+extern "C" QVBASE_API void g_ClearPackageFiles(void)
+{
+    ClearGroup(PACKAGE_GROUP_INI, TRUE);
+}

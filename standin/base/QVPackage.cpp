@@ -1,0 +1,388 @@
+// The ZIP reader of the game's packages. What is read from the file is never
+// trusted: each count, size and offset is checked against the bytes the
+// file holds before it is followed.
+#include "standin/base/QVPackage.h"
+
+#include "standin/base/QVBasePrivate.h"
+
+#include <new>
+#include <stdlib.h>
+#include <string.h>
+#include <zlib.h>
+
+namespace
+{
+
+const uint32_t ZIP_LOCAL_SIGNATURE      = 0x04034b50;
+const uint32_t ZIP_CENTRAL_SIGNATURE    = 0x02014b50;
+const uint32_t ZIP_END_SIGNATURE        = 0x06054b50;
+const uint32_t ZIP64_LOCATOR_SIGNATURE  = 0x07064b50;
+const size_t   ZIP_LOCAL_HEADER_SIZE    = 30;
+const size_t   ZIP_CENTRAL_HEADER_SIZE  = 46;
+const size_t   ZIP_END_SIZE             = 22;
+const size_t   ZIP_MAX_COMMENT          = 0xFFFF;
+const uint16_t ZIP_FLAG_ENCRYPTED       = 0x0001;
+const uint16_t ZIP_FLAG_DESCRIPTOR      = 0x0008;   // sizes and CRC follow the data, not in the local header
+const uint16_t ZIP_METHOD_STORED        = 0;
+const uint16_t ZIP_METHOD_DEFLATED      = 8;
+
+inline uint16_t GetWord(const unsigned char* p)  { return (uint16_t)(p[0] | (p[1] << 8)); }
+inline uint32_t GetDword(const unsigned char* p) { return (uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16) | ((uint32_t)p[3] << 24); }
+
+int SeekFile(FILE* pFile, uint64_t uOffset)
+{
+#ifdef _WIN32
+    return _fseeki64(pFile, (__int64)uOffset, SEEK_SET);
+#else
+    return fseeko(pFile, (off_t)uOffset, SEEK_SET);
+#endif
+}
+
+BOOL GetFileSize64(FILE* pFile, uint64_t* puSize)
+{
+#ifdef _WIN32
+    if (_fseeki64(pFile, 0, SEEK_END) != 0)
+        return FALSE;
+    __int64 nSize = _ftelli64(pFile);
+#else
+    if (fseeko(pFile, 0, SEEK_END) != 0)
+        return FALSE;
+    off_t nSize = ftello(pFile);
+#endif
+    if (nSize < 0)
+        return FALSE;
+    *puSize = (uint64_t)nSize;
+    return TRUE;
+}
+
+}  // namespace
+
+KPackage::KPackage() : m_pFile(NULL), m_pbyMemory(NULL), m_uFileSize(0), m_uDataEnd(0)
+{
+}
+
+KPackage::~KPackage()
+{
+    if (m_pFile)
+        fclose(m_pFile);
+}
+
+BOOL KPackage::Refuse(const char* pcszReason)
+{
+    QVLogPrintf(QVLOG_ERR, "Package \"%s\" refused: %s\n", m_strName.c_str(), pcszReason);
+    m_Entries.clear();
+    return FALSE;
+}
+
+BOOL KPackage::OpenFile(const char* pcszPath)
+{
+    BOOL bResult = FALSE;
+
+    m_strName = pcszPath ? pcszPath : "";
+    if (!pcszPath)
+    {
+        Refuse("no path");
+        goto Exit0;
+    }
+    m_pFile = fopen(pcszPath, "rb");
+    if (!m_pFile)
+    {
+        Refuse("the file cannot be opened");
+        goto Exit0;
+    }
+    if (!GetFileSize64(m_pFile, &m_uFileSize))
+    {
+        Refuse("the file's size cannot be read");
+        goto Exit0;
+    }
+    bResult = ReadDirectory();
+Exit0:
+    if (!bResult && m_pFile)
+    {
+        fclose(m_pFile);
+        m_pFile = NULL;
+    }
+    return bResult;
+}
+
+BOOL KPackage::OpenMemory(const void* pvBytes, size_t uSize, const char* pcszName)
+{
+    m_strName   = pcszName ? pcszName : "(memory)";
+    m_pbyMemory = (const unsigned char*)pvBytes;
+    m_uFileSize = pvBytes ? uSize : 0;
+    return ReadDirectory();
+}
+
+BOOL KPackage::ReadAt(uint64_t uOffset, void* pvBuffer, size_t uSize)
+{
+    if (uOffset > m_uFileSize || uSize > m_uFileSize - uOffset)
+        return FALSE;
+    if (uSize == 0)
+        return TRUE;
+    if (m_pbyMemory)
+    {
+        memcpy(pvBuffer, m_pbyMemory + uOffset, uSize);
+        return TRUE;
+    }
+    if (!m_pFile)
+        return FALSE;
+    std::lock_guard<std::mutex> Lock(m_Lock);
+    if (SeekFile(m_pFile, uOffset) != 0)
+        return FALSE;
+    return fread(pvBuffer, 1, uSize, m_pFile) == uSize;
+}
+
+BOOL KPackage::ReadDirectory()
+{
+    BOOL                       bResult = FALSE;
+    std::vector<unsigned char> aTail;
+    std::vector<unsigned char> aDirectory;
+    const unsigned char*       pbyEnd  = NULL;
+    uint64_t                   uEndOffset = 0;
+    uint32_t                   uEntries = 0;
+    uint32_t                   uDirectorySize = 0;
+    uint32_t                   uDirectoryOffset = 0;
+    size_t                     uPos = 0;
+    char                       szReason[256];
+
+    if (m_uFileSize < ZIP_END_SIZE)
+        return Refuse("too small to be a ZIP archive");
+
+    // the end record sits in the last 22 + 65535 bytes; the last one whose
+    // comment reaches exactly to the end of the file is taken
+    {
+        size_t uTail = (size_t)((m_uFileSize < ZIP_END_SIZE + ZIP_MAX_COMMENT) ? m_uFileSize : ZIP_END_SIZE + ZIP_MAX_COMMENT);
+        aTail.resize(uTail);
+        if (!ReadAt(m_uFileSize - uTail, aTail.data(), uTail))
+            return Refuse("the file cannot be read");
+        for (size_t i = uTail - ZIP_END_SIZE + 1; i-- > 0;)
+        {
+            const unsigned char* p = aTail.data() + i;
+            if (GetDword(p) == ZIP_END_SIGNATURE && i + ZIP_END_SIZE + GetWord(p + 20) == uTail)
+            {
+                pbyEnd     = p;
+                uEndOffset = m_uFileSize - uTail + i;
+                break;
+            }
+        }
+    }
+    if (!pbyEnd)
+        return Refuse("no end of central directory record (not a ZIP archive, or truncated)");
+    if (GetWord(pbyEnd + 4) != 0 || GetWord(pbyEnd + 6) != 0 || GetWord(pbyEnd + 8) != GetWord(pbyEnd + 10))
+        return Refuse("archives spanning several disks are not supported");
+    uEntries         = GetWord(pbyEnd + 10);
+    uDirectorySize   = GetDword(pbyEnd + 12);
+    uDirectoryOffset = GetDword(pbyEnd + 16);
+    if (uEntries == 0xFFFF || uDirectorySize == 0xFFFFFFFF || uDirectoryOffset == 0xFFFFFFFF)
+        return Refuse("ZIP64 archives are not supported");
+    if (pbyEnd - aTail.data() >= 20 && GetDword(pbyEnd - 20) == ZIP64_LOCATOR_SIGNATURE)
+        return Refuse("ZIP64 archives are not supported");
+    if ((uint64_t)uDirectoryOffset + uDirectorySize > uEndOffset)
+        return Refuse("the central directory lies outside the file");
+    if ((uint64_t)uEntries * ZIP_CENTRAL_HEADER_SIZE > uDirectorySize)
+        return Refuse("the central directory is shorter than its entry count");
+
+    aDirectory.resize(uDirectorySize);
+    if (!ReadAt(uDirectoryOffset, aDirectory.data(), uDirectorySize))
+        return Refuse("the central directory cannot be read");
+    m_uDataEnd = uDirectoryOffset;
+
+    m_Entries.reserve(uEntries);
+    for (uint32_t uIndex = 0; uIndex < uEntries; ++uIndex)
+    {
+        const unsigned char* p = aDirectory.data() + uPos;
+        ENTRY                Entry;
+        uint16_t             wExtra = 0;
+        uint16_t             wComment = 0;
+
+        if (uDirectorySize - uPos < ZIP_CENTRAL_HEADER_SIZE || GetDword(p) != ZIP_CENTRAL_SIGNATURE)
+        {
+            snprintf(szReason, sizeof(szReason), "central directory entry %u is damaged", uIndex + 1);
+            return Refuse(szReason);
+        }
+        Entry.wFlags          = GetWord(p + 8);
+        Entry.wMethod         = GetWord(p + 10);
+        Entry.uCRC            = GetDword(p + 16);
+        Entry.uCompressedSize = GetDword(p + 20);
+        Entry.uSize           = GetDword(p + 24);
+        Entry.wNameLength     = GetWord(p + 28);
+        wExtra                = GetWord(p + 30);
+        wComment              = GetWord(p + 32);
+        Entry.uLocalOffset    = GetDword(p + 42);
+        if ((uint64_t)ZIP_CENTRAL_HEADER_SIZE + Entry.wNameLength + wExtra + wComment > uDirectorySize - uPos)
+        {
+            snprintf(szReason, sizeof(szReason), "central directory entry %u runs past the directory", uIndex + 1);
+            return Refuse(szReason);
+        }
+        std::string strRawName((const char*)p + ZIP_CENTRAL_HEADER_SIZE, Entry.wNameLength);
+        uPos += ZIP_CENTRAL_HEADER_SIZE + Entry.wNameLength + wExtra + wComment;
+
+        if (Entry.uCompressedSize == 0xFFFFFFFF || Entry.uSize == 0xFFFFFFFF || Entry.uLocalOffset == 0xFFFFFFFF)
+            return Refuse("ZIP64 archives are not supported");
+        if (Entry.wFlags & ZIP_FLAG_ENCRYPTED)
+        {
+            snprintf(szReason, sizeof(szReason), "entry \"%.200s\" is encrypted", strRawName.c_str());
+            return Refuse(szReason);
+        }
+        if (Entry.wMethod != ZIP_METHOD_STORED && Entry.wMethod != ZIP_METHOD_DEFLATED)
+        {
+            snprintf(szReason, sizeof(szReason), "entry \"%.150s\" uses compression method %u (only stored and deflated are read)",
+                     strRawName.c_str(), (unsigned)Entry.wMethod);
+            return Refuse(szReason);
+        }
+        if (Entry.wMethod == ZIP_METHOD_STORED && Entry.uCompressedSize != Entry.uSize)
+        {
+            snprintf(szReason, sizeof(szReason), "stored entry \"%.200s\" has two different sizes", strRawName.c_str());
+            return Refuse(szReason);
+        }
+        if ((uint64_t)Entry.uLocalOffset + ZIP_LOCAL_HEADER_SIZE + Entry.wNameLength + Entry.uCompressedSize > m_uDataEnd)
+        {
+            snprintf(szReason, sizeof(szReason), "entry \"%.200s\" claims more bytes than the file holds", strRawName.c_str());
+            return Refuse(szReason);
+        }
+
+        // folders are not files; a name met twice keeps its first entry
+        if (strRawName.empty() || strRawName.back() == '/' || strRawName.back() == '\\')
+            continue;
+        std::string strName = QVNormaliseName(strRawName.c_str(), TRUE);
+        if (strName.empty() || strName.size() != strlen(strName.c_str()))
+            continue;   // a name with a NUL byte can never be asked for
+        m_Entries.emplace(std::move(strName), Entry);
+    }
+
+    bResult = TRUE;
+    return bResult;
+}
+
+std::vector<std::string> KPackage::GetEntryNames() const
+{
+    std::vector<std::string> aName;
+    aName.reserve(m_Entries.size());
+    for (const auto& Entry : m_Entries)
+        aName.push_back(Entry.first);
+    return aName;
+}
+
+BOOL KPackage::HasEntry(const std::string& strNormalised) const
+{
+    return m_Entries.find(strNormalised) != m_Entries.end();
+}
+
+BOOL KPackage::ReadEntry(const std::string& strNormalised, char** ppszBytes, DWORD* puSize)
+{
+    BOOL                       bResult = FALSE;
+    const char*                pcszReason = NULL;
+    unsigned char              abyLocal[ZIP_LOCAL_HEADER_SIZE];
+    std::vector<unsigned char> aCompressed;
+    char*                      pszBytes = NULL;
+    uint64_t                   uDataOffset = 0;
+    uint16_t                   wLocalFlags = 0;
+    z_stream                   Stream;
+    int                        nRetCode = 0;
+    auto                       it = m_Entries.find(strNormalised);
+
+    if (it == m_Entries.end())
+        goto Exit0;
+    {
+        const ENTRY& Entry = it->second;
+
+        if (Entry.uSize > QV_MAX_FILE_SIZE)
+        {
+            pcszReason = "larger than the 64 MiB a file may have";
+            goto Exit0;
+        }
+        if (!ReadAt(Entry.uLocalOffset, abyLocal, sizeof(abyLocal)) || GetDword(abyLocal) != ZIP_LOCAL_SIGNATURE)
+        {
+            pcszReason = "its local header is missing";
+            goto Exit0;
+        }
+        wLocalFlags = GetWord(abyLocal + 6);
+        if (GetWord(abyLocal + 8) != Entry.wMethod || (wLocalFlags & ZIP_FLAG_ENCRYPTED) ||
+            GetWord(abyLocal + 26) != Entry.wNameLength)
+        {
+            pcszReason = "its local header disagrees with the central directory";
+            goto Exit0;
+        }
+        if (!(wLocalFlags & ZIP_FLAG_DESCRIPTOR) &&
+            (GetDword(abyLocal + 14) != Entry.uCRC || GetDword(abyLocal + 18) != Entry.uCompressedSize ||
+             GetDword(abyLocal + 22) != Entry.uSize))
+        {
+            pcszReason = "its local header disagrees with the central directory";
+            goto Exit0;
+        }
+        uDataOffset = (uint64_t)Entry.uLocalOffset + ZIP_LOCAL_HEADER_SIZE + Entry.wNameLength + GetWord(abyLocal + 28);
+        if (uDataOffset + Entry.uCompressedSize > m_uDataEnd)
+        {
+            pcszReason = "its data runs past the end of the entries";
+            goto Exit0;
+        }
+
+        pszBytes = (char*)malloc((size_t)Entry.uSize + 1);
+        if (!pszBytes)
+        {
+            pcszReason = "out of memory";
+            goto Exit0;
+        }
+        if (Entry.wMethod == ZIP_METHOD_STORED)
+        {
+            if (!ReadAt(uDataOffset, pszBytes, Entry.uSize))
+            {
+                pcszReason = "its data cannot be read";
+                goto Exit0;
+            }
+        }
+        else
+        {
+            aCompressed.resize(Entry.uCompressedSize);
+            if (!ReadAt(uDataOffset, aCompressed.data(), Entry.uCompressedSize))
+            {
+                pcszReason = "its data cannot be read";
+                goto Exit0;
+            }
+            memset(&Stream, 0, sizeof(Stream));
+            if (inflateInit2(&Stream, -MAX_WBITS) != Z_OK)
+            {
+                pcszReason = "the inflater cannot start";
+                goto Exit0;
+            }
+            // one byte more than stated: a stream that fills it inflates past its size
+            Stream.next_in   = aCompressed.data();
+            Stream.avail_in  = Entry.uCompressedSize;
+            Stream.next_out  = (Bytef*)pszBytes;
+            Stream.avail_out = Entry.uSize + 1;
+            nRetCode = inflate(&Stream, Z_FINISH);
+            uLong uOut = Stream.total_out;
+            inflateEnd(&Stream);
+            if (uOut > Entry.uSize)
+            {
+                pcszReason = "its deflate stream inflates past its stated size";
+                goto Exit0;
+            }
+            if (nRetCode != Z_STREAM_END)
+            {
+                pcszReason = "its deflate stream is damaged or truncated";
+                goto Exit0;
+            }
+            if (uOut != Entry.uSize)
+            {
+                pcszReason = "its deflate stream inflates to fewer bytes than stated";
+                goto Exit0;
+            }
+        }
+        if ((uint32_t)crc32(0L, (const Bytef*)pszBytes, Entry.uSize) != Entry.uCRC)
+        {
+            pcszReason = "its CRC does not match";
+            goto Exit0;
+        }
+        pszBytes[Entry.uSize] = '\0';
+        *ppszBytes = pszBytes;
+        *puSize    = Entry.uSize;
+        pszBytes   = NULL;
+    }
+    bResult = TRUE;
+Exit0:
+    if (pcszReason)
+        QVLogPrintf(QVLOG_ERR, "Package \"%s\": entry \"%s\" refused: %s\n", m_strName.c_str(), strNormalised.c_str(), pcszReason);
+    free(pszBytes);
+    return bResult;
+}

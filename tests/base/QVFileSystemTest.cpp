@@ -1,0 +1,318 @@
+// The game's file system: where loose files are looked up, which copy wins,
+// the package lists, and packages that lie.
+#include "platform/QVBase.h"
+#include "tests/base/QVZipWriter.h"
+#include "tests/support/QVTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <stdio.h>
+#include <string>
+#include <thread>
+
+namespace
+{
+
+class FileSystemTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        g_ClearPackageFiles();
+        g_SetRootPath(NULL);
+        g_SetFilePath("");
+        g_SetPriorRootPath((m_Client.Path() + "/").c_str());
+        g_SetFindFileMode(0);
+    }
+
+    void TearDown() override
+    {
+        g_ClearPackageFiles();
+        g_SetPriorRootPath("");
+    }
+
+    // the file's bytes through the file system, or "<none>"
+    static std::string Read(const char* pcszName)
+    {
+        IQVDataFile* piFile = g_OpenFile(pcszName, 0, 0);
+        if (!piFile)
+            return "<none>";
+        std::string strBytes(piFile->GetSize(), '\0');
+        DWORD       uRead = piFile->Read(&strBytes[0], (DWORD)strBytes.size());
+        EXPECT_EQ(strBytes.size(), (size_t)uRead);
+        piFile->Release();
+        return strBytes;
+    }
+
+    void WritePackage(const std::string& strPath, const std::vector<QV_ZIP_ENTRY>& aEntry)
+    {
+        m_Client.WriteFile(strPath, QVMakeZip(aEntry).strBytes);
+    }
+
+    BOOL LoadList(const std::string& strText, int nPriority = 4)
+    {
+        m_Client.WriteFile("NewPackageList.txt", strText);
+        return QVPack_LoadPackageFiles("NewPackageList.txt", nPriority, 1);
+    }
+
+    KTempFolder m_Client;
+    KLogCapture m_Log;
+};
+
+TEST_F(FileSystemTest, LooseFilesAreFoundUnderThePriorRootWithEitherSeparator)
+{
+    m_Client.WriteFile("settings/a.txt", "hello world");
+
+    for (const char* pcszName : {"settings/a.txt", "settings\\a.txt", "./settings//a.txt", ".\\settings\\\\a.txt"})
+    {
+        EXPECT_TRUE(g_IsFileExist(pcszName)) << pcszName;
+        EXPECT_EQ("hello world", Read(pcszName)) << pcszName;
+    }
+    EXPECT_FALSE(g_IsFileExist("settings/b.txt"));
+    EXPECT_FALSE(g_IsFileExist("settings"));   // a folder is no file
+    EXPECT_FALSE(g_IsFileExist(""));
+    EXPECT_FALSE(g_IsFileExist(NULL));
+    EXPECT_EQ(NULL, g_OpenFile("settings/b.txt", 0, 0));
+    EXPECT_EQ(NULL, g_OpenFile("settings", 0, 0));
+    EXPECT_EQ(NULL, g_OpenFile(NULL, 0, 0));
+
+    // an absolute path is taken as it is
+    EXPECT_TRUE(g_IsFileExist(m_Client.Join("settings/a.txt").c_str()));
+}
+
+TEST_F(FileSystemTest, ReadCopiesFromTheCurrentPosition)
+{
+    m_Client.WriteFile("x.bin", std::string("ab\0cdefg", 8));
+    IQVDataFile* piFile = g_OpenFile("x.bin", 0, 0);
+    ASSERT_TRUE(piFile);
+    char szBuffer[16] = {};
+    EXPECT_EQ(8u, piFile->GetSize());
+    EXPECT_EQ(3u, piFile->Read(szBuffer, 3));
+    EXPECT_EQ(std::string("ab\0", 3), std::string(szBuffer, 3));
+    EXPECT_EQ(5u, piFile->Read(szBuffer, 16));
+    EXPECT_EQ("cdefg", std::string(szBuffer, 5));
+    EXPECT_EQ(0u, piFile->Read(szBuffer, 16));
+    piFile->Release();
+}
+
+TEST_F(FileSystemTest, WithoutPriorRootTheRootAndFilePathAreUsed)
+{
+    m_Client.WriteFile("data/sub/x.txt", "x");
+    g_SetPriorRootPath("");
+    g_SetRootPath(m_Client.Join("data").c_str());
+    g_SetFilePath("sub");
+    EXPECT_EQ("x", Read("x.txt"));
+
+    KCurrentDirectory Here(m_Client.Join("data"));
+    g_SetRootPath(NULL);   // the current directory
+    EXPECT_EQ("x", Read("x.txt"));
+    g_SetFilePath("");
+    EXPECT_EQ("x", Read("sub/x.txt"));
+}
+
+TEST_F(FileSystemTest, LooseWinsThenHigherPriorityThenLaterRegistered)
+{
+    // registered in this order: B (4), C (4), then A (0) from package.ini
+    WritePackage("pak/b.zip", {{"x.txt", "B", false}, {"z.txt", "B", true}, {"w.txt", "B", false}});
+    WritePackage("pak/c.zip", {{"x.txt", "C", true}, {"w.txt", "C", false}});
+    WritePackage("a.zip", {{"x.txt", "A", false}, {"y.txt", "A", false}, {"z.txt", "A", false}});
+    ASSERT_TRUE(LoadList("pak/b.zip\npak/c.zip\n"));
+    m_Client.WriteFile("package.ini", "[NuvClient]\nPackage1=a.zip\n");
+    ASSERT_TRUE(g_LoadPackageFiles("package.ini", "NuvClient"));
+
+    m_Client.WriteFile("x.txt", "loose");
+    EXPECT_EQ("loose", Read("x.txt"));
+    ASSERT_EQ(0, remove(m_Client.Join("x.txt").c_str()));
+    EXPECT_EQ("C", Read("x.txt"));    // equal priority: the later-registered
+    EXPECT_EQ("C", Read("w.txt"));
+    EXPECT_EQ("B", Read("z.txt"));    // higher priority beats the later-registered A
+    EXPECT_EQ("A", Read("y.txt"));
+    EXPECT_TRUE(g_IsFileExist("y.txt"));
+}
+
+TEST_F(FileSystemTest, PackageEntriesIgnoreCaseAndSeparator)
+{
+    WritePackage("p.zip", {{"Represent/RL/00000000/00000033.KRL", std::string(5000, 'k'), true},
+                           {"settings\\NpcTemplate.tab", "ID\n", false},
+                           {"represent/", "", false}});
+    ASSERT_TRUE(LoadList("p.zip"));
+
+    for (const char* pcszName : {"represent/rl/00000000/00000033.krl", "REPRESENT\\rl\\00000000\\00000033.krl",
+                                 "./represent//RL/00000000/00000033.Krl"})
+    {
+        EXPECT_TRUE(g_IsFileExist(pcszName)) << pcszName;
+        EXPECT_EQ(std::string(5000, 'k'), Read(pcszName)) << pcszName;
+    }
+    EXPECT_EQ("ID\n", Read("Settings/npctemplate.TAB"));
+    EXPECT_FALSE(g_IsFileExist("represent"));   // folder entries are not files
+    EXPECT_FALSE(g_IsFileExist("represent/rl/00000000/00000034.krl"));
+}
+
+TEST_F(FileSystemTest, ExistenceIsExactAfterFilesAreWrittenAndRemoved)
+{
+    const char* pcszName = "represent/rl/00000400/00000401.krl";
+    WritePackage("p.zip", {{"represent/rl/00000400/00000402.krl", "package", false}});
+    ASSERT_TRUE(LoadList("p.zip"));
+
+    for (int nRound = 0; nRound < 3; ++nRound)
+    {
+        EXPECT_FALSE(g_IsFileExist(pcszName));
+        m_Client.WriteFile(pcszName, "new");
+        EXPECT_TRUE(g_IsFileExist(pcszName));
+        EXPECT_EQ("new", Read(pcszName));
+        ASSERT_EQ(0, remove(m_Client.Join(pcszName).c_str()));
+    }
+
+    // a loose file over a package copy; the package copy is used again once it is gone
+    m_Client.WriteFile("represent/rl/00000400/00000402.krl", "loose");
+    EXPECT_EQ("loose", Read("represent/rl/00000400/00000402.krl"));
+    ASSERT_EQ(0, remove(m_Client.Join("represent/rl/00000400/00000402.krl").c_str()));
+    EXPECT_TRUE(g_IsFileExist("represent/rl/00000400/00000402.krl"));
+    EXPECT_EQ("package", Read("represent/rl/00000400/00000402.krl"));
+}
+
+TEST_F(FileSystemTest, PackageListSyntax)
+{
+    WritePackage("pak/one.zip", {{"one.txt", "1", false}});
+    WritePackage("pak/two.zip", {{"two.txt", "2", false}});
+    WritePackage("three.zip", {{"three.txt", "3", false}});
+    EXPECT_TRUE(LoadList("\xEF\xBB\xBF# patches\r\n\r\n  pak\\one.zip  \r\n; not this one\r\n;three.zip\r\npak/two.zip"));
+    EXPECT_EQ("1", Read("one.txt"));
+    EXPECT_EQ("2", Read("two.txt"));
+    EXPECT_FALSE(g_IsFileExist("three.txt"));
+
+    // a package that cannot be opened is refused; the others still load
+    g_ClearPackageFiles();
+    m_Log.Clear();
+    EXPECT_FALSE(LoadList("pak/one.zip\nmissing.zip\nthree.zip\n"));
+    EXPECT_TRUE(m_Log.Contains("missing.zip\" refused: the file cannot be opened"));
+    EXPECT_EQ("1", Read("one.txt"));
+    EXPECT_EQ("3", Read("three.txt"));
+
+    EXPECT_FALSE(QVPack_LoadPackageFiles("NoSuchList.txt", 4, 1));
+    EXPECT_TRUE(m_Log.Contains("NoSuchList.txt\" cannot be read"));
+}
+
+TEST_F(FileSystemTest, PackageIniListsNumberedPackagesOfItsSection)
+{
+    WritePackage("pak/1.zip", {{"a.txt", "1", false}});
+    WritePackage("pak/2.zip", {{"b.txt", "2", false}});
+    WritePackage("pak/4.zip", {{"d.txt", "4", false}});
+    WritePackage("pak/other.zip", {{"e.txt", "5", false}});
+    m_Client.WriteFile("package.ini",
+                       "[Other]\nPackage1=pak/other.zip\n[NuvClient]\nPackage1 = pak\\1.zip\nPackage2=pak/2.zip\nPackage4=pak/4.zip\n");
+    EXPECT_TRUE(g_LoadPackageFiles("package.ini", "NuvClient"));
+    EXPECT_TRUE(g_IsFileExist("a.txt"));
+    EXPECT_TRUE(g_IsFileExist("b.txt"));
+    EXPECT_FALSE(g_IsFileExist("d.txt"));   // reading stops at the first missing number
+    EXPECT_FALSE(g_IsFileExist("e.txt"));
+    EXPECT_FALSE(g_LoadPackageFiles("nothere.ini", "NuvClient"));
+
+    // an empty entry is refused with a line; the others still load
+    g_ClearPackageFiles();
+    m_Client.WriteFile("package.ini", "[NuvClient]\nPackage1=\nPackage2=pak/2.zip\n");
+    EXPECT_FALSE(g_LoadPackageFiles("package.ini", "NuvClient"));
+    EXPECT_TRUE(m_Log.Contains("Package1 names no package"));
+    EXPECT_TRUE(g_IsFileExist("b.txt"));
+}
+
+TEST_F(FileSystemTest, ClearingDropsTheListPackagesOrAll)
+{
+    WritePackage("list.zip", {{"list.txt", "l", false}});
+    WritePackage("ini.zip", {{"ini.txt", "i", false}});
+    m_Client.WriteFile("package.ini", "[NuvClient]\nPackage1=ini.zip\n");
+    ASSERT_TRUE(g_LoadPackageFiles("package.ini", "NuvClient"));
+    ASSERT_TRUE(LoadList("list.zip"));
+
+    QVPack_ClearPackageFiles();
+    EXPECT_FALSE(g_IsFileExist("list.txt"));
+    EXPECT_TRUE(g_IsFileExist("ini.txt"));
+    g_ClearPackageFiles();
+    EXPECT_FALSE(g_IsFileExist("ini.txt"));
+}
+
+TEST_F(FileSystemTest, TwoThreadsReadAtOnce)
+{
+    // the loading window's thread reads its ini file while the main thread reads tables
+    WritePackage("p.zip", {{"t.tab", std::string(20000, 't'), true}, {"u.ini", "[a]\nb=1\n", false}});
+    m_Client.WriteFile("loose.txt", "loose");
+    ASSERT_TRUE(LoadList("p.zip"));
+    auto Reader = [](const char* pcszName, size_t uSize, int* pnBad) {
+        for (int i = 0; i < 300; ++i)
+            *pnBad += Read(pcszName).size() != uSize;
+    };
+    int         nBadA = 0, nBadB = 0, nBadC = 0;
+    std::thread A(Reader, "t.tab", 20000, &nBadA);
+    std::thread B(Reader, "u.ini", 8, &nBadB);
+    Reader("loose.txt", 5, &nBadC);
+    A.join();
+    B.join();
+    EXPECT_EQ(0, nBadA + nBadB + nBadC);
+}
+
+// A damaged package: refused where it can be seen (registration or open),
+// with a log line naming it and the reason; the good package keeps working.
+struct BAD_PACKAGE_CASE
+{
+    const char*                               pcszWhat;
+    std::function<void(QV_ZIP*)>              fnDamage;
+    bool                                      bRefusedAtRegistration;
+    const char*                               pcszReason;
+};
+
+void SetWord(std::string* pstr, size_t uOffset, uint16_t w)
+{
+    (*pstr)[uOffset]     = (char)(w & 0xFF);
+    (*pstr)[uOffset + 1] = (char)(w >> 8);
+}
+
+TEST_F(FileSystemTest, DamagedPackagesAreRefusedWithALogLine)
+{
+    const std::string strVictim(3000, 'v');
+    const BAD_PACKAGE_CASE aCase[] = {
+        {"empty", [](QV_ZIP* p) { p->strBytes.clear(); }, true, "too small"},
+        {"truncated", [](QV_ZIP* p) { p->strBytes.resize(p->strBytes.size() / 2); }, true, "no end of central directory"},
+        {"garbage", [](QV_ZIP* p) { for (size_t i = 0; i < p->strBytes.size(); ++i) p->strBytes[i] = (char)(i * 7 + 3); }, true, "no end of central directory"},
+        {"directory outside the file", [](QV_ZIP* p) { QVSetDword(&p->strBytes, p->uEndOffset + 16, 0x7FFFFFF0); }, true, "central directory lies outside"},
+        {"entry count too large", [](QV_ZIP* p) { SetWord(&p->strBytes, p->uEndOffset + 8, 900); SetWord(&p->strBytes, p->uEndOffset + 10, 900); }, true, "shorter than its entry count"},
+        {"ZIP64", [](QV_ZIP* p) { SetWord(&p->strBytes, p->uEndOffset + 8, 0xFFFF); SetWord(&p->strBytes, p->uEndOffset + 10, 0xFFFF); }, true, "ZIP64"},
+        {"entry larger than the file", [](QV_ZIP* p) { QVSetDword(&p->strBytes, p->aCentralOffset[1] + 20, 0x00100000); }, true, "claims more bytes than the file holds"},
+        {"entry past the file", [](QV_ZIP* p) { QVSetDword(&p->strBytes, p->aCentralOffset[1] + 42, 0x00100000); }, true, "claims more bytes than the file holds"},
+        {"encrypted", [](QV_ZIP* p) { SetWord(&p->strBytes, p->aCentralOffset[1] + 8, 1); }, true, "encrypted"},
+        {"unknown method", [](QV_ZIP* p) { SetWord(&p->strBytes, p->aCentralOffset[1] + 10, 12); }, true, "compression method 12"},
+        {"directory entry damaged", [](QV_ZIP* p) { p->strBytes[p->aCentralOffset[1]] = 'X'; }, true, "central directory entry 2 is damaged"},
+        {"local header missing", [](QV_ZIP* p) { p->strBytes[p->aLocalOffset[1]] = 'X'; }, false, "local header is missing"},
+        {"local header disagrees", [](QV_ZIP* p) { SetWord(&p->strBytes, p->aLocalOffset[1] + 8, 0); }, false, "disagrees with the central directory"},
+        {"inflates past its size", [](QV_ZIP* p) { QVSetDword(&p->strBytes, p->aCentralOffset[1] + 24, 100); QVSetDword(&p->strBytes, p->aLocalOffset[1] + 22, 100); }, false, "inflates past its stated size"},
+        {"inflates short", [](QV_ZIP* p) { QVSetDword(&p->strBytes, p->aCentralOffset[1] + 24, 3001); QVSetDword(&p->strBytes, p->aLocalOffset[1] + 22, 3001); }, false, "fewer bytes than stated"},
+        {"claims 80 MiB", [](QV_ZIP* p) { QVSetDword(&p->strBytes, p->aCentralOffset[1] + 24, 80u << 20); QVSetDword(&p->strBytes, p->aLocalOffset[1] + 22, 80u << 20); }, false, "larger than the 64 MiB"},
+        {"CRC wrong", [](QV_ZIP* p) { QVSetDword(&p->strBytes, p->aCentralOffset[1] + 16, 1); QVSetDword(&p->strBytes, p->aLocalOffset[1] + 14, 1); }, false, "CRC does not match"},
+        {"deflate stream damaged", [](QV_ZIP* p) { for (size_t i = 0; i < 8; ++i) p->strBytes[p->aLocalOffset[1] + 30 + 10 + i] = (char)0xFF; }, false, "damaged or truncated"},
+    };
+
+    WritePackage("good.zip", {{"good.txt", "good", true}});
+    for (const BAD_PACKAGE_CASE& Case : aCase)
+    {
+        SCOPED_TRACE(Case.pcszWhat);
+        g_ClearPackageFiles();
+        m_Log.Clear();
+        QV_ZIP Zip = QVMakeZip({{"first.txt", "first", false}, {"victim.txt", strVictim, true}});
+        Case.fnDamage(&Zip);
+        m_Client.WriteFile("bad.zip", Zip.strBytes);
+
+        EXPECT_EQ(!Case.bRefusedAtRegistration, (bool)LoadList("bad.zip\ngood.zip\n"));
+        EXPECT_EQ("<none>", Read("victim.txt"));
+        EXPECT_EQ("good", Read("good.txt"));
+        bool bLogged = false;
+        for (const std::string& strLine : m_Log.Texts())
+            bLogged = bLogged || (strLine.find("bad.zip") != std::string::npos && strLine.find(Case.pcszReason) != std::string::npos);
+        EXPECT_TRUE(bLogged) << "no line with \"" << Case.pcszReason << "\"";
+        if (!Case.bRefusedAtRegistration)
+        {
+            EXPECT_EQ("first", Read("first.txt"));   // the package's sound entries are still served
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,230 @@
+// The table reader: rows and line breaks, missing cells, numbers, the cut
+// at the capacity, and what a user's disk can hold.
+#include "platform/QVBase.h"
+#include "standin/base/QVBasePrivate.h"
+#include "tests/base/QVZipWriter.h"
+#include "tests/support/QVTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <limits.h>
+#include <random>
+#include <string>
+
+namespace
+{
+
+class TabFileTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        g_ClearPackageFiles();
+        g_SetRootPath(NULL);
+        g_SetFilePath("");
+        g_SetPriorRootPath((m_Client.Path() + "/").c_str());
+    }
+
+    void TearDown() override
+    {
+        if (m_piTab)
+            m_piTab->Release();
+        g_ClearPackageFiles();
+        g_SetPriorRootPath("");
+    }
+
+    IQVTableFile* Open(const std::string& strText)
+    {
+        if (m_piTab)
+            m_piTab->Release();
+        m_Client.WriteFile("settings/t.tab", strText);
+        m_piTab = g_OpenTabFile("settings/t.tab", 0, 0);
+        if (m_piTab)
+            m_piTab->Prepare(0);
+        return m_piTab;
+    }
+
+    std::string Text(int nRow, const char* pcszColumn, unsigned uCapacity = 128, const char* pcszDefault = "<default>")
+    {
+        std::string strBuffer(uCapacity + 8, '#');
+        m_piTab->ReadString(nRow, pcszColumn, pcszDefault, &strBuffer[0], uCapacity, TRUE);
+        EXPECT_EQ('#', strBuffer[uCapacity]) << "written past the capacity";
+        return strBuffer.c_str();
+    }
+
+    int Int(int nRow, const char* pcszColumn, int nDefault = -99)
+    {
+        int nValue = 12345;
+        m_piTab->ReadInt(nRow, pcszColumn, nDefault, &nValue, TRUE);
+        return nValue;
+    }
+
+    KTempFolder   m_Client;
+    IQVTableFile* m_piTab = NULL;
+};
+
+TEST_F(TabFileTest, RowCountCountsTheEmptyRowAfterAFinalLineBreak)
+{
+    struct ROW_COUNT_CASE
+    {
+        const char* pcszText;
+        int         nRows;
+    } const aCase[] = {
+        {"", 0},
+        {"\xEF\xBB\xBF", 0},
+        {"A", 1},
+        {"A\n", 2},
+        {"A\r\n1\r\n2\r\n", 4},          // header, two rows, the empty last row
+        {"A\n1\n2", 3},                  // a last line without a line break counts
+        {"A\n1\n\n", 4},
+        {"\xEF\xBB\xBF" "A\r\n1\r\n", 3},
+    };
+    for (const ROW_COUNT_CASE& Case : aCase)
+    {
+        ASSERT_TRUE(Open(Case.pcszText)) << Case.pcszText;
+        EXPECT_EQ(Case.nRows, m_piTab->GetRowCount()) << '"' << Case.pcszText << '"';
+    }
+}
+
+TEST_F(TabFileTest, CellsByRowAndColumnNameWithRaggedRows)
+{
+    ASSERT_TRUE(Open("\xEF\xBB\xBFID\tName\tLevel\r\n"
+                     "1\t\xD5\xC5\xC8\xFD\t10\r\n"   // GBK text passes as bytes
+                     "2\tshort\r\n"
+                     "\r\n"
+                     "3\tlong\t30\textra\tcells\n"
+                     "4\t\t\t\r\n"));
+    EXPECT_EQ(7, m_piTab->GetRowCount());
+    EXPECT_EQ("ID", Text(1, "ID"));                   // row 1 is the names row
+    EXPECT_EQ(1, Int(2, "ID"));
+    EXPECT_EQ("\xD5\xC5\xC8\xFD", Text(2, "Name"));
+    EXPECT_EQ(10, Int(2, "Level"));
+    EXPECT_EQ("short", Text(3, "Name"));
+    EXPECT_EQ(-99, Int(3, "Level"));                  // a short row: the cell is missing
+    EXPECT_EQ("<default>", Text(3, "Level"));
+    EXPECT_EQ("", Text(4, "ID"));                     // an empty line is a row of one empty cell
+    EXPECT_EQ(-99, Int(4, "ID"));
+    EXPECT_EQ(30, Int(5, "Level"));
+    EXPECT_EQ("", Text(6, "Name"));                   // present but empty
+    EXPECT_EQ(-99, Int(6, "Level"));
+    EXPECT_EQ("", Text(7, "ID"));                     // the empty last row
+    EXPECT_EQ("<default>", Text(7, "Name"));
+
+    // outside the table, or no such column
+    EXPECT_EQ("<default>", Text(0, "ID"));
+    EXPECT_EQ("<default>", Text(8, "ID"));
+    EXPECT_EQ("<default>", Text(2, "Title"));
+    EXPECT_EQ(-99, Int(-1, "ID"));
+    EXPECT_EQ("", Text(2, "Title", 128, NULL));
+
+    int nValue = 0;
+    EXPECT_TRUE(m_piTab->ReadInt(2, "ID", 0, &nValue, TRUE));
+    EXPECT_FALSE(m_piTab->ReadInt(3, "Level", 0, &nValue, TRUE));
+    EXPECT_FALSE(m_piTab->ReadInt(2, NULL, 0, &nValue, TRUE));
+    EXPECT_FALSE(m_piTab->ReadInt(2, "ID", 0, NULL, TRUE));
+}
+
+TEST_F(TabFileTest, IntegersReadLikeAtoi)
+{
+    struct INT_CASE
+    {
+        const char* pcszCell;
+        int         nValue;
+    } const aCase[] = {
+        {"42", 42}, {"  -7", -7}, {"+3", 3}, {"12abc", 12}, {"007", 7}, {"abc", -99}, {"", -99}, {"-", -99},
+        {"2147483647", INT_MAX}, {"99999999999", INT_MAX}, {"4294967295", INT_MAX}, {"-99999999999", INT_MIN},
+    };
+    std::string strText = "V\n";
+    for (const INT_CASE& Case : aCase)
+        strText += std::string(Case.pcszCell) + "\n";
+    ASSERT_TRUE(Open(strText));
+    int nRow = 2;
+    for (const INT_CASE& Case : aCase)
+        EXPECT_EQ(Case.nValue, Int(nRow++, "V")) << '"' << Case.pcszCell << '"';
+}
+
+TEST_F(TabFileTest, TextIsCutAtTheCapacityAndAlwaysTerminated)
+{
+    ASSERT_TRUE(Open("A\tG\nabcdef\t\xC4\xE3\xBA\xC3\n"));   // G: two GBK characters
+    EXPECT_EQ("abcdef", Text(2, "A", 7));
+    EXPECT_EQ("abcde", Text(2, "A", 6));
+    EXPECT_EQ("a", Text(2, "A", 2));
+    EXPECT_EQ("", Text(2, "A", 1));
+    EXPECT_EQ("\xC4\xE3\xBA\xC3", Text(2, "G", 5));
+    EXPECT_EQ("\xC4\xE3", Text(2, "G", 4));                 // half a character is not kept
+    EXPECT_EQ("\xC4\xE3", Text(2, "G", 3));
+    EXPECT_EQ("def", Text(2, "none", 4, "default"));        // the default is cut the same way
+    char c = 'x';
+    EXPECT_FALSE(m_piTab->ReadString(2, "A", "", &c, 0, TRUE));
+    EXPECT_EQ('x', c);
+}
+
+TEST_F(TabFileTest, ATenMegabyteCellAndTheCellsAfterIt)
+{
+    std::string strBig(10 * 1024 * 1024, 'z');
+    ASSERT_TRUE(Open("A\tBig\tC\n1\t" + strBig + "\t3\n4\tsmall\t6\n"));
+    EXPECT_EQ(4, m_piTab->GetRowCount());
+    EXPECT_EQ(1, Int(2, "A"));
+    EXPECT_EQ(3, Int(2, "C"));
+    EXPECT_EQ(std::string(255, 'z'), Text(2, "Big", 256));
+    EXPECT_EQ(6, Int(3, "C"));
+    EXPECT_EQ("small", Text(3, "Big"));
+}
+
+TEST_F(TabFileTest, DuplicateColumnNamesFindTheFirst)
+{
+    ASSERT_TRUE(Open("A\tA\tB\n1\t2\t3\n"));
+    EXPECT_EQ(1, Int(2, "A"));
+    EXPECT_EQ(3, Int(2, "B"));
+}
+
+TEST_F(TabFileTest, BinaryGarbageReadsWithoutHarm)
+{
+    std::mt19937 Random(7);
+    for (int nRound = 0; nRound < 20; ++nRound)
+    {
+        std::string strBytes(1 + Random() % 200000, '\0');
+        for (char& c : strBytes)
+            c = (char)(Random() % 4 == 0 ? "\t\n\r\0"[Random() % 4] : (char)Random());
+        ASSERT_TRUE(Open(strBytes));
+        int nRows = m_piTab->GetRowCount();
+        EXPECT_GE(nRows, 1);
+        for (int nRow = 0; nRow <= nRows + 1; nRow += 1 + nRow / 3)
+        {
+            Text(nRow, "ID", 16);
+            Int(nRow, "Name");
+        }
+    }
+}
+
+TEST_F(TabFileTest, TablesAreReadFromPackagesToo)
+{
+    m_Client.WriteFile("p.zip", QVMakeZip({{"settings/NpcTemplate.tab", "ID\tName\r\n33\tnpc\r\n", true}}).strBytes);
+    m_Client.WriteFile("NewPackageList.txt", "p.zip\n");
+    ASSERT_TRUE(QVPack_LoadPackageFiles("NewPackageList.txt", 4, 1));
+    m_piTab = g_OpenTabFile("settings\\NPCTEMPLATE.tab", 0, 0);
+    ASSERT_TRUE(m_piTab);
+    EXPECT_EQ(3, m_piTab->GetRowCount());
+    EXPECT_EQ(33, Int(2, "ID"));
+    EXPECT_EQ("npc", Text(2, "Name"));
+    EXPECT_EQ(NULL, g_OpenTabFile("settings/missing.tab", 0, 0));
+}
+
+#ifndef _WIN32   // the library's inside is reached only in the native build's static library
+TEST(TabFileMemory, ATableHoldsLittleMoreThanItsText)
+{
+    // 2,000 rows of 40 cells of a few bytes each: the worst common shape
+    std::string strText;
+    for (int nColumn = 0; nColumn < 40; ++nColumn)
+        strText += "Column" + std::to_string(nColumn) + (nColumn == 39 ? "\r\n" : "\t");
+    for (int nRow = 0; nRow < 2000; ++nRow)
+        for (int nColumn = 0; nColumn < 40; ++nColumn)
+            strText += std::to_string((nRow * 7 + nColumn) % 1000) + (nColumn == 39 ? "\r\n" : "\t");
+    IQVTableFile* piTab = QVCreateTabFile(strText.data(), strText.size(), "memory");
+    ASSERT_TRUE(piTab);
+    EXPECT_LE(QVGetTabFileMemory(piTab), 2 * strText.size());
+    piTab->Release();
+}
+#endif
+
+}  // namespace
