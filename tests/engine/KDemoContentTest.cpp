@@ -1,6 +1,7 @@
 // The demo content: every file it writes loads, and the start-up camera
 // frames an NPC standing at its place with its captions above it.
 #include "platform/QV3DEngine.h"
+#include "platform/QVBase.h"
 #include "standin/engine/KEngineFormats.h"
 #include "standin/engine/QV3DEngineStandin.h"
 #include "tests/support/QVTestSupport.h"
@@ -11,33 +12,15 @@
 #include <string>
 #include <vector>
 
-namespace
-{
-
-std::string s_strRoot;
-
-BOOL ReadFromFolder(const char* pcszPath, std::string* pstrBytes)
-{
-    FILE* pFile = fopen((s_strRoot + "/" + pcszPath).c_str(), "rb");
-    if (!pFile)
-        return FALSE;
-    char   szBuffer[4096];
-    size_t uRead = 0;
-    pstrBytes->clear();
-    while ((uRead = fread(szBuffer, 1, sizeof(szBuffer), pFile)) > 0)
-        pstrBytes->append(szBuffer, uRead);
-    fclose(pFile);
-    return TRUE;
-}
-
-}  // namespace
 
 TEST(KDemoContent, EveryFileLoadsAndTheStartUpCameraFramesTheNpc)
 {
     KTempFolder Folder;
-    s_strRoot = Folder.Path();
     ASSERT_TRUE(QVWriteDemoContent(Folder.Path().c_str()));
-    QV3DStandinSetFileReader(ReadFromFolder);
+    // the engine reads through the base library's file system, as in the viewer
+    g_SetRootPath(NULL);
+    g_SetFilePath("");
+    g_SetPriorRootPath((Folder.Path() + "/").c_str());
 
     IQV3DEngineManager* piEngine = nullptr;
     IQV3DScene*         piScene  = nullptr;
@@ -112,7 +95,7 @@ TEST(KDemoContent, EveryFileLoadsAndTheStartUpCameraFramesTheNpc)
     EXPECT_EQ(S_OK, piEngine->RemoveScene(piScene));
     EXPECT_EQ(0u, piEngine->Release());
     EXPECT_EQ(0, QV3DStandinGetLiveModelCount());
-    QV3DStandinSetFileReader(nullptr);
+    g_SetPriorRootPath("");
 }
 
 TEST(KDemoContent, TheBenchmarkBodyHasTenThousandTriangles)
