@@ -18,7 +18,7 @@ public:
         m_hMemDC    = CreateCompatibleDC(hScreen);
         ReleaseDC(NULL, hScreen);
         // Wine maps the face to WenQuanYi Micro Hei; Windows falls back to its GB2312 font
-        m_hFont = CreateFontA(-14, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, GB2312_CHARSET, OUT_DEFAULT_PRECIS,
+        m_hFont = CreateFontA(-16, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, GB2312_CHARSET, OUT_DEFAULT_PRECIS,
                               CLIP_DEFAULT_PRECIS, NONANTIALIASED_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
                               "WenQuanYi Micro Hei");
         if (m_hMemDC && m_hFont)
