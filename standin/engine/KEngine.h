@@ -328,6 +328,7 @@ public:
     std::vector<KRENDER_ENTITY>  m_aEntity;
     std::vector<KOUTPUT_WINDOW>  m_aOutput;
     int                          m_nNextOutputID = 1;
+    KFrame                       m_Frame;       // its depth buffer is kept between frames
 };
 
 class KEngineModelManager final : public IQV3DModelManager

@@ -326,8 +326,8 @@ BOOL QV3DStandinRenderScene(IQV3DScene* piScene, int nWidth, int nHeight, std::v
     auto it = std::find(s_State.pManager->m_apScene.begin(), s_State.pManager->m_apScene.end(), piScene);
     if (it == s_State.pManager->m_apScene.end())
         return FALSE;
-    paPixel->assign((size_t)nWidth * nHeight, 0);
-    KFrame Frame;
+    paPixel->resize((size_t)nWidth * nHeight);
+    KFrame& Frame = (*it)->m_Frame;
     Frame.Resize(nWidth, nHeight, paPixel->data());
     if (paCaption)
         paCaption->clear();

@@ -494,10 +494,9 @@ void KEngineScene::RenderWindows(DWORD dwNow, DWORD dwInterval)
             uint32_t* pPixels = pPresenter->PrepareFrame(nWidth, nHeight);
             if (!pPixels)
                 continue;
-            KFrame Frame;
-            Frame.Resize(nWidth, nHeight, pPixels);
+            m_Frame.Resize(nWidth, nHeight, pPixels);
             std::vector<KCAPTION_BOX> aCaption;
-            RenderInto(&Frame, [](void* pv, const char* pcsz) { return ((KPresenter*)pv)->MeasureText(pcsz); },
+            RenderInto(&m_Frame, [](void* pv, const char* pcsz) { return ((KPresenter*)pv)->MeasureText(pcsz); },
                        pPresenter, pPresenter->GetTextHeight(), FALSE, &aCaption);
             pPresenter->Present(aCaption);
             Output.dwSerial      = State.dwSerial;

@@ -33,10 +33,11 @@ void KFrame::Resize(int nWidth, int nHeight, uint32_t* pPixels)
     }
     else
     {
-        m_aOwnPixels.assign(uCount, 0);
+        m_aOwnPixels.resize(uCount);
         m_pPixels = m_aOwnPixels.data();
     }
-    m_aDepth.assign(uCount, 1.0f);
+    // the depth buffer keeps its memory from frame to frame; ClearGradient clears it
+    m_aDepth.resize(uCount, 1.0f);
 }
 
 void KFrame::ClearGradient(const float* pfTop, const float* pfBottom)
@@ -133,32 +134,51 @@ void KFrame::RasterTriangle(const float v[3][3], uint32_t uColor, float fAlpha)
         afB[i] = (q[0] - p[0]) * fInvArea;
         afC[i] = (p[0] * q[1] - q[0] * p[1]) * fInvArea;
     }
-    const bool bOpaque = fAlpha >= 0.999f;
+    // depth is a plane in screen space
+    const float fZx = afA[0] * v[0][2] + afA[1] * v[1][2] + afA[2] * v[2][2];
+    const float fZy = afB[0] * v[0][2] + afB[1] * v[1][2] + afB[2] * v[2][2];
+    const float fZ0 = afC[0] * v[0][2] + afC[1] * v[1][2] + afC[2] * v[2][2];
+    const bool  bOpaque = fAlpha >= 0.999f;
     for (int y = nMinY; y <= nMaxY; ++y)
     {
-        float fy = (float)y + 0.5f;
-        float fx = (float)nMinX + 0.5f;
-        float w0 = afA[0] * fx + afB[0] * fy + afC[0];
-        float w1 = afA[1] * fx + afB[1] * fy + afC[1];
-        float w2 = afA[2] * fx + afB[2] * fy + afC[2];
-        size_t uRow = (size_t)y * m_nWidth;
-        for (int x = nMinX; x <= nMaxX; ++x, w0 += afA[0], w1 += afA[1], w2 += afA[2])
+        // the row's span: the pixel centres where all three edge functions are >= 0
+        float fy    = (float)y + 0.5f;
+        float fLeft = (float)nMinX, fRight = (float)nMaxX;
+        bool  bEmpty = false;
+        for (int i = 0; i < 3 && !bEmpty; ++i)
         {
-            if (w0 < 0.0f || w1 < 0.0f || w2 < 0.0f)
-                continue;
-            float z = w0 * v[0][2] + w1 * v[1][2] + w2 * v[2][2];
-            size_t i = uRow + x;
-            if (!(z < m_aDepth[i]) || z < 0.0f)
-                continue;
-            if (bOpaque)
+            float fRow = afB[i] * fy + afC[i];
+            if (afA[i] > 0.0f)
+                fLeft = std::max(fLeft, ceilf(-fRow / afA[i] - 0.5f));
+            else if (afA[i] < 0.0f)
+                fRight = std::min(fRight, floorf(-fRow / afA[i] - 0.5f));
+            else if (fRow < 0.0f)
+                bEmpty = true;
+        }
+        if (bEmpty || fLeft > fRight)
+            continue;
+        int nLeft = (int)fLeft, nRight = (int)fRight;
+        size_t uRow = (size_t)y * m_nWidth;
+        float     z0      = fZx * ((float)nLeft + 0.5f) + fZy * fy + fZ0;
+        float* __restrict    pfDepth = &m_aDepth[uRow + nLeft];
+        uint32_t* __restrict puPixel = m_pPixels + uRow + nLeft;
+        int       nCount  = nRight - nLeft + 1;
+        if (bOpaque)
+        {
+            // branch-free, so the compiler can do several pixels at once
+            for (int i = 0; i < nCount; ++i)
             {
-                m_aDepth[i]  = z;
-                m_pPixels[i] = uColor;
+                float z     = z0 + fZx * (float)i;
+                bool  bPass = z < pfDepth[i];
+                pfDepth[i]  = bPass ? z : pfDepth[i];
+                puPixel[i]  = bPass ? uColor : puPixel[i];
             }
-            else
-            {
-                m_pPixels[i] = Blend(m_pPixels[i], uColor, fAlpha);
-            }
+        }
+        else
+        {
+            for (int i = 0; i < nCount; ++i)
+                if (z0 + fZx * (float)i < pfDepth[i])
+                    puPixel[i] = Blend(puPixel[i], uColor, fAlpha);
         }
     }
 }
