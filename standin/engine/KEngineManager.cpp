@@ -250,7 +250,7 @@ HRESULT KEngineManager::NewScene(DWORD dwSceneType, IQV3DScene** ppScene)
     if (KTrace::IsOn())
         KTrace::WriteLine("= " + pScene->TraceID());
     *ppScene = pScene;
-    KMarkChanged();
+    KMarkFullChange();
     return S_OK;
 }
 
@@ -272,7 +272,7 @@ HRESULT KEngineManager::SetContext(const QV3DEngineContext* pContext)
     if (!pContext)
         return E_FAIL;
     s_State.Context = *pContext;
-    KMarkChanged();
+    KMarkFullChange();
     return S_OK;
 }
 
@@ -331,7 +331,7 @@ BOOL QV3DStandinRenderScene(IQV3DScene* piScene, int nWidth, int nHeight, std::v
     Frame.Resize(nWidth, nHeight, paPixel->data());
     if (paCaption)
         paCaption->clear();
-    (*it)->RenderInto(&Frame, nullptr, nullptr, 0, TRUE, paCaption);
+    (*it)->RenderInto(&Frame, nullptr, nullptr, 0, TRUE, paCaption, FALSE, nullptr);
     return TRUE;
 }
 

@@ -21,6 +21,51 @@ inline uint32_t Blend(uint32_t uDst, uint32_t uSrc, float fAlpha)
 
 }  // namespace
 
+void KRECT::Union(const KRECT& Other)
+{
+    if (Other.IsEmpty())
+        return;
+    if (IsEmpty())
+    {
+        *this = Other;
+        return;
+    }
+    nLeft   = std::min(nLeft, Other.nLeft);
+    nTop    = std::min(nTop, Other.nTop);
+    nRight  = std::max(nRight, Other.nRight);
+    nBottom = std::max(nBottom, Other.nBottom);
+}
+
+void KFrame::SetScissor(const KRECT& Rect)
+{
+    m_Scissor.nLeft   = std::max(Rect.nLeft, 0);
+    m_Scissor.nTop    = std::max(Rect.nTop, 0);
+    m_Scissor.nRight  = std::min(Rect.nRight, m_nWidth);
+    m_Scissor.nBottom = std::min(Rect.nBottom, m_nHeight);
+}
+
+void KFrame::BeginBounds(bool bMeasureOnly)
+{
+    m_bTrack       = true;
+    m_bMeasureOnly = bMeasureOnly;
+    m_Bounds       = KRECT{0, 0, 0, 0};
+}
+
+KRECT KFrame::EndBounds()
+{
+    m_bTrack       = false;
+    m_bMeasureOnly = false;
+    return m_Bounds;
+}
+
+void KFrame::AddBounds(const KRECT& Rect)
+{
+    if (!m_bTrack)
+        return;
+    KRECT Clamped = {std::max(Rect.nLeft, 0), std::max(Rect.nTop, 0), std::min(Rect.nRight, m_nWidth), std::min(Rect.nBottom, m_nHeight)};
+    m_Bounds.Union(Clamped);
+}
+
 void KFrame::Resize(int nWidth, int nHeight, uint32_t* pPixels)
 {
     m_nWidth  = std::max(nWidth, 0);
@@ -38,11 +83,12 @@ void KFrame::Resize(int nWidth, int nHeight, uint32_t* pPixels)
     }
     // the depth buffer keeps its memory from frame to frame; ClearGradient clears it
     m_aDepth.resize(uCount, 1.0f);
+    m_Scissor = Whole();
 }
 
 void KFrame::ClearGradient(const float* pfTop, const float* pfBottom)
 {
-    for (int y = 0; y < m_nHeight; ++y)
+    for (int y = m_Scissor.nTop; y < m_Scissor.nBottom; ++y)
     {
         float t = m_nHeight > 1 ? (float)y / (float)(m_nHeight - 1) : 0.0f;
         float af[3];
@@ -50,9 +96,10 @@ void KFrame::ClearGradient(const float* pfTop, const float* pfBottom)
             af[i] = pfTop[i] + (pfBottom[i] - pfTop[i]) * t;
         uint32_t  uColor = KPackColor(af);
         uint32_t* pRow   = m_pPixels + (size_t)y * m_nWidth;
-        std::fill(pRow, pRow + m_nWidth, uColor);
+        float*    pDepth = m_aDepth.data() + (size_t)y * m_nWidth;
+        std::fill(pRow + m_Scissor.nLeft, pRow + m_Scissor.nRight, uColor);
+        std::fill(pDepth + m_Scissor.nLeft, pDepth + m_Scissor.nRight, 1.0f);
     }
-    std::fill(m_aDepth.begin(), m_aDepth.end(), 1.0f);
 }
 
 void KFrame::DrawTriangle(const float afClip[3][4], const float* pfColor, float fAlpha)
@@ -93,6 +140,20 @@ void KFrame::DrawTriangle(const float afClip[3][4], const float* pfColor, float 
         afScreen[i][1] = (1.0f - afPoly[i][1] * fInvW) * 0.5f * (float)m_nHeight;
         afScreen[i][2] = afPoly[i][2] * fInvW;
     }
+    if (m_bTrack)
+    {
+        float fMinX = afScreen[0][0], fMaxX = fMinX, fMinY = afScreen[0][1], fMaxY = fMinY;
+        for (int i = 1; i < nCount; ++i)
+        {
+            fMinX = std::min(fMinX, afScreen[i][0]), fMaxX = std::max(fMaxX, afScreen[i][0]);
+            fMinY = std::min(fMinY, afScreen[i][1]), fMaxY = std::max(fMaxY, afScreen[i][1]);
+        }
+        const float fLimit = 1.0e6f;
+        if (fabsf(fMinX) < fLimit && fabsf(fMaxX) < fLimit && fabsf(fMinY) < fLimit && fabsf(fMaxY) < fLimit)
+            AddBounds(KRECT{(int)floorf(fMinX) - 1, (int)floorf(fMinY) - 1, (int)ceilf(fMaxX) + 2, (int)ceilf(fMaxY) + 2});
+        if (m_bMeasureOnly)
+            return;
+    }
     uint32_t uColor = KPackColor(pfColor);
     for (int i = 1; i + 1 < nCount; ++i)
     {
@@ -116,10 +177,10 @@ void KFrame::RasterTriangle(const float v[3][3], uint32_t uColor, float fAlpha)
         if (!(fabsf(v[i][0]) < fLimit && fabsf(v[i][1]) < fLimit))
             return;
 
-    int nMinX = std::max(0, (int)floorf(std::min({v[0][0], v[1][0], v[2][0]})));
-    int nMaxX = std::min(m_nWidth - 1, (int)ceilf(std::max({v[0][0], v[1][0], v[2][0]})));
-    int nMinY = std::max(0, (int)floorf(std::min({v[0][1], v[1][1], v[2][1]})));
-    int nMaxY = std::min(m_nHeight - 1, (int)ceilf(std::max({v[0][1], v[1][1], v[2][1]})));
+    int nMinX = std::max(m_Scissor.nLeft, (int)floorf(std::min({v[0][0], v[1][0], v[2][0]})));
+    int nMaxX = std::min(m_Scissor.nRight - 1, (int)ceilf(std::max({v[0][0], v[1][0], v[2][0]})));
+    int nMinY = std::max(m_Scissor.nTop, (int)floorf(std::min({v[0][1], v[1][1], v[2][1]})));
+    int nMaxY = std::min(m_Scissor.nBottom - 1, (int)ceilf(std::max({v[0][1], v[1][1], v[2][1]})));
     if (nMinX > nMaxX || nMinY > nMaxY)
         return;
 
@@ -185,10 +246,13 @@ void KFrame::RasterTriangle(const float v[3][3], uint32_t uColor, float fAlpha)
 
 void KFrame::FillRect(int nLeft, int nTop, int nRight, int nBottom, uint32_t uColor, float fAlpha)
 {
-    nLeft   = std::max(nLeft, 0);
-    nTop    = std::max(nTop, 0);
-    nRight  = std::min(nRight, m_nWidth);
-    nBottom = std::min(nBottom, m_nHeight);
+    AddBounds(KRECT{nLeft, nTop, nRight, nBottom});
+    if (m_bMeasureOnly)
+        return;
+    nLeft   = std::max(nLeft, m_Scissor.nLeft);
+    nTop    = std::max(nTop, m_Scissor.nTop);
+    nRight  = std::min(nRight, m_Scissor.nRight);
+    nBottom = std::min(nBottom, m_Scissor.nBottom);
     if (!(fAlpha > 0.0f))
         return;
     for (int y = nTop; y < nBottom; ++y)

@@ -217,6 +217,31 @@ TEST(KEngineWindow, TheDllPresentsACaptionedNpcIntoAWindowThroughSlotNumbers)
             nCaption += (aPixel[y * nWidth + x] & 0xFFFFFF) == 0x24DB2Bu;
     EXPECT_GT(nCaption, 10);                // the caption in its colour, above the NPC
 
+    // while the camera stands still only what the models cover is drawn again:
+    // after a big movement the picture is the one a whole redraw gives
+    EXPECT_EQ(S_OK, (CallSlot<HRESULT, DWORD, const char*, float, int, const RANGE*, DWORD, int>(
+                        pvNpc, 33, 2, "data/source/npc/anim/wave.ani", 1.0f, 0, &Range, 0, 0)));
+    for (int i = 0; i < 12; ++i)
+    {
+        CallSlot<HRESULT>(pvEngine, 7);
+        CallSlot<HRESULT>(pvEngine, 8);
+        Sleep(40);
+    }
+    EXPECT_EQ(S_OK, (CallSlot<HRESULT, float>(pvController, 3, 0.0f)));   // the pose stands still
+    Sleep(40);
+    CallSlot<HRESULT>(pvEngine, 7);
+    CallSlot<HRESULT>(pvEngine, 8);
+    std::vector<DWORD> aPartial = ReadWindow(hWnd, &nWidth, &nHeight);
+    EXPECT_EQ(S_OK, (CallSlot<HRESULT, VECTOR3, DWORD>(pvCamera, 4, VECTOR3{6810.3f, 692.028f, 5229.05f}, 0)));
+    Sleep(40);
+    CallSlot<HRESULT>(pvEngine, 8);
+    std::vector<DWORD> aWhole = ReadWindow(hWnd, &nWidth, &nHeight);
+    ASSERT_EQ(aWhole.size(), aPartial.size());
+    size_t uDiffer = 0;
+    for (size_t i = 0; i < aWhole.size(); ++i)
+        uDiffer += (aWhole[i] & 0xFFFFFF) != (aPartial[i] & 0xFFFFFF);
+    EXPECT_EQ(0u, uDiffer);
+
     // a resized window is drawn at its new size
     SetWindowPos(hWnd, NULL, 0, 0, 640, 480, SWP_NOMOVE | SWP_NOZORDER);
     PumpMessages();
