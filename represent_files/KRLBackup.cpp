@@ -77,6 +77,9 @@ BOOL KRLBackup::WriteBackupFile(KRL_BACKUP_FILE* prlBKFile, const char* pcszFile
 
     QV_PROCESS_ERROR(prlBKFile && pcszFilePath);
 
+    // cbSize bytes of the record are written: never more than it has
+    QVLOG_PROCESS_ERROR(prlBKFile->cbSize == sizeof(KRL_BACKUP_FILE));
+
     prlBKFile->uDataOffset = prlBKFile->cbSize;
 
     nRetCode = GetBackupFilePath(pcszFilePath, szBackupPath);
@@ -176,16 +179,21 @@ BOOL KRLBackup::Backup(const char* pcszID)
 
     rlBKFile.dwType = RLBK_TYPE_PACKAGE;
 
-    // a file that exists nowhere has no state to save
-    nRetCode = g_IsFileExist(szFilePath);
+    // The loose file is looked for first: the copy overwrites it whether or
+    // not the file system (which may look in another folder than the
+    // current one) knows it, so its bytes are saved in every case.
+    nRetCode = KRLIsFileOnDisk(szFilePath);
     if (!nRetCode)
     {
-        bResult = TRUE;
-        goto Exit0;
+        // a file that exists nowhere has no state to save
+        nRetCode = g_IsFileExist(szFilePath);
+        if (!nRetCode)
+        {
+            bResult = TRUE;
+            goto Exit0;
+        }
     }
-
-    nRetCode = KRLIsFileOnDisk(szFilePath);
-    if (nRetCode)
+    else
     {
         rlBKFile.dwType = RLBK_TYPE_LOOSE;
 

@@ -78,10 +78,24 @@ const KRL_DISK_WRITER& KRLGetDefaultDiskWriter()
 
 BOOL KRLIsFileOnDisk(const char* pcszPath)
 {
-    struct stat Stat;
-    if (!pcszPath || stat(pcszPath, &Stat) != 0)
-        return FALSE;
-    return (Stat.st_mode & S_IFMT) == S_IFREG;
+    BOOL bResult = FALSE;
+
+    QV_PROCESS_ERROR(pcszPath);
+#ifdef _WIN32
+    // the attributes, not stat(): a 32-bit stat fails on a file over 2 GiB,
+    // and a loose file taken for absent would be deleted by a restore
+    {
+        DWORD dwAttributes = GetFileAttributesA(pcszPath);
+        bResult = dwAttributes != INVALID_FILE_ATTRIBUTES && !(dwAttributes & FILE_ATTRIBUTE_DIRECTORY);
+    }
+#else
+    {
+        struct stat Stat;
+        bResult = stat(pcszPath, &Stat) == 0 && S_ISREG(Stat.st_mode);
+    }
+#endif
+Exit0:
+    return bResult;
 }
 
 size_t KRLGetOpenFileSize(FILE* pFile)

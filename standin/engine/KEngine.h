@@ -270,6 +270,9 @@ struct KOUTPUT_WINDOW
     std::string strName;
     KPresenter* pPresenter;
     DWORD       dwSerial;       // the change count it was last drawn at
+    DWORD       dwFullSerial;   // the count of changes that redraw everything
+    BOOL        bDrawn;
+    KRECT       ModelRect;      // what the models covered in the last frame
     int         nWidth;
     int         nHeight;
     DWORD       dwLastRender;
@@ -318,8 +321,9 @@ public:
 
     std::string TraceID() const;
     // draws the scene into the frame; captions measured with pfnMeasure
+    // with bMeasureOnly nothing is drawn; pModelRect gets what the models and captions cover
     void        RenderInto(KFrame* pFrame, int (*pfnMeasure)(void*, const char*), void* pvMeasure, int nTextHeight,
-                           BOOL bDrawText, std::vector<KCAPTION_BOX>* paCaption);
+                           BOOL bDrawText, std::vector<KCAPTION_BOX>* paCaption, BOOL bMeasureOnly, KRECT* pModelRect);
     void        RenderWindows(DWORD dwNow, DWORD dwInterval);
 
     int                          m_nID = 0;
@@ -328,6 +332,7 @@ public:
     std::vector<KRENDER_ENTITY>  m_aEntity;
     std::vector<KOUTPUT_WINDOW>  m_aOutput;
     int                          m_nNextOutputID = 1;
+    KFrame                       m_Frame;       // its depth buffer is kept between frames
 };
 
 class KEngineModelManager final : public IQV3DModelManager
@@ -408,6 +413,7 @@ struct KEngineState
     std::map<const void*, int>                          HandlerID;
     std::map<const void*, int>                          WindowID;
     DWORD                                               dwSerial = 1;       // counts changes that show
+    DWORD                                               dwFullSerial = 1;   // counts changes of the whole picture (camera, map, context)
     int                                                 nRenderCount = 0;
     QV3DEngineContext                                   Context = {};
     KQV3DFILEREADER                                     pfnReader = nullptr;
@@ -421,3 +427,4 @@ KEngineState& KGetEngineState();
 KEngineModel* KFindModel(const void* pvModel);       // null for a pointer that is not a live model
 DWORD         KEngineNow();
 inline void   KMarkChanged() { ++KGetEngineState().dwSerial; }
+inline void   KMarkFullChange() { ++KGetEngineState().dwSerial; ++KGetEngineState().dwFullSerial; }

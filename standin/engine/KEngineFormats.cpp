@@ -241,9 +241,10 @@ BOOL ParseFaceIndex(const std::string& strWord, size_t uVertexCount, size_t* puI
     long        l = strtol(pcsz, &pszEnd, 10);
     if (pszEnd == pcsz || (*pszEnd != '\0' && *pszEnd != '/'))
         return FALSE;
-    if (l > 0 && (size_t)l <= uVertexCount)
+    // the vertex count is at most a million, so the bounds fit a long and nothing is negated out of range
+    if (l > 0 && l <= (long)uVertexCount)
         *puIndex = (size_t)l - 1;
-    else if (l < 0 && (size_t)(-l) <= uVertexCount)
+    else if (l < 0 && l >= -(long)uVertexCount)
         *puIndex = uVertexCount - (size_t)(-l);
     else
         return FALSE;

@@ -250,7 +250,7 @@ HRESULT KEngineManager::NewScene(DWORD dwSceneType, IQV3DScene** ppScene)
     if (KTrace::IsOn())
         KTrace::WriteLine("= " + pScene->TraceID());
     *ppScene = pScene;
-    KMarkChanged();
+    KMarkFullChange();
     return S_OK;
 }
 
@@ -272,7 +272,7 @@ HRESULT KEngineManager::SetContext(const QV3DEngineContext* pContext)
     if (!pContext)
         return E_FAIL;
     s_State.Context = *pContext;
-    KMarkChanged();
+    KMarkFullChange();
     return S_OK;
 }
 
@@ -326,12 +326,12 @@ BOOL QV3DStandinRenderScene(IQV3DScene* piScene, int nWidth, int nHeight, std::v
     auto it = std::find(s_State.pManager->m_apScene.begin(), s_State.pManager->m_apScene.end(), piScene);
     if (it == s_State.pManager->m_apScene.end())
         return FALSE;
-    paPixel->assign((size_t)nWidth * nHeight, 0);
-    KFrame Frame;
+    paPixel->resize((size_t)nWidth * nHeight);
+    KFrame& Frame = (*it)->m_Frame;
     Frame.Resize(nWidth, nHeight, paPixel->data());
     if (paCaption)
         paCaption->clear();
-    (*it)->RenderInto(&Frame, nullptr, nullptr, 0, TRUE, paCaption);
+    (*it)->RenderInto(&Frame, nullptr, nullptr, 0, TRUE, paCaption, FALSE, nullptr);
     return TRUE;
 }
 

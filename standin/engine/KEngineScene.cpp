@@ -87,7 +87,8 @@ void Shade(const KVIEW& View, QV3DVECTOR vNormal, const float* pfColor, BOOL bLi
         pfOut[i] = pfColor[i] * (View.afAmbient[i] + View.afLight[i] * fDiffuse);
 }
 
-void DrawModel(KFrame* pFrame, const KVIEW& View, const KEngineModel* pModel, const KPOSE& Pose, BOOL bTranslucentPass)
+// nPass: 0 the opaque faces, 1 the translucent ones, 2 all
+void DrawModel(KFrame* pFrame, const KVIEW& View, const KEngineModel* pModel, const KPOSE& Pose, int nPass)
 {
     const KMeshData& Mesh = *pModel->m_pMesh;
     float afScale[4];
@@ -103,8 +104,8 @@ void DrawModel(KFrame* pFrame, const KVIEW& View, const KEngineModel* pModel, co
         float fAlpha = Triangle.afColor[3] * afScale[3] * pModel->m_fAlpha;
         if (!(fAlpha > 0.0f))
             continue;
-        BOOL bTranslucent = fAlpha < 0.999f;
-        if (bTranslucent != bTranslucentPass)
+        int nFacePass = fAlpha < 0.999f ? 1 : 0;
+        if (nPass != 2 && nFacePass != nPass)
             continue;
         const QV3DMATRIX& World = aWorld[(size_t)Triangle.nBone < aWorld.size() ? Triangle.nBone : 0];
         QV3DVECTOR aV[3];
@@ -214,7 +215,7 @@ HRESULT KEngineCamera::SetPosition(QV3DVECTOR vPosition, DWORD dwFlags)
     if (!IsFiniteVector(vPosition))
         return E_FAIL;
     m_vPosition = vPosition;
-    KMarkChanged();
+    KMarkFullChange();
     return S_OK;
 }
 
@@ -224,7 +225,7 @@ HRESULT KEngineCamera::SetLookAtPosition(QV3DVECTOR vLookAt, DWORD dwFlags)
     if (!IsFiniteVector(vLookAt))
         return E_FAIL;
     m_vLookAt = vLookAt;
-    KMarkChanged();
+    KMarkFullChange();
     return S_OK;
 }
 
@@ -304,7 +305,7 @@ HRESULT KEngineScene::LoadFromFile(const char* pcszFilePath, DWORD dwFlags, DWOR
     if (!pcszFilePath || !pcszFilePath[0] || !KLoadMap(pcszFilePath, &Map))
         return E_FAIL;
     m_Map = Map;
-    KMarkChanged();
+    KMarkFullChange();
     return S_OK;
 }
 
@@ -320,7 +321,7 @@ HRESULT KEngineScene::AddOutputWindow(const char* pcszName, HWND hWnd, DWORD dwF
     Output.pPresenter = KCreatePresenter(hWnd);
     m_aOutput.push_back(Output);
     *pnID = Output.nID;
-    KMarkChanged();
+    KMarkFullChange();
     return S_OK;
 }
 
@@ -378,8 +379,10 @@ IQV3DCamera* KEngineScene::GetCamera()
 }
 
 void KEngineScene::RenderInto(KFrame* pFrame, int (*pfnMeasure)(void*, const char*), void* pvMeasure, int nTextHeight,
-                              BOOL bDrawText, std::vector<KCAPTION_BOX>* paCaption)
+                              BOOL bDrawText, std::vector<KCAPTION_BOX>* paCaption, BOOL bMeasureOnly, KRECT* pModelRect)
 {
+    if (pModelRect)
+        *pModelRect = KRECT{0, 0, 0, 0};
     const int nWidth  = pFrame->Width();
     const int nHeight = pFrame->Height();
     if (nWidth <= 0 || nHeight <= 0)
@@ -403,8 +406,14 @@ void KEngineScene::RenderInto(KFrame* pFrame, int (*pfnMeasure)(void*, const cha
     memcpy(View.afAmbient, m_Map.afAmbient, sizeof(View.afAmbient));
 
     // the sky from the zenith colour at the top to the horizon colour at the bottom
-    pFrame->ClearGradient(m_Map.afSkyColor[0], m_Map.afSkyColor[1]);
-    DrawGround(pFrame, View, m_Map);
+    if (!bMeasureOnly)
+    {
+        pFrame->ClearGradient(m_Map.afSkyColor[0], m_Map.afSkyColor[1]);
+        DrawGround(pFrame, View, m_Map);
+    }
+    // what the models and their captions cover: the part of the picture that
+    // changes while the camera stands still
+    pFrame->BeginBounds(bMeasureOnly ? true : false);
 
     // models bound or attached to another are drawn with their parent
     std::vector<std::pair<const KEngineModel*, KPOSE>> aDraw;
@@ -415,7 +424,9 @@ void KEngineScene::RenderInto(KFrame* pFrame, int (*pfnMeasure)(void*, const cha
     std::vector<std::pair<float, size_t>> aTranslucent;
     for (size_t i = 0; i < aDraw.size(); ++i)
     {
-        DrawModel(pFrame, View, aDraw[i].first, aDraw[i].second, FALSE);
+        DrawModel(pFrame, View, aDraw[i].first, aDraw[i].second, bMeasureOnly ? 2 : 0);
+        if (bMeasureOnly)
+            continue;
         float afClip[4];
         QV3DVECTOR vCenter = TransformCoord((aDraw[i].first->m_pMesh->vMin + aDraw[i].first->m_pMesh->vMax) * 0.5f, aDraw[i].second.World);
         ToClip(vCenter, View.ViewProjection, afClip);
@@ -425,7 +436,7 @@ void KEngineScene::RenderInto(KFrame* pFrame, int (*pfnMeasure)(void*, const cha
     std::sort(aTranslucent.begin(), aTranslucent.end(),
               [](const std::pair<float, size_t>& a, const std::pair<float, size_t>& b) { return a.first > b.first; });
     for (const auto& Item : aTranslucent)
-        DrawModel(pFrame, View, aDraw[Item.second].first, aDraw[Item.second].second, TRUE);
+        DrawModel(pFrame, View, aDraw[Item.second].first, aDraw[Item.second].second, 1);
 
     // captions over everything, the highest line on top, the bar under the lines
     for (const auto& Item : aDraw)
@@ -470,37 +481,62 @@ void KEngineScene::RenderInto(KFrame* pFrame, int (*pfnMeasure)(void*, const cha
             int nTextWidth = pfnMeasure(pvMeasure, Line.strText.c_str());
             KCAPTION_BOX Box = {nX - nTextWidth / 2, nY - nTextHeight, nTextWidth, nTextHeight, Line.strText,
                                 KPackColor(&Line.Color.r), std::min(std::max(Line.Color.a, 0.0f), 1.0f) * pModel->m_fAlpha};
-            if (bDrawText)
+            // the presenter's text may have a shadow a pixel down and right
+            pFrame->AddBounds(KRECT{Box.nLeft - 1, Box.nTop - 1, Box.nLeft + Box.nWidth + 3, Box.nTop + Box.nHeight + 3});
+            if (bDrawText && !bMeasureOnly)
                 pFrame->DrawCaptionText(Box.nLeft, Box.nTop, Box.strText.c_str(), Box.uColor, Box.fAlpha);
             if (paCaption)
                 paCaption->push_back(Box);
             nY -= nTextHeight + 2;
         }
     }
+    KRECT Bounds = pFrame->EndBounds();
+    if (pModelRect)
+        *pModelRect = Bounds;
 }
 
 void KEngineScene::RenderWindows(DWORD dwNow, DWORD dwInterval)
 {
     KEngineState& State = KGetEngineState();
+    auto Measure = [](void* pv, const char* pcsz) { return ((KPresenter*)pv)->MeasureText(pcsz); };
     for (KOUTPUT_WINDOW& Output : m_aOutput)
     {
         KPresenter* pPresenter = Output.pPresenter;
         int nWidth = 0, nHeight = 0;
         if (!pPresenter || !pPresenter->GetClientSize(&nWidth, &nHeight) || nWidth <= 0 || nHeight <= 0)
             continue;
-        BOOL bChanged = Output.dwSerial != State.dwSerial || nWidth != Output.nWidth || nHeight != Output.nHeight;
-        if (bChanged && dwNow - Output.dwLastRender >= dwInterval)
+        BOOL  bFull = !Output.bDrawn || Output.dwFullSerial != State.dwFullSerial || nWidth != Output.nWidth ||
+                      nHeight != Output.nHeight;
+        BOOL  bChanged = bFull || Output.dwSerial != State.dwSerial;
+        // while the camera stands still only the models move: at most 30 such frames a second
+        DWORD dwWait = bFull ? dwInterval : std::max<DWORD>(dwInterval, 33);
+        if (bChanged && dwNow - Output.dwLastRender >= dwWait)
         {
             uint32_t* pPixels = pPresenter->PrepareFrame(nWidth, nHeight);
             if (!pPixels)
                 continue;
-            KFrame Frame;
-            Frame.Resize(nWidth, nHeight, pPixels);
             std::vector<KCAPTION_BOX> aCaption;
-            RenderInto(&Frame, [](void* pv, const char* pcsz) { return ((KPresenter*)pv)->MeasureText(pcsz); },
-                       pPresenter, pPresenter->GetTextHeight(), FALSE, &aCaption);
-            pPresenter->Present(aCaption);
+            m_Frame.Resize(nWidth, nHeight, pPixels);
+            KRECT Dirty = m_Frame.Whole();
+            if (!bFull)
+            {
+                // what the models covered in the last frame and cover now
+                KRECT Now;
+                RenderInto(&m_Frame, Measure, pPresenter, pPresenter->GetTextHeight(), FALSE, nullptr, TRUE, &Now);
+                Dirty = Output.ModelRect;
+                Dirty.Union(Now);
+            }
+            m_Frame.SetScissor(Dirty);
+            KRECT ModelRect;
+            RenderInto(&m_Frame, Measure, pPresenter, pPresenter->GetTextHeight(), FALSE, &aCaption, FALSE, &ModelRect);
+            KRECT Scissor = {Dirty.nLeft < 0 ? 0 : Dirty.nLeft, Dirty.nTop < 0 ? 0 : Dirty.nTop,
+                             std::min(Dirty.nRight, nWidth), std::min(Dirty.nBottom, nHeight)};
+            if (!Scissor.IsEmpty())
+                pPresenter->Present(aCaption, Scissor.nLeft, Scissor.nTop, Scissor.nRight, Scissor.nBottom);
+            Output.ModelRect     = ModelRect;
+            Output.bDrawn        = TRUE;
             Output.dwSerial      = State.dwSerial;
+            Output.dwFullSerial  = State.dwFullSerial;
             Output.nWidth        = nWidth;
             Output.nHeight       = nHeight;
             Output.dwLastRender  = dwNow;

@@ -20,7 +20,8 @@ public:
     virtual uint32_t* PrepareFrame(int nWidth, int nHeight) = 0;        // top-down 0x00RRGGBB pixels, or null
     virtual int       MeasureText(const char* pcszText) = 0;            // width in pixels
     virtual int       GetTextHeight() = 0;
-    virtual void      Present(const std::vector<KCAPTION_BOX>& aCaption) = 0;  // captions' texts, then the copy
+    // the captions' texts inside the rectangle, then the copy of the rectangle
+    virtual void      Present(const std::vector<KCAPTION_BOX>& aCaption, int nLeft, int nTop, int nRight, int nBottom) = 0;
     virtual void      PresentAgain() = 0;                               // the last frame once more
 };
 

@@ -18,7 +18,7 @@ public:
         m_hMemDC    = CreateCompatibleDC(hScreen);
         ReleaseDC(NULL, hScreen);
         // Wine maps the face to WenQuanYi Micro Hei; Windows falls back to its GB2312 font
-        m_hFont = CreateFontA(-14, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, GB2312_CHARSET, OUT_DEFAULT_PRECIS,
+        m_hFont = CreateFontA(-16, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, GB2312_CHARSET, OUT_DEFAULT_PRECIS,
                               CLIP_DEFAULT_PRECIS, NONANTIALIASED_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
                               "WenQuanYi Micro Hei");
         if (m_hMemDC && m_hFont)
@@ -98,11 +98,13 @@ public:
 
     int GetTextHeight() override { return m_nTextHeight; }
 
-    void Present(const std::vector<KCAPTION_BOX>& aCaption) override
+    void Present(const std::vector<KCAPTION_BOX>& aCaption, int nLeft, int nTop, int nRight, int nBottom) override
     {
         if (!m_hBitmap)
             return;
         GdiFlush();
+        int nSaved = SaveDC(m_hMemDC);
+        IntersectClipRect(m_hMemDC, nLeft, nTop, nRight, nBottom);
         SetBkMode(m_hMemDC, TRANSPARENT);
         for (const KCAPTION_BOX& Box : aCaption)
         {
@@ -114,8 +116,13 @@ public:
             SetTextColor(m_hMemDC, RGB((Box.uColor >> 16) & 0xFF, (Box.uColor >> 8) & 0xFF, Box.uColor & 0xFF));
             TextOutA(m_hMemDC, Box.nLeft, Box.nTop, Box.strText.c_str(), (int)Box.strText.size());
         }
+        RestoreDC(m_hMemDC, nSaved);
         GdiFlush();
-        PresentAgain();
+        HDC hDC = GetDC(m_hWnd);
+        if (!hDC)
+            return;
+        BitBlt(hDC, nLeft, nTop, nRight - nLeft, nBottom - nTop, m_hMemDC, nLeft, nTop, SRCCOPY);
+        ReleaseDC(m_hWnd, hDC);
     }
 
     void PresentAgain() override

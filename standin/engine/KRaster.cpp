@@ -21,6 +21,51 @@ inline uint32_t Blend(uint32_t uDst, uint32_t uSrc, float fAlpha)
 
 }  // namespace
 
+void KRECT::Union(const KRECT& Other)
+{
+    if (Other.IsEmpty())
+        return;
+    if (IsEmpty())
+    {
+        *this = Other;
+        return;
+    }
+    nLeft   = std::min(nLeft, Other.nLeft);
+    nTop    = std::min(nTop, Other.nTop);
+    nRight  = std::max(nRight, Other.nRight);
+    nBottom = std::max(nBottom, Other.nBottom);
+}
+
+void KFrame::SetScissor(const KRECT& Rect)
+{
+    m_Scissor.nLeft   = std::max(Rect.nLeft, 0);
+    m_Scissor.nTop    = std::max(Rect.nTop, 0);
+    m_Scissor.nRight  = std::min(Rect.nRight, m_nWidth);
+    m_Scissor.nBottom = std::min(Rect.nBottom, m_nHeight);
+}
+
+void KFrame::BeginBounds(bool bMeasureOnly)
+{
+    m_bTrack       = true;
+    m_bMeasureOnly = bMeasureOnly;
+    m_Bounds       = KRECT{0, 0, 0, 0};
+}
+
+KRECT KFrame::EndBounds()
+{
+    m_bTrack       = false;
+    m_bMeasureOnly = false;
+    return m_Bounds;
+}
+
+void KFrame::AddBounds(const KRECT& Rect)
+{
+    if (!m_bTrack)
+        return;
+    KRECT Clamped = {std::max(Rect.nLeft, 0), std::max(Rect.nTop, 0), std::min(Rect.nRight, m_nWidth), std::min(Rect.nBottom, m_nHeight)};
+    m_Bounds.Union(Clamped);
+}
+
 void KFrame::Resize(int nWidth, int nHeight, uint32_t* pPixels)
 {
     m_nWidth  = std::max(nWidth, 0);
@@ -33,15 +78,17 @@ void KFrame::Resize(int nWidth, int nHeight, uint32_t* pPixels)
     }
     else
     {
-        m_aOwnPixels.assign(uCount, 0);
+        m_aOwnPixels.resize(uCount);
         m_pPixels = m_aOwnPixels.data();
     }
-    m_aDepth.assign(uCount, 1.0f);
+    // the depth buffer keeps its memory from frame to frame; ClearGradient clears it
+    m_aDepth.resize(uCount, 1.0f);
+    m_Scissor = Whole();
 }
 
 void KFrame::ClearGradient(const float* pfTop, const float* pfBottom)
 {
-    for (int y = 0; y < m_nHeight; ++y)
+    for (int y = m_Scissor.nTop; y < m_Scissor.nBottom; ++y)
     {
         float t = m_nHeight > 1 ? (float)y / (float)(m_nHeight - 1) : 0.0f;
         float af[3];
@@ -49,9 +96,10 @@ void KFrame::ClearGradient(const float* pfTop, const float* pfBottom)
             af[i] = pfTop[i] + (pfBottom[i] - pfTop[i]) * t;
         uint32_t  uColor = KPackColor(af);
         uint32_t* pRow   = m_pPixels + (size_t)y * m_nWidth;
-        std::fill(pRow, pRow + m_nWidth, uColor);
+        float*    pDepth = m_aDepth.data() + (size_t)y * m_nWidth;
+        std::fill(pRow + m_Scissor.nLeft, pRow + m_Scissor.nRight, uColor);
+        std::fill(pDepth + m_Scissor.nLeft, pDepth + m_Scissor.nRight, 1.0f);
     }
-    std::fill(m_aDepth.begin(), m_aDepth.end(), 1.0f);
 }
 
 void KFrame::DrawTriangle(const float afClip[3][4], const float* pfColor, float fAlpha)
@@ -92,6 +140,20 @@ void KFrame::DrawTriangle(const float afClip[3][4], const float* pfColor, float 
         afScreen[i][1] = (1.0f - afPoly[i][1] * fInvW) * 0.5f * (float)m_nHeight;
         afScreen[i][2] = afPoly[i][2] * fInvW;
     }
+    if (m_bTrack)
+    {
+        float fMinX = afScreen[0][0], fMaxX = fMinX, fMinY = afScreen[0][1], fMaxY = fMinY;
+        for (int i = 1; i < nCount; ++i)
+        {
+            fMinX = std::min(fMinX, afScreen[i][0]), fMaxX = std::max(fMaxX, afScreen[i][0]);
+            fMinY = std::min(fMinY, afScreen[i][1]), fMaxY = std::max(fMaxY, afScreen[i][1]);
+        }
+        const float fLimit = 1.0e6f;
+        if (fabsf(fMinX) < fLimit && fabsf(fMaxX) < fLimit && fabsf(fMinY) < fLimit && fabsf(fMaxY) < fLimit)
+            AddBounds(KRECT{(int)floorf(fMinX) - 1, (int)floorf(fMinY) - 1, (int)ceilf(fMaxX) + 2, (int)ceilf(fMaxY) + 2});
+        if (m_bMeasureOnly)
+            return;
+    }
     uint32_t uColor = KPackColor(pfColor);
     for (int i = 1; i + 1 < nCount; ++i)
     {
@@ -115,10 +177,10 @@ void KFrame::RasterTriangle(const float v[3][3], uint32_t uColor, float fAlpha)
         if (!(fabsf(v[i][0]) < fLimit && fabsf(v[i][1]) < fLimit))
             return;
 
-    int nMinX = std::max(0, (int)floorf(std::min({v[0][0], v[1][0], v[2][0]})));
-    int nMaxX = std::min(m_nWidth - 1, (int)ceilf(std::max({v[0][0], v[1][0], v[2][0]})));
-    int nMinY = std::max(0, (int)floorf(std::min({v[0][1], v[1][1], v[2][1]})));
-    int nMaxY = std::min(m_nHeight - 1, (int)ceilf(std::max({v[0][1], v[1][1], v[2][1]})));
+    int nMinX = std::max(m_Scissor.nLeft, (int)floorf(std::min({v[0][0], v[1][0], v[2][0]})));
+    int nMaxX = std::min(m_Scissor.nRight - 1, (int)ceilf(std::max({v[0][0], v[1][0], v[2][0]})));
+    int nMinY = std::max(m_Scissor.nTop, (int)floorf(std::min({v[0][1], v[1][1], v[2][1]})));
+    int nMaxY = std::min(m_Scissor.nBottom - 1, (int)ceilf(std::max({v[0][1], v[1][1], v[2][1]})));
     if (nMinX > nMaxX || nMinY > nMaxY)
         return;
 
@@ -133,42 +195,64 @@ void KFrame::RasterTriangle(const float v[3][3], uint32_t uColor, float fAlpha)
         afB[i] = (q[0] - p[0]) * fInvArea;
         afC[i] = (p[0] * q[1] - q[0] * p[1]) * fInvArea;
     }
-    const bool bOpaque = fAlpha >= 0.999f;
+    // depth is a plane in screen space
+    const float fZx = afA[0] * v[0][2] + afA[1] * v[1][2] + afA[2] * v[2][2];
+    const float fZy = afB[0] * v[0][2] + afB[1] * v[1][2] + afB[2] * v[2][2];
+    const float fZ0 = afC[0] * v[0][2] + afC[1] * v[1][2] + afC[2] * v[2][2];
+    const bool  bOpaque = fAlpha >= 0.999f;
     for (int y = nMinY; y <= nMaxY; ++y)
     {
-        float fy = (float)y + 0.5f;
-        float fx = (float)nMinX + 0.5f;
-        float w0 = afA[0] * fx + afB[0] * fy + afC[0];
-        float w1 = afA[1] * fx + afB[1] * fy + afC[1];
-        float w2 = afA[2] * fx + afB[2] * fy + afC[2];
-        size_t uRow = (size_t)y * m_nWidth;
-        for (int x = nMinX; x <= nMaxX; ++x, w0 += afA[0], w1 += afA[1], w2 += afA[2])
+        // the row's span: the pixel centres where all three edge functions are >= 0
+        float fy    = (float)y + 0.5f;
+        float fLeft = (float)nMinX, fRight = (float)nMaxX;
+        bool  bEmpty = false;
+        for (int i = 0; i < 3 && !bEmpty; ++i)
         {
-            if (w0 < 0.0f || w1 < 0.0f || w2 < 0.0f)
-                continue;
-            float z = w0 * v[0][2] + w1 * v[1][2] + w2 * v[2][2];
-            size_t i = uRow + x;
-            if (!(z < m_aDepth[i]) || z < 0.0f)
-                continue;
-            if (bOpaque)
+            float fRow = afB[i] * fy + afC[i];
+            if (afA[i] > 0.0f)
+                fLeft = std::max(fLeft, ceilf(-fRow / afA[i] - 0.5f));
+            else if (afA[i] < 0.0f)
+                fRight = std::min(fRight, floorf(-fRow / afA[i] - 0.5f));
+            else if (fRow < 0.0f)
+                bEmpty = true;
+        }
+        if (bEmpty || fLeft > fRight)
+            continue;
+        int nLeft = (int)fLeft, nRight = (int)fRight;
+        size_t uRow = (size_t)y * m_nWidth;
+        float     z0      = fZx * ((float)nLeft + 0.5f) + fZy * fy + fZ0;
+        float* __restrict    pfDepth = &m_aDepth[uRow + nLeft];
+        uint32_t* __restrict puPixel = m_pPixels + uRow + nLeft;
+        int       nCount  = nRight - nLeft + 1;
+        if (bOpaque)
+        {
+            // branch-free, so the compiler can do several pixels at once
+            for (int i = 0; i < nCount; ++i)
             {
-                m_aDepth[i]  = z;
-                m_pPixels[i] = uColor;
+                float z     = z0 + fZx * (float)i;
+                bool  bPass = z < pfDepth[i];
+                pfDepth[i]  = bPass ? z : pfDepth[i];
+                puPixel[i]  = bPass ? uColor : puPixel[i];
             }
-            else
-            {
-                m_pPixels[i] = Blend(m_pPixels[i], uColor, fAlpha);
-            }
+        }
+        else
+        {
+            for (int i = 0; i < nCount; ++i)
+                if (z0 + fZx * (float)i < pfDepth[i])
+                    puPixel[i] = Blend(puPixel[i], uColor, fAlpha);
         }
     }
 }
 
 void KFrame::FillRect(int nLeft, int nTop, int nRight, int nBottom, uint32_t uColor, float fAlpha)
 {
-    nLeft   = std::max(nLeft, 0);
-    nTop    = std::max(nTop, 0);
-    nRight  = std::min(nRight, m_nWidth);
-    nBottom = std::min(nBottom, m_nHeight);
+    AddBounds(KRECT{nLeft, nTop, nRight, nBottom});
+    if (m_bMeasureOnly)
+        return;
+    nLeft   = std::max(nLeft, m_Scissor.nLeft);
+    nTop    = std::max(nTop, m_Scissor.nTop);
+    nRight  = std::min(nRight, m_Scissor.nRight);
+    nBottom = std::min(nBottom, m_Scissor.nBottom);
     if (!(fAlpha > 0.0f))
         return;
     for (int y = nTop; y < nBottom; ++y)

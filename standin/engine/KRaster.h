@@ -8,12 +8,34 @@
 #include <stdint.h>
 #include <vector>
 
+// A rectangle of pixels: left and top inside, right and bottom outside.
+struct KRECT
+{
+    int nLeft;
+    int nTop;
+    int nRight;
+    int nBottom;
+
+    bool IsEmpty() const { return nRight <= nLeft || nBottom <= nTop; }
+    void Union(const KRECT& Other);
+};
+
 class KFrame
 {
 public:
     // Pixels in memory of the caller's (a DIB section), or of the frame's own
     // when pPixels is null.
-    void Resize(int nWidth, int nHeight, uint32_t* pPixels);
+    void Resize(int nWidth, int nHeight, uint32_t* pPixels);   // also resets the scissor to the whole frame
+
+    // Drawing changes only the pixels inside the scissor.
+    void  SetScissor(const KRECT& Rect);
+    KRECT Whole() const { return KRECT{0, 0, m_nWidth, m_nHeight}; }
+
+    // Between the two calls the frame notes the pixels triangles reach; with
+    // bMeasureOnly it notes them without drawing.
+    void  BeginBounds(bool bMeasureOnly);
+    KRECT EndBounds();
+    void  AddBounds(const KRECT& Rect);
 
     int       Width() const { return m_nWidth; }
     int       Height() const { return m_nHeight; }
@@ -45,6 +67,10 @@ private:
     uint32_t*             m_pPixels = nullptr;
     std::vector<uint32_t> m_aOwnPixels;
     std::vector<float>    m_aDepth;
+    KRECT                 m_Scissor = {0, 0, 0, 0};
+    bool                  m_bTrack = false;
+    bool                  m_bMeasureOnly = false;
+    KRECT                 m_Bounds = {0, 0, 0, 0};
 };
 
 inline uint32_t KPackColor(const float* pf)

@@ -5,6 +5,8 @@
 #include "standin/represent/KRLUnitData.h"
 
 #include <algorithm>
+#include <memory>
+#include <new>
 #include <errno.h>
 #include <math.h>
 #include <stdarg.h>
@@ -38,12 +40,11 @@ KTEXT Trim(KTEXT Text)
     return Text;
 }
 
-BOOL EqualsNoCase(KTEXT Text, const char* pcszWord)
+// The text equals the NUL-terminated word, ASCII letter case ignored (the text
+// holds no NUL, so the compare stops at the word's end)
+BOOL EqualsNoCaseN(KTEXT Text, const char* pcszWord)
 {
-    size_t uLength = strlen(pcszWord);
-    if (Text.u != uLength)
-        return FALSE;
-    for (size_t i = 0; i < uLength; ++i)
+    for (size_t i = 0; i < Text.u; ++i)
     {
         char a = Text.pc[i];
         char b = pcszWord[i];
@@ -54,7 +55,7 @@ BOOL EqualsNoCase(KTEXT Text, const char* pcszWord)
         if (a != b)
             return FALSE;
     }
-    return TRUE;
+    return pcszWord[Text.u] == '\0';
 }
 
 // Decimal integer, optional sign, nothing else; within [llMin, llMax].
@@ -144,6 +145,11 @@ const char* const s_apcszUnitKey[UNIT_KEY_COUNT] = {
     "Description", "MDLFile", "UsePlayerModel", "Selectable", "Height", "TintTable",
     "Tint", "MDLScale", "SocketScale", "AvatarFile", "Mark", "Socket",
 };
+const char* const s_apcszUnitKeyLower[UNIT_KEY_COUNT] = {
+    "description", "mdlfile", "useplayermodel", "selectable", "height", "tinttable",
+    "tint", "mdlscale", "socketscale", "avatarfile", "mark", "socket",
+};
+const unsigned char s_abyUnitKeyLength[UNIT_KEY_COUNT] = {11, 7, 14, 10, 6, 9, 4, 8, 11, 10, 4, 6};
 
 enum KANIMATION_KEY
 {
@@ -161,12 +167,26 @@ enum KANIMATION_KEY
 const char* const s_apcszAnimationKey[ANIMATION_KEY_COUNT] = {
     "ID", "Name", "State", "File", "Track", "PlayMode", "Speed", "Socket",
 };
+const char* const s_apcszAnimationKeyLower[ANIMATION_KEY_COUNT] = {
+    "id", "name", "state", "file", "track", "playmode", "speed", "socket",
+};
+const unsigned char s_abyAnimationKeyLength[ANIMATION_KEY_COUNT] = {2, 4, 5, 4, 5, 8, 5, 6};
 
-int FindKey(KTEXT Key, const char* const* ppcszKeys, int nCount)
+// Keys are matched length first, then against the lower-case spelling: for
+// letters, (c | 0x20) == k holds exactly for k and its capital.
+int FindKey(KTEXT Key, const char* const* ppcszLowerKeys, const unsigned char* pbyLengths, int nCount)
 {
     for (int i = 0; i < nCount; ++i)
-        if (EqualsNoCase(Key, ppcszKeys[i]))
+    {
+        if (pbyLengths[i] != Key.u)
+            continue;
+        const char* pcszKey = ppcszLowerKeys[i];
+        size_t      j       = 0;
+        while (j < Key.u && (char)(Key.pc[j] | 0x20) == pcszKey[j])
+            ++j;
+        if (j == Key.u)
             return i;
+    }
     return -1;
 }
 
@@ -230,6 +250,12 @@ private:
 
     uint32_t m_uDescription = 0, m_uMDLFile = 0, m_uAvatarFile = 0;
 
+    // strings are gathered here and copied to the unit at the end, exactly
+    // sized; not zero-filled, and big enough from the start for any file
+    std::unique_ptr<char[]> m_pScratch;
+    size_t                  m_uScratchSize = 0;
+    size_t                  m_uPoolSize    = 0;
+
     std::vector<KSOCKET_ENTRY>    m_aSocket;
     std::vector<KANIMATION_ENTRY> m_aAnimation;
 };
@@ -251,10 +277,24 @@ BOOL KRLUnitBuilder::Fail(const char* pcszFormat, ...)
 
 uint32_t KRLUnitBuilder::AddString(KTEXT Text)
 {
-    std::vector<char>& Pool   = m_pUnit->m_Pool;
-    uint32_t           uStart = (uint32_t)Pool.size();
-    Pool.insert(Pool.end(), Text.pc, Text.pc + Text.u);
-    Pool.push_back('\0');
+    uint32_t uStart = (uint32_t)m_uPoolSize;
+    if (m_uPoolSize + Text.u + 1 > m_uScratchSize)
+    {
+        // not reached: Parse sizes the buffer for every string a file can
+        // hold; growing keeps the parser safe should that reasoning slip
+        size_t                  uSize = (m_uPoolSize + Text.u + 1) * 2;
+        std::unique_ptr<char[]> pBigger(new (std::nothrow) char[uSize]);
+        if (!pBigger)
+            abort();
+        if (m_uPoolSize)
+            memcpy(pBigger.get(), m_pScratch.get(), m_uPoolSize);
+        m_pScratch     = std::move(pBigger);
+        m_uScratchSize = uSize;
+    }
+    if (Text.u)
+        memcpy(m_pScratch.get() + m_uPoolSize, Text.pc, Text.u);
+    m_pScratch[m_uPoolSize + Text.u] = '\0';
+    m_uPoolSize += Text.u + 1;
     return uStart;
 }
 
@@ -269,18 +309,18 @@ BOOL KRLUnitBuilder::ParseSocket(KTEXT Value, int* pnCount)
     if (*pnCount >= KRL_MAX_SOCKETS_PER_SET)
         return Fail("more than %d socket lines in one section", (int)KRL_MAX_SOCKETS_PER_SET);
 
-    for (size_t i = 0; i <= Value.u; ++i)
+    for (;;)
     {
-        if (i == Value.u || Value.pc[i] == ',')
-        {
-            if (nFields == 4)
-                return Fail("a socket line has at most 4 fields: slot, name, mesh, material");
-            aField[nFields].pc = Value.pc + uStart;
-            aField[nFields].u  = i - uStart;
-            aField[nFields]    = Trim(aField[nFields]);
-            ++nFields;
-            uStart = i + 1;
-        }
+        const char* pcComma = (const char*)memchr(Value.pc + uStart, ',', Value.u - uStart);
+        size_t      uEnd    = pcComma ? (size_t)(pcComma - Value.pc) : Value.u;
+        BOOL        bLast   = !pcComma;
+        if (nFields == 4)
+            return Fail("a socket line has at most 4 fields: slot, name, mesh, material");
+        aField[nFields] = Trim(KTEXT{Value.pc + uStart, uEnd - uStart});
+        ++nFields;
+        if (bLast)
+            break;
+        uStart = uEnd + 1;
     }
     if (nFields < 3)
         return Fail("a socket line needs slot, name and mesh (material optional)");
@@ -440,7 +480,7 @@ BOOL KRLUnitBuilder::ParseLine(KTEXT Line)
         Name    = Trim(Name);
         if (!FinishAnimation())
             return FALSE;
-        if (EqualsNoCase(Name, "Unit"))
+        if (EqualsNoCaseN(Name, "Unit"))
         {
             if (m_bHasUnit)
                 return Fail("a second [Unit] section");
@@ -448,7 +488,7 @@ BOOL KRLUnitBuilder::ParseLine(KTEXT Line)
             m_eSection = SECTION_UNIT;
             return TRUE;
         }
-        if (EqualsNoCase(Name, "Animation"))
+        if (EqualsNoCaseN(Name, "Animation"))
         {
             if (m_aAnimation.size() >= KRL_MAX_ANIMATIONS)
                 return Fail("more than %d animations", (int)KRL_MAX_ANIMATIONS);
@@ -471,8 +511,10 @@ BOOL KRLUnitBuilder::ParseLine(KTEXT Line)
         return Fail("unknown section [%.*s] (sections are [Unit] and [Animation])", (int)Name.u, Name.pc);
     }
 
-    const char* pcEqual = (const char*)memchr(Line.pc, '=', Line.u);
-    if (!pcEqual)
+    const char* pcEqual = Line.pc;
+    while (pcEqual < Line.pc + Line.u && *pcEqual != '=')
+        ++pcEqual;
+    if (pcEqual == Line.pc + Line.u)
         return Fail("not a \"Key = Value\" line");
     KTEXT Key   = Trim(KTEXT{Line.pc, (size_t)(pcEqual - Line.pc)});
     KTEXT Value = Trim(KTEXT{pcEqual + 1, (size_t)(Line.pc + Line.u - pcEqual - 1)});
@@ -482,7 +524,7 @@ BOOL KRLUnitBuilder::ParseLine(KTEXT Line)
 
     if (m_eSection == SECTION_UNIT)
     {
-        int nKey = FindKey(Key, s_apcszUnitKey, UNIT_KEY_COUNT);
+        int nKey = FindKey(Key, s_apcszUnitKeyLower, s_abyUnitKeyLength, UNIT_KEY_COUNT);
         if (nKey < 0)
             return Fail("unknown key \"%.*s\" in [Unit]", (int)Key.u, Key.pc);
         if (nKey != UNIT_SOCKET && (m_uUnitSeen & (1u << nKey)))
@@ -491,7 +533,7 @@ BOOL KRLUnitBuilder::ParseLine(KTEXT Line)
         return ParseUnitKey(nKey, Value);
     }
 
-    int nKey = FindKey(Key, s_apcszAnimationKey, ANIMATION_KEY_COUNT);
+    int nKey = FindKey(Key, s_apcszAnimationKeyLower, s_abyAnimationKeyLength, ANIMATION_KEY_COUNT);
     if (nKey < 0)
         return Fail("unknown key \"%.*s\" in [Animation]", (int)Key.u, Key.pc);
     if (nKey != ANIMATION_SOCKET && (m_aAnimation.back().uSeen & (1u << nKey)))
@@ -502,8 +544,9 @@ BOOL KRLUnitBuilder::ParseLine(KTEXT Line)
 
 void KRLUnitBuilder::Build()
 {
-    KRLUnitData& Unit  = *m_pUnit;
-    const char*  pcPool = Unit.m_Pool.data();
+    KRLUnitData& Unit = *m_pUnit;
+    Unit.m_Pool.assign(m_pScratch.get(), m_pScratch.get() + m_uPoolSize);
+    const char* pcPool = Unit.m_Pool.data();
 
     Unit.m_Model.szDescription = pcPool + m_uDescription;
     Unit.m_Model.szMDLFile     = pcPool + m_uMDLFile;
@@ -549,12 +592,18 @@ BOOL KRLUnitBuilder::Parse(const char* pcData, size_t uSize)
     size_t uPos = 0;
 
     m_pUnit->Clear();
-    m_uEmpty = AddString(KTEXT{"", 0});
-
     if (!pcData && uSize)
         return Fail("no data");
     if (uSize > KRL_MAX_FILE_SIZE)
         return Fail("the file is larger than %d bytes", (int)KRL_MAX_FILE_SIZE);
+
+    // each string is a piece of one line plus a NUL, and a line of n bytes
+    // holds fewer than n strings: twice the file is always enough
+    m_uScratchSize = 2 * uSize + 16;
+    m_pScratch.reset(new (std::nothrow) char[m_uScratchSize]);
+    if (!m_pScratch)
+        return Fail("no memory for a file of %u bytes", (unsigned)uSize);
+    m_uEmpty = AddString(KTEXT{"", 0});
     if (uSize && memchr(pcData, '\0', uSize))
     {
         m_nLine = 1 + (int)std::count(pcData, (const char*)memchr(pcData, '\0', uSize), '\n');

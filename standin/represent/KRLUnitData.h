@@ -46,6 +46,6 @@ private:
     std::vector<char>         m_Pool;             // every string, NUL-terminated
 };
 
-// Parses pbyData (uSize bytes, not NUL-terminated). TRUE: pUnit holds the
+// Parses pcData (uSize bytes, not NUL-terminated). TRUE: pUnit holds the
 // records. FALSE: pUnit is empty and pszError says why ("line 12: ...").
 BOOL KRLParseUnit(const char* pcData, size_t uSize, KRLUnitData* pUnit, char* pszError, size_t uErrorSize);

@@ -404,6 +404,8 @@ TEST_F(KEngineTest, BadFilesFailTheLoadWithOneLogLine)
         {"empty.obj", "", "no faces"},
         {"index.obj", "v 0 0 0\nv 1 0 0\nf 1 2 3\n", "line 3: a face names a vertex"},
         {"nan.obj", "v 0 nan 0\n", "line 1: a vertex needs three finite"},
+        {"lowest.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf -9223372036854775808 1 2\n", "line 4: a face names a vertex"},
+        {"back.obj", "v 0 0 0\nv 1 0 0\nf -1 -2 -3\n", "line 3: a face names a vertex"},
         {"bone.obj", "#@bone a nobody 0 0 0\n", "line 1: a bone's parent"},
         {"socket.obj", "#@socket S_X nobone 0 0 0\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", "unknown bone"},
         {"junk.obj", "v 0 0 0\nbanana\n", "line 2: unknown statement"},

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iconv.h>
 #include <stdio.h>
 #include <string.h>
@@ -230,6 +231,66 @@ TEST(DemoClient, IsTheSameOnEveryRun)
         ++nFiles;
     }
     EXPECT_GT(nFiles, 20);
+}
+
+}  // namespace
+
+namespace
+{
+
+// The stress pass: the full-size client, every table row and every represent
+// file through the packages and the loader, under the sanitizers.
+TEST(DemoClient, TheFullSizeClientReadsWhole)
+{
+    KTempFolder Client;
+    std::string strError;
+    ASSERT_TRUE(QVWriteDemoClient(Client.Path(), g_DemoClientFull, &strError)) << strError;
+
+    g_ClearPackageFiles();
+    g_SetRootPath(NULL);
+    g_SetFilePath("");
+    g_SetPriorRootPath((Client.Path() + "/").c_str());
+    g_SetFindFileMode(0);
+    ASSERT_TRUE(g_LoadPackageFiles("package.ini", "NuvClient"));
+    ASSERT_TRUE(QVPack_LoadPackageFiles("NewPackageList.txt", 4, 1));
+
+    IQVTableFile* piTable = g_OpenTabFile("settings/NpcTemplate.tab", 0, 0);
+    ASSERT_NE(piTable, nullptr);
+    EXPECT_EQ(piTable->GetRowCount() - 2, 30000);
+    EXPECT_EQ(ReadCell(piTable, 30001, "ID"), "39999");
+    piTable->Release();
+    std::string strTable;
+    ASSERT_TRUE(Client.ReadFile("settings/NpcTemplate.tab", &strTable));
+    std::string strNames = strTable.substr(0, strTable.find('\r'));
+    EXPECT_EQ(std::count(strNames.begin(), strNames.end(), '\t') + 1, 60);
+    piTable = g_OpenTabFile("settings/RelationForce.tab", 0, 0);
+    ASSERT_NE(piTable, nullptr);
+    EXPECT_EQ(piTable->GetRowCount() - 2, 200);
+    piTable->Release();
+
+    KLogCapture      Log;
+    KRL_LOADER_PARAM Param = {};
+    Param.dwSize           = sizeof(Param);
+    IRLLoader* piLoader    = CreateRLLoader(&Param);
+    ASSERT_NE(piLoader, nullptr);
+    int nFiles = 0, nUnits = 0;
+    for (int nID = 1; nID < 30000; ++nID)
+    {
+        char szID[12], szPath[64];
+        snprintf(szID, sizeof(szID), "%d", nID);
+        snprintf(szPath, sizeof(szPath), "represent/rl/%08d/%08d.krl", nID / 400 * 400, nID);
+        if (!g_IsFileExist(szPath))
+            continue;
+        ++nFiles;
+        nUnits += piLoader->GetUnit(szID) != nullptr;
+    }
+    piLoader->Release();
+    g_ClearPackageFiles();
+    QVPack_ClearPackageFiles();
+    g_SetPriorRootPath("");
+    EXPECT_EQ(nFiles, 22001);
+    EXPECT_EQ(nUnits, 22000);
+    EXPECT_EQ(Log.Texts().size(), 1u);
 }
 
 }  // namespace

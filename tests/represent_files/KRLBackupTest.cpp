@@ -269,6 +269,13 @@ TEST_F(KRLBackupTest, NullArgumentsFail)
     EXPECT_FALSE(m_Backup.WriteBackupFile(&Header, NULL));
     EXPECT_FALSE(m_Backup.ReadBackupFile(NULL));
     EXPECT_TRUE(m_Log.Texts().empty());
+
+    // a header claiming to be larger than the record is not written
+    Header.cbSize = 4096;
+    Header.dwType = RLBK_TYPE_PACKAGE;
+    EXPECT_FALSE(m_Backup.WriteBackupFile(&Header, PATH_401));
+    EXPECT_TRUE(Logged("prlBKFile->cbSize == sizeof(KRL_BACKUP_FILE)", "KRLBackup::WriteBackupFile"));
+    EXPECT_TRUE(DiskState().empty());
 }
 
 TEST_F(KRLBackupTest, ALooseFileIsSavedByteForByteAndPutBack)
@@ -349,6 +356,22 @@ TEST_F(KRLBackupTest, AFileThatExistsNowhereHasNoBackupButGetsItsFolders)
     ASSERT_TRUE(m_Backup.Restore("401"));
     EXPECT_EQ("new", Read(PATH_401));
     EXPECT_TRUE(m_Log.Texts().empty());
+}
+
+TEST_F(KRLBackupTest, ALooseFileIsSavedAlsoWhenTheFileSystemLooksElsewhere)
+{
+    // the program's folder is not the current directory: the file system
+    // does not see the loose file the copy is about to overwrite
+    KTempFolder ProgramFolder;
+    g_SetPriorRootPath((ProgramFolder.Path() + "/").c_str());
+    ProgramFolder.WriteFile(PATH_33, "new");
+    m_Client.WriteFile(PATH_401, "mine");
+
+    ASSERT_TRUE(Replace("401", "33"));
+    EXPECT_EQ(BackupFile(RLBK_TYPE_LOOSE, "mine"), Read(BAK_401));
+    EXPECT_EQ("new", Read(PATH_401));
+    ASSERT_TRUE(m_Backup.Restore("401"));
+    EXPECT_EQ("mine", Read(PATH_401));
 }
 
 TEST_F(KRLBackupTest, RestoreWithoutABackupTouchesNothing)

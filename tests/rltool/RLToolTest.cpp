@@ -13,6 +13,10 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
+#include <sys/wait.h>
+#endif
+
 namespace fs = std::filesystem;
 
 namespace
@@ -262,6 +266,51 @@ TEST_F(RLToolTest, AMissingTableFails)
     EXPECT_EQ("", Result.strOut);
     // the path rule needs no table
     EXPECT_EQ(0, Run({"path", "33"}).nStatus);
+}
+
+}  // namespace
+
+namespace
+{
+
+// The program itself: its exit status and its output as bytes (names
+// unchanged, lines ending in LF on Windows too).
+std::string NativePath(const std::string& strPath)
+{
+#ifdef _WIN32
+    // Wine maps the Unix root to drive Z:
+    std::string strWindows = strPath[0] == '/' ? "Z:" + strPath : strPath;
+    for (char& c : strWindows)
+        if (c == '/')
+            c = '\\';
+    return strWindows;
+#else
+    return strPath;
+#endif
+}
+
+TEST_F(RLToolTest, TheProgramWritesBytesAndReturnsTheStatus)
+{
+    std::string strCommand = "\"" + NativePath(QV_RLTOOL_PATH) + "\" --client \"" + NativePath(m_Client.Path()) + "\" list";
+#ifdef _WIN32
+    FILE* pPipe = _popen(("\"" + strCommand + "\"").c_str(), "rb");
+#else
+    FILE* pPipe = popen(strCommand.c_str(), "r");
+#endif
+    ASSERT_NE(nullptr, pPipe);
+    std::string strOut;
+    char        szBuffer[4096];
+    size_t      uRead = 0;
+    while ((uRead = fread(szBuffer, 1, sizeof(szBuffer), pPipe)) > 0)
+        strOut.append(szBuffer, uRead);
+#ifdef _WIN32
+    int nStatus = _pclose(pPipe);
+#else
+    int nStatus = pclose(pPipe);
+    nStatus     = WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : -1;
+#endif
+    EXPECT_EQ(0, nStatus);
+    EXPECT_EQ("33\tGuard\n35\t\n401\t\xD5\xC5\xC8\xFD\n", strOut);
 }
 
 }  // namespace

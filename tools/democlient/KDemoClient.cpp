@@ -222,9 +222,13 @@ std::string MakeUnitText(const KKIND& Kind, const KUNIT_SHAPE& Shape, const char
             strText += "Name = " + strAnimation + "\n";
         strText += Format("State = %d\n", nState);
         strText += "File = " + PartPath(s_Paths.pcszAnimation, pcszKind, strFile.c_str()) + "\n";
-        strText += Format("Track = %d\n", nState == 7 ? 1 : 0);
-        strText += Format("PlayMode = %d\n", State.nLoop);
-        strText += Format("Speed = %.2f\n", nState == 3 || nState == 22 ? 1.5 : 1.0);
+        // defaults (main track, play once, speed 1) are left out, as a person would
+        if (nState == 7)
+            strText += "Track = 1\n";
+        if (State.nLoop)
+            strText += "PlayMode = 1\n";
+        if (nState == 3 || nState == 22)
+            strText += "Speed = 1.50\n";
         for (int w = 0; w < Shape.nWornPerAnimation; ++w)
         {
             // attacks hold a weapon, chants an effect, others something of their own

@@ -71,7 +71,7 @@ struct KRLTOOL_COMMAND
 
 const KRLTOOL_COMMAND s_aCommand[] = {
     {"path", 1, FALSE, FALSE, "path ID"},
-    {"list", 0, TRUE, FALSE, "list"},
+    {"list", 0, FALSE, FALSE, "list"},        // loads the table itself, beside the checks
     {"show", 1, TRUE, FALSE, "show ID"},
     {"find", 1, TRUE, FALSE, "find NAME"},
     {"replace", 2, TRUE, TRUE, "replace OLD NEW"},
@@ -154,19 +154,60 @@ void PrepareFileSystem(const std::string& strClientFolder)
     }
 }
 
-// The character list's rows: the IDs the character view lists, with the
-// names it shows. Lines are gathered and written in one piece.
-int ListCommand(KRLToolContext* pContext, FILE* pOut)
+// The existence checks of the character list, for IDs 1 to MAX_LIST_ID.
+struct KLIST_CHECKS
 {
-    std::string strLines;
-    char        szID[12];
+    std::vector<char> aExists;      // index: the ID
+};
+
+void CheckRepresentFiles(void* pvChecks)
+{
+    KLIST_CHECKS* pChecks = (KLIST_CHECKS*)pvChecks;
+    char          szID[12];
+
+    for (int nID = 1; nID <= MAX_LIST_ID; ++nID)
+    {
+        snprintf(szID, sizeof(szID), "%d", nID);
+        pChecks->aExists[nID] = IsRLFileExisted(szID) ? 1 : 0;
+    }
+}
+
+// The character list's rows: the IDs the character view lists, with the
+// names it shows. The file system's checks run on a second thread while the
+// table loads on this one (the two share nothing but the file system, which
+// takes concurrent readers); lines are written in one piece.
+int ListCommand(KRLToolContext* pContext, const std::string& strClient, FILE* pOut, FILE* pErr)
+{
+    int          nResult  = RLTOOL_FAILED;
+    BOOL         bThread  = FALSE;
+    BOOL         bLoaded  = FALSE;
+    KThread      Thread;
+    KLIST_CHECKS Checks;
+    std::string  strLines;
+    char         szID[12];
+
+    Checks.aExists.assign(MAX_LIST_ID + 1, 0);
+    bThread = Thread.Create(CheckRepresentFiles, &Checks);
+
+    bLoaded = pContext->Init(TRUE, FALSE);
+
+    if (bThread)
+        Thread.Destroy();
+    else
+        CheckRepresentFiles(&Checks);
+
+    if (!bLoaded)
+    {
+        fprintf(pErr, "rltool: the character table of %s cannot be loaded; see the log\n", strClient.c_str());
+        goto Exit0;
+    }
 
     strLines.reserve(1 << 20);
     for (int nID = 1; nID <= MAX_LIST_ID; ++nID)
     {
-        snprintf(szID, sizeof(szID), "%d", nID);
-        if (!IsRLFileExisted(szID))
+        if (!Checks.aExists[nID])
             continue;
+        snprintf(szID, sizeof(szID), "%d", nID);
         const KCHARACTER_INFO* pCharacter = pContext->m_CharacterMgr.GetCharacter(szID);
         strLines += szID;
         strLines += '\t';
@@ -175,18 +216,24 @@ int ListCommand(KRLToolContext* pContext, FILE* pOut)
         strLines += '\n';
     }
     fwrite(strLines.data(), 1, strLines.size(), pOut);
-    return RLTOOL_OK;
+
+    nResult = RLTOOL_OK;
+Exit0:
+    return nResult;
 }
 
 int ShowCommand(KRLToolContext* pContext, const char* pcszID, FILE* pOut, FILE* pErr)
 {
-    const KCHARACTER_INFO* pCharacter = pContext->m_CharacterMgr.GetCharacter(pcszID);
+    int                    nResult       = RLTOOL_NOTHING;
+    const char*            pcszForceName = NULL;
+    const KCHARACTER_INFO* pCharacter    = pContext->m_CharacterMgr.GetCharacter(pcszID);
+
     if (!pCharacter)
     {
         fprintf(pErr, "rltool: no character record under represent ID %s\n", pcszID);
-        return RLTOOL_NOTHING;
+        goto Exit0;
     }
-    const char* pcszForceName = pContext->m_CharacterMgr.GetForceName((DWORD)pCharacter->nForceID);
+    pcszForceName = pContext->m_CharacterMgr.GetForceName((DWORD)pCharacter->nForceID);
 
     fprintf(pOut, "dwRepresentID\t%u\n", (unsigned)pCharacter->dwRepresentID);
     fprintf(pOut, "nID\t%d\n", pCharacter->nID);
@@ -199,19 +246,26 @@ int ShowCommand(KRLToolContext* pContext, const char* pcszID, FILE* pOut, FILE* 
     fprintf(pOut, "nMaxLife\t%d\n", pCharacter->nMaxLife);
     fprintf(pOut, "nMaxMana\t%d\n", pCharacter->nMaxMana);
     fprintf(pOut, "ForceName\t%s\n", pcszForceName ? pcszForceName : "");
-    return RLTOOL_OK;
+    nResult = RLTOOL_OK;
+Exit0:
+    return nResult;
 }
 
 int FindCommand(KRLToolContext* pContext, const char* pcszName, FILE* pOut, FILE* pErr)
 {
+    int                    nResult    = RLTOOL_NOTHING;
     const KCHARACTER_INFO* pCharacter = pContext->m_CharacterMgr.FindCharacter(pcszName);
-    if (!pCharacter)
+
+    if (pCharacter)
+    {
+        fprintf(pOut, "%u\n", (unsigned)pCharacter->dwRepresentID);
+        nResult = RLTOOL_OK;
+    }
+    else
     {
         fprintf(pErr, "rltool: no character named %s\n", pcszName);
-        return RLTOOL_NOTHING;
     }
-    fprintf(pOut, "%u\n", (unsigned)pCharacter->dwRepresentID);
-    return RLTOOL_OK;
+    return nResult;
 }
 
 int ReplaceCommand(KRLToolContext* pContext, const char* pcszOldID, const char* pcszNewID, FILE* pErr)
@@ -231,23 +285,27 @@ int ReplaceCommand(KRLToolContext* pContext, const char* pcszOldID, const char* 
 
 int RestoreCommand(KRLToolContext* pContext, const char* pcszID, FILE* pErr)
 {
+    int nResult = RLTOOL_OK;
+
     if (!pContext->RestoreCharacter(pcszID))
     {
         fprintf(pErr, "rltool: restoring %s failed; see the log\n", pcszID);
-        return RLTOOL_FAILED;
+        nResult = RLTOOL_FAILED;
     }
-    return RLTOOL_OK;
+    return nResult;
 }
 
 int RestoreAllCommand(KRLToolContext* pContext, FILE* pErr)
 {
+    int   nResult    = RLTOOL_OK;
     DWORD dwFailedID = 0;
+
     if (!pContext->RestoreAllCharacter(&dwFailedID))
     {
         fprintf(pErr, "rltool: restore-all stopped at represent ID %d; see the log\n", (int)dwFailedID);
-        return RLTOOL_FAILED;
+        nResult = RLTOOL_FAILED;
     }
-    return RLTOOL_OK;
+    return nResult;
 }
 
 // Backups are found on disk, in every folder of represent/rl, so that a
@@ -298,111 +356,159 @@ int StatusCommand(KRLToolContext* pContext, FILE* pOut, FILE* pErr)
     return RLTOOL_OK;
 }
 
-int Usage(FILE* pErr, const char* pcszWhat)
+// What the command line asks for.
+struct KRLTOOL_LINE
 {
-    fprintf(pErr, "rltool: %s; see rltool --help\n", pcszWhat);
-    return RLTOOL_FAILED;
+    BOOL                   bHelp;
+    const char*            pcszClient;     // null: the current directory
+    const KRLTOOL_COMMAND* pCommand;
+    char**                 ppszArgs;       // pCommand->nArguments of them
+};
+
+// FALSE with a one-line message on stderr for a line that asks for nothing
+// rltool can do.
+BOOL ParseCommandLine(int argc, char** argv, KRLTOOL_LINE* pLine, FILE* pErr)
+{
+    BOOL        bResult = FALSE;
+    int         nArg    = 1;
+    std::string strError;
+
+    memset(pLine, 0, sizeof(*pLine));
+
+    for (; nArg < argc; ++nArg)
+    {
+        if (strcmp(argv[nArg], "--help") == 0 || strcmp(argv[nArg], "-h") == 0)
+        {
+            pLine->bHelp = TRUE;
+            bResult      = TRUE;
+            goto Exit0;
+        }
+        if (strcmp(argv[nArg], "--client") != 0)
+            break;
+        if (nArg + 1 >= argc)
+        {
+            strError = "--client needs a folder";
+            goto Exit0;
+        }
+        pLine->pcszClient = argv[++nArg];
+    }
+    if (nArg >= argc)
+    {
+        strError = "no command given";
+        goto Exit0;
+    }
+    for (const KRLTOOL_COMMAND& Command : s_aCommand)
+        if (strcmp(argv[nArg], Command.pcszName) == 0)
+            pLine->pCommand = &Command;
+    if (!pLine->pCommand)
+    {
+        strError = std::string("unknown command '") + argv[nArg] + "'";
+        goto Exit0;
+    }
+    pLine->ppszArgs = argv + nArg + 1;
+    if (argc - nArg - 1 != pLine->pCommand->nArguments)
+    {
+        strError = std::string("usage: rltool [--client DIR] ") + pLine->pCommand->pcszUsage;
+        goto Exit0;
+    }
+    // every argument but find's NAME is a represent ID
+    for (int i = 0; i < pLine->pCommand->nArguments && strcmp(pLine->pCommand->pcszName, "find") != 0; ++i)
+    {
+        if (!IsRepresentID(pLine->ppszArgs[i]))
+        {
+            strError = std::string("not a represent ID: '") + pLine->ppszArgs[i] + "'";
+            goto Exit0;
+        }
+    }
+
+    bResult = TRUE;
+Exit0:
+    if (!bResult)
+        fprintf(pErr, "rltool: %s; see rltool --help\n", strError.c_str());
+    return bResult;
 }
 
 }  // namespace
 
 int RLToolMain(int argc, char** argv, FILE* pOut, FILE* pErr)
 {
-    int                    nResult     = RLTOOL_FAILED;
-    const char*            pcszClient  = NULL;
-    const KRLTOOL_COMMAND* pCommand    = NULL;
-    char**                 ppszArgs    = NULL;
-    int                    nArgs       = 0;
-    BOOL                   bLogInit    = FALSE;
-    std::string            strClient;
-    std::string            strError;
-    KRLToolContext         Context;
+    int            nResult  = RLTOOL_FAILED;
+    BOOL           bLogInit = FALSE;
+    const char*    pcszName = NULL;
+    char**         ppszArgs = NULL;
+    KRLTOOL_LINE   Line;
+    std::string    strClient;
+    KRLToolContext Context;
 
-    int i = 1;
-    for (; i < argc; ++i)
+    if (!ParseCommandLine(argc, argv, &Line, pErr))
+        goto Exit0;
+    if (Line.bHelp)
     {
-        if (strcmp(argv[i], "--help") == 0 || strcmp(argv[i], "-h") == 0)
-        {
-            fputs(RLTOOL_HELP, pOut);
-            return RLTOOL_OK;
-        }
-        if (strcmp(argv[i], "--client") == 0)
-        {
-            if (i + 1 >= argc)
-                return Usage(pErr, "--client needs a folder");
-            pcszClient = argv[++i];
-            continue;
-        }
-        break;
+        fputs(RLTOOL_HELP, pOut);
+        nResult = RLTOOL_OK;
+        goto Exit0;
     }
-    if (i >= argc)
-        return Usage(pErr, "no command given");
-    for (const KRLTOOL_COMMAND& Command : s_aCommand)
-        if (strcmp(argv[i], Command.pcszName) == 0)
-            pCommand = &Command;
-    if (!pCommand)
-        return Usage(pErr, (std::string("unknown command '") + argv[i] + "'").c_str());
-    ppszArgs = argv + i + 1;
-    nArgs    = argc - i - 1;
-    if (nArgs != pCommand->nArguments)
-        return Usage(pErr, (std::string("usage: rltool [--client DIR] ") + pCommand->pcszUsage).c_str());
-    for (int j = 0; j < nArgs; ++j)
-    {
-        BOOL bIDArgument = strcmp(pCommand->pcszName, "find") != 0;
-        if (bIDArgument && !IsRepresentID(ppszArgs[j]))
-            return Usage(pErr, (std::string("not a represent ID: '") + ppszArgs[j] + "'").c_str());
-    }
+    pcszName = Line.pCommand->pcszName;
+    ppszArgs = Line.ppszArgs;
 
     // relative represent paths work against the client folder, as in the viewer
-    if (pcszClient && !EnterFolder(pcszClient))
+    if (Line.pcszClient && !EnterFolder(Line.pcszClient))
     {
-        fprintf(pErr, "rltool: cannot enter the client folder %s\n", pcszClient);
-        return RLTOOL_FAILED;
+        fprintf(pErr, "rltool: cannot enter the client folder %s\n", Line.pcszClient);
+        goto Exit0;
     }
     strClient = GetCurrentFolder();
 
     bLogInit = InitLog();
     if (!bLogInit)
         fprintf(pErr, "rltool: warning: cannot open the log in %s" QV_PATH_SEPARATOR "logs\n", strClient.c_str());
-    QVLogPrintf(QVLOG_INFO, "<rltool Start> %s %s.\n", strClient.c_str(), pCommand->pcszName);
+    QVLogPrintf(QVLOG_INFO, "<rltool Start> %s %s.\n", strClient.c_str(), pcszName);
 
     PrepareFileSystem(strClient);
 
-    if (!Context.Init(pCommand->bLoadTable, pCommand->bBackupStore))
+    if (!Context.Init(Line.pCommand->bLoadTable, Line.pCommand->bBackupStore))
     {
-        fprintf(pErr, "rltool: the character table cannot be loaded from %s; see the log\n", strClient.c_str());
-        nResult = RLTOOL_FAILED;
-        goto Exit0;
+        if (Line.pCommand->bLoadTable)
+            fprintf(pErr, "rltool: the character table of %s cannot be loaded; see the log\n", strClient.c_str());
+        else
+            fprintf(pErr, "rltool: out of memory\n");
+        goto Exit1;
     }
 
-    if (strcmp(pCommand->pcszName, "path") == 0)
+    if (strcmp(pcszName, "path") == 0)
     {
         char szFilePath[MAX_PATH];
         nResult = GetRLFilePath(ppszArgs[0], szFilePath) ? RLTOOL_OK : RLTOOL_FAILED;
         if (nResult == RLTOOL_OK)
             fprintf(pOut, "%s\n", szFilePath);
     }
-    else if (strcmp(pCommand->pcszName, "list") == 0)
-        nResult = ListCommand(&Context, pOut);
-    else if (strcmp(pCommand->pcszName, "show") == 0)
+    else if (strcmp(pcszName, "list") == 0)
+        nResult = ListCommand(&Context, strClient, pOut, pErr);
+    else if (strcmp(pcszName, "show") == 0)
         nResult = ShowCommand(&Context, ppszArgs[0], pOut, pErr);
-    else if (strcmp(pCommand->pcszName, "find") == 0)
+    else if (strcmp(pcszName, "find") == 0)
         nResult = FindCommand(&Context, ppszArgs[0], pOut, pErr);
-    else if (strcmp(pCommand->pcszName, "replace") == 0)
+    else if (strcmp(pcszName, "replace") == 0)
         nResult = ReplaceCommand(&Context, ppszArgs[0], ppszArgs[1], pErr);
-    else if (strcmp(pCommand->pcszName, "restore") == 0)
+    else if (strcmp(pcszName, "restore") == 0)
         nResult = RestoreCommand(&Context, ppszArgs[0], pErr);
-    else if (strcmp(pCommand->pcszName, "restore-all") == 0)
+    else if (strcmp(pcszName, "restore-all") == 0)
         nResult = RestoreAllCommand(&Context, pErr);
-    else if (strcmp(pCommand->pcszName, "status") == 0)
+    else if (strcmp(pcszName, "status") == 0)
         nResult = StatusCommand(&Context, pOut, pErr);
 
-Exit0:
-    fflush(pOut);
+Exit1:
     Context.UnInit();
     QVPack_ClearPackageFiles();
     g_ClearPackageFiles();
     if (bLogInit)
         QVLogUnInit(NULL);
+Exit0:
+    // a script must not take a cut-off listing for a whole one
+    if (fflush(pOut) != 0 || ferror(pOut))
+    {
+        fprintf(pErr, "rltool: the output could not be written\n");
+        nResult = RLTOOL_FAILED;
+    }
     return nResult;
 }
