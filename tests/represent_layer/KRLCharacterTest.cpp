@@ -207,7 +207,8 @@ TEST_F(KRLCharacterTest, ValuesFromRepresentFilesThatIndexNoTableAreRefused)
 TEST_F(KRLCharacterTest, CaptionsWithAndWithoutARecordAndATitle)
 {
     m_Loader.AddUnit("401", "npc.mdl").Model.fHeight = 120.0f;
-    const std::string strColour = KColourText(KRLCHARACTER_CAPTION_COLOR);
+    // 0xFF24DB2B as the engine's r, g, b, a: 0x24, 0xDB, 0x2B and 0xFF over 255
+    const std::string strColour = "(0.141176477,0.858823597,0.168627456,1)";
 
     // the NPC shown at start-up has no record: no caption at all
     ASSERT_TRUE(m_pCharacter->LoadModel("401"));

@@ -16,16 +16,6 @@ alignas(8) char s_abAuxiliary[8], s_abXLogic[8];
 
 }  // namespace
 
-std::string KColourText(DWORD dwColor)
-{
-    const float fScale = 1.0f / 255.0f;
-    char        szText[96];
-    snprintf(szText, sizeof(szText), "(%.9g,%.9g,%.9g,%.9g)", (double)((float)((dwColor >> 16) & 0xFF) * fScale),
-             (double)((float)((dwColor >> 8) & 0xFF) * fScale), (double)((float)(dwColor & 0xFF) * fScale),
-             (double)((float)((dwColor >> 24) & 0xFF) * fScale));
-    return szText;
-}
-
 // ---------------------------------------------------------------- camera
 
 KFakeCamera::KFakeCamera(KFakeEngine* pEngine)

@@ -187,6 +187,3 @@ protected:
     KRepresent*        m_pRepresent;
     KRLCharacter*      m_pCharacter;
 };
-
-// the engine's four floats of an ARGB colour, as the fake engine writes them
-std::string KColourText(DWORD dwColor);
