@@ -15,6 +15,9 @@
 // - Replace, restore and restore-all need only the character table and the
 //   backup store (restore-all also resets the loader when there is one), so
 //   a context without an engine and without a loader, as rltool's, runs them.
+// - SelectCharacterFromName reaches the character view only through
+//   s_pRLCharacterView (IRLCharacterView.h), which the view sets; nothing in
+//   this layer holds window code.
 // - Camera arithmetic is single precision, as the engine's.
 // - Main thread only.
 #pragma once
