@@ -266,6 +266,7 @@ KRepresentTest::KRepresentTest()
     : m_Manager(&m_Engine)
     , m_pRepresent(NULL)
     , m_pCharacter(NULL)
+    , m_bModelsLeft(false)
 {
 }
 
@@ -307,7 +308,10 @@ void KRepresentTest::TearDown()
 
     EXPECT_EQ(1, m_Loader.m_nRelease);
     EXPECT_EQ(0, m_Manager.m_nLiveScenes);
-    EXPECT_EQ(0, m_Engine.LiveReferences());
+    if (!m_bModelsLeft)
+    {
+        EXPECT_EQ(0, m_Engine.LiveReferences());
+        EXPECT_EQ(0, m_Engine.RegisteredHandlers());
+    }
     EXPECT_EQ(0, m_Engine.OverReleases());
-    EXPECT_EQ(0, m_Engine.RegisteredHandlers());
 }

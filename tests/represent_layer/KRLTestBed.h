@@ -186,4 +186,5 @@ protected:
     KFakeLoader        m_Loader;
     KRepresent*        m_pRepresent;
     KRLCharacter*      m_pCharacter;
+    bool               m_bModelsLeft;               // the test makes the engine keep models
 };

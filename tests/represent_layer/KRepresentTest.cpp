@@ -346,6 +346,24 @@ TEST_F(KRepresentTest, DestructionResetsTheCharacterAndTakesTheSceneDown)
     // TearDown checks that every model, the scene and the loader went back
 }
 
+TEST_F(KRepresentTest, ACharacterThatCannotBeUnloadedDoesNotOutliveTheScene)
+{
+    MakeScene();
+    m_Loader.AddUnit("33", "npc.mdl");
+    ASSERT_TRUE(m_pCharacter->LoadModel("33"));
+    m_Engine.FailAlways("RemoveRenderEntity");
+    m_bModelsLeft = true;
+    m_Log.Clear();
+
+    // the scene record goes while the character still holds its model: the
+    // second unload, in the character's destructor, must not reach the record
+    DeleteContext();
+    std::vector<std::string> aLog = Logged();
+    EXPECT_NE(aLog.end(), std::find(aLog.begin(), aLog.end(), KProcessError("nRetCode", "KRLCharacter::Reset")));
+    EXPECT_NE(aLog.end(), std::find(aLog.begin(), aLog.end(), KComProcessError(0x80004005u, "KRLCharacter::UnloadModel")));
+    EXPECT_NE(aLog.end(), std::find(aLog.begin(), aLog.end(), KCheckError("!HasLoadedMDL()", "KAnimationModel::~KAnimationModel")));
+}
+
 TEST_F(KRepresentTest, AContextThatNeverMadeASceneEndsQuietly)
 {
     DeleteContext();
