@@ -27,3 +27,8 @@ public:
 
 KPresenter* KCreatePresenter(HWND hWnd);
 int         KGetDisplayRate();      // frames per second of the display
+
+// Natively the engine's own tests may stand a presenter of theirs in for the
+// missing window (null: none again).
+typedef KPresenter* (*KPRESENTER_FACTORY)(HWND hWnd);
+void KSetPresenterFactory(KPRESENTER_FACTORY pfnFactory);

@@ -473,7 +473,9 @@ TEST_F(KEngineTest, TraceWritesOneLinePerCall)
     for (size_t i = 0; i < aExpected.size(); ++i)
     {
         if (i != 5)
+        {
             EXPECT_EQ(aExpected[i], aLine[i]);
+        }
     }
     EXPECT_EQ(0u, aLine[5].find("= M"));
     std::string strModel = aLine[5].substr(2);
