@@ -153,20 +153,20 @@ static_assert(offsetof(KRLAnimation, pSockets) == 40, "");
 class INuvRepresent
 {
 public:
-    virtual HRESULT ReservedSlot0() = 0;                         // slot 0: reserved, not called
-    virtual void    Release() = 0;                               // slot 1: frees the object
+    virtual HRESULT ReservedSlot0() = 0;  // slot 0: reserved, not called
+    virtual void    Release() = 0;        // slot 1: frees the object
 };
 
 // The loader: represent ID -> unit records, parsed once and cached.
 class IRLLoader
 {
 public:
-    virtual void                Release() = 0;                                   // slot 0: frees the loader and every record it handed out
-    virtual const KRLUnit*      GetUnit(const char* pcszRepresentID) = 0;        // slot 1: decimal ID text; null when the ID has no readable file
-    virtual HRESULT             ReservedSlot2() = 0;                             // slot 2: reserved, not called
-    virtual HRESULT             ReservedSlot3() = 0;                             // slot 3: reserved, not called
-    virtual BOOL                Reset() = 0;                                     // slot 4: later calls read the files again; old records stay readable
-    virtual HRESULT             ReservedSlot5() = 0;                             // slot 5: reserved, not called
+    virtual void                Release() = 0;                                                   // slot 0: frees the loader and every record it handed out
+    virtual const KRLUnit*      GetUnit(const char* pcszRepresentID) = 0;                        // slot 1: decimal ID text; null when the ID has no readable file
+    virtual HRESULT             ReservedSlot2() = 0;                                             // slot 2: reserved, not called
+    virtual HRESULT             ReservedSlot3() = 0;                                             // slot 3: reserved, not called
+    virtual BOOL                Reset() = 0;                                                     // slot 4: later calls read the files again; old records stay readable
+    virtual HRESULT             ReservedSlot5() = 0;                                             // slot 5: reserved, not called
     virtual const KRLAnimation* GetAnimation(const KRLUnit* pUnit, DWORD dwAnimationID) = 0;     // slot 6: the unit's animation with that ID, or null
     virtual DWORD               GetAnimationID(const KRLUnit* pUnit, const char* pcszName) = 0;  // slot 7: ID of the animation so named ("Idle"), 0 when none
 };

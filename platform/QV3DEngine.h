@@ -245,7 +245,7 @@ public:
     virtual HRESULT SetPercentage(float fPercentage) = 0;                               // 23: bar fill, 0..1 (clamped)
     virtual HRESULT SetPercentageColor(const QV3DCOLORVALUE* pColor) = 0;               // 24: colour of the filled part
     virtual HRESULT SetPercentageVisible(BOOL bVisible) = 0;                            // 25: the bar sits under the captions
-    virtual HRESULT SetCaptionHeight(float fHeight) = 0;                                // 26: model units above the model's origin
+    virtual HRESULT SetCaptionHeight(float fHeight) = 0;                                // 26: world units above the model's origin
     virtual HRESULT SetDirection(const QV3DVECTOR* pDirection, const QV3DVECTOR* pFront) = 0; // 27: turns pFront (model space) to pDirection (world)
     virtual HRESULT Reserved28() = 0;
     virtual HRESULT Reserved29() = 0;
@@ -294,7 +294,7 @@ public:
     virtual HRESULT Reserved69() = 0;
     virtual HRESULT Reserved70() = 0;
     virtual HRESULT Reserved71() = 0;
-    virtual HRESULT SetAlpha(float fAlpha, BOOL bChildren) = 0;                          // 72: 0 hides; bChildren: bound/attached models fade with it
+    virtual HRESULT SetAlpha(float fAlpha, BOOL bChildren) = 0;                         // 72: 0 hides; bChildren: bound/attached models get it too
     virtual HRESULT Reserved73() = 0;
     virtual HRESULT Reserved74() = 0;
     virtual HRESULT Reserved75() = 0;

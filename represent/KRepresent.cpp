@@ -1,10 +1,53 @@
 #include "represent/KRepresent.h"
 
 #include "platform/QVCheck.h"
+#include "represent/IRLCharacterView.h"
+#include "represent/KRLScene.h"
 
+#include <math.h>
 #include <new>
+#include <stdio.h>
+#include <string.h>
+#include <time.h>
 
-KRepresent* s_pRepresent = NULL;
+KRepresent*       s_pRepresent       = NULL;
+IRLCharacterView* s_pRLCharacterView = NULL;
+
+namespace
+{
+
+const char* const MAP_FILE_PATH      = "data/source/maps/divedo/divedo.Map";
+const char* const OUTPUT_WINDOW_NAME = "NuvSingleton";
+const float       TURN_RATE          = 0.005f;  // sideways step per pixel, in units of the distance
+const float       ZOOM_STEP          = 40.0f;
+
+// as D3DXVec3Normalize: the vector divided by its length; a zero vector
+// gives the zero vector
+QV3DVECTOR* RLVec3Normalize(QV3DVECTOR* pOut, const QV3DVECTOR* pV)
+{
+    float fLength = sqrtf(pV->x * pV->x + pV->y * pV->y + pV->z * pV->z);
+    if (fLength == 0.0f)
+    {
+        pOut->x = 0.0f;
+        pOut->y = 0.0f;
+        pOut->z = 0.0f;
+    }
+    else
+    {
+        pOut->x = pV->x / fLength;
+        pOut->y = pV->y / fLength;
+        pOut->z = pV->z / fLength;
+    }
+    return pOut;
+}
+
+}  // namespace
+
+void RLFormatRepresentID(DWORD dwRepresentID, char szText[12])
+{
+    // signed, so that the text converts back to the same 32 bits
+    snprintf(szText, 12, "%d", (int)dwRepresentID);
+}
 
 KRepresent::KRepresent()
     : m_pi3DEngine(NULL)
@@ -23,6 +66,19 @@ KRepresent::KRepresent()
 
 KRepresent::~KRepresent()
 {
+    m_Character.Reset();
+    // a character whose models could not be unloaded must not keep the
+    // scene record that goes below
+    m_Character.m_RenderData.m_pRLScene = NULL;
+
+    // a context that never made a scene (rltool's, a start-up that failed
+    // before it) has nothing to take out of a window or the engine
+    if (m_dwScene != 0)
+    {
+        RemoveSceneOutputWindow(m_dwScene);
+        DeleteScene(m_dwScene);
+    }
+
     // scenes still registered give back the models they collected
     m_SceneMgr.Exit();
 
@@ -63,6 +119,478 @@ BOOL KRepresent::Attach3DEngine(IQV3DEngineManager* pi3DEngine, IQV3DModelManage
     m_pi3DModelManager   = pi3DModelManager;
     m_piAuxiliaryManager = piAuxiliaryManager;
     m_pi3DEngineXLogic   = pi3DEngineXLogic;
+
+    bResult = TRUE;
+Exit0:
+    return bResult;
+}
+
+// ---------------------------------------------------------------- engine and scene
+
+BOOL KRepresent::InitContext()
+{
+    BOOL              bResult   = FALSE;
+    HRESULT           hrRetCode = E_FAIL;
+    time_t            tNow      = time(NULL);
+    struct tm*        tmWorld   = localtime(&tNow);
+    QV3DEngineContext Context;
+
+    QVLOG_PROCESS_ERROR(tmWorld);
+    QVLOG_PROCESS_ERROR(m_pi3DEngine);
+
+    // the engine owns the meaning of every value after the time of day
+    memset(&Context, 0, sizeof(Context));
+    Context.nTimeOfDay       = ((tmWorld->tm_hour * 60 + tmWorld->tm_min) * 60 + tmWorld->tm_sec) * 1000;
+    Context.fTimeScale       = 1.0f;
+    Context.fNearPlane       = 50.0f;
+    Context.fRegionWidth     = 64.0f;
+    Context.fRegionHeight    = 64.0f;
+    Context.fMinHeight       = -204800.0f;
+    Context.fMaxHeight       = 204800.0f;
+    Context.fLODNearDistance = 32.0f;
+    Context.fLODFarDistance  = 64.0f;
+    Context.fCellSize        = 12.5f;
+    Context.nDefaultRegion   = -1;
+
+    hrRetCode = m_pi3DEngine->SetContext(&Context);
+    QVLOG_COM_PROCESS_ERROR(hrRetCode);
+
+    bResult = TRUE;
+Exit0:
+    return bResult;
+}
+
+HRESULT KRepresent::NewScene()
+{
+    HRESULT             hrResult    = E_FAIL;
+    HRESULT             hrRetCode   = E_FAIL;
+    BOOL                bSceneTaken = FALSE;
+    IQV3DScene*         p3DScene    = NULL;
+    KRLScene*           pRLScene    = NULL;
+    QV3DSceneLoadOption LoadOption;
+
+    memset(&LoadOption, 0, sizeof(LoadOption));
+
+    QV_PROCESS_ERROR(m_pi3DEngine);
+
+    pRLScene    = m_SceneMgr.Lookup(KREPRESENT_SCENE_ID);
+    bSceneTaken = pRLScene != NULL;
+    QVLOG_PROCESS_ERROR(pRLScene == NULL);
+
+    hrRetCode = m_pi3DEngine->NewScene(1, &p3DScene);
+    QVLOG_COM_PROCESS_ERROR(hrRetCode);
+
+    memset(&LoadOption, 0, sizeof(LoadOption));
+    LoadOption.vLowerBound.x = 0.0f;
+    LoadOption.vLowerBound.y = -204800.0f;
+    LoadOption.vLowerBound.z = 0.0f;
+
+    hrRetCode = p3DScene->LoadFromFile(MAP_FILE_PATH, 0, 6, &LoadOption, NULL);
+    QVLOG_COM_PROCESS_ERROR(hrRetCode);
+
+    pRLScene = new (std::nothrow) KRLScene;
+    QVLOG_PROCESS_ERROR(pRLScene);
+
+    pRLScene->p3DScene = p3DScene;
+    hrRetCode = m_SceneMgr.Append(KREPRESENT_SCENE_ID, pRLScene);
+    if (FAILED(hrRetCode))
+    {
+        delete pRLScene;
+        pRLScene = NULL;
+        QVLOG_COM_PROCESS_ERROR(hrRetCode);
+    }
+
+    m_dwScene = KREPRESENT_SCENE_ID;
+
+    hrResult = S_OK;
+Exit0:
+    if (FAILED(hrResult))
+    {
+        // the scene registered before this call stays as it is
+        if (!bSceneTaken)
+            m_SceneMgr.Remove(KREPRESENT_SCENE_ID);
+        if (p3DScene && m_pi3DEngine)
+        {
+            hrRetCode = m_pi3DEngine->RemoveScene(p3DScene);
+            QVLOG_COM_CHECK_ERROR(hrRetCode);
+        }
+    }
+    return hrResult;
+}
+
+HRESULT KRepresent::DeleteScene(DWORD dwScene)
+{
+    HRESULT   hrResult  = E_FAIL;
+    HRESULT   hrRetCode = E_FAIL;
+    KRLScene* pRLScene  = NULL;
+
+    QV_PROCESS_ERROR(m_pi3DEngine);
+
+    pRLScene = m_SceneMgr.Lookup(dwScene);
+    QVLOG_PROCESS_ERROR(pRLScene);
+
+    hrRetCode = RemoveSceneOutputWindow(dwScene);
+    QVLOG_COM_PROCESS_ERROR(hrRetCode);
+
+    pRLScene->ModelGCMgr.Exit();
+
+    QVLOG_PROCESS_ERROR(pRLScene->p3DScene);
+
+    hrRetCode = m_pi3DEngine->RemoveScene(pRLScene->p3DScene);
+    QVLOG_COM_PROCESS_ERROR(hrRetCode);
+    pRLScene->p3DScene = NULL;
+
+    hrResult = S_OK;
+Exit0:
+    m_SceneMgr.Remove(dwScene);
+    m_dwScene = 0;
+    delete pRLScene;
+    return hrResult;
+}
+
+KRLScene* KRepresent::LookupScene()
+{
+    KRLScene* prlScene = m_SceneMgr.Lookup(KREPRESENT_SCENE_ID);
+
+    QVLOG_PROCESS_ERROR(prlScene);
+Exit0:
+    return prlScene;
+}
+
+HRESULT KRepresent::AddSceneOutputWindow(HWND hWnd)
+{
+    HRESULT     hrResult  = E_FAIL;
+    HRESULT     hrRetCode = E_FAIL;
+    KRLScene*   pRLScene  = NULL;
+    IQV3DScene* p3DScene  = NULL;
+
+    QVLOG_PROCESS_ERROR(hWnd);
+
+    pRLScene = m_SceneMgr.Lookup(KREPRESENT_SCENE_ID);
+    QVLOG_PROCESS_ERROR(pRLScene);
+
+    p3DScene = pRLScene->p3DScene;
+    QVLOG_PROCESS_ERROR(p3DScene);
+
+    hrRetCode = p3DScene->AddOutputWindow(OUTPUT_WINDOW_NAME, hWnd, 0, 0, &pRLScene->nOutputWindowID);
+    QVLOG_COM_PROCESS_ERROR(hrRetCode);
+
+    hrResult = S_OK;
+Exit0:
+    return hrResult;
+}
+
+HRESULT KRepresent::RemoveSceneOutputWindow(DWORD dwScene)
+{
+    HRESULT     hrResult  = E_FAIL;
+    HRESULT     hrRetCode = E_FAIL;
+    KRLScene*   pRLScene  = NULL;
+    IQV3DScene* p3DScene  = NULL;
+
+    pRLScene = m_SceneMgr.Lookup(dwScene);
+    QVLOG_PROCESS_ERROR(pRLScene);
+
+    p3DScene = pRLScene->p3DScene;
+    QVLOG_PROCESS_ERROR(p3DScene);
+
+    if (pRLScene->nOutputWindowID == -1)
+        goto Exit1;
+
+    hrRetCode = p3DScene->RemoveOutputWindow(pRLScene->nOutputWindowID);
+    QVLOG_COM_PROCESS_ERROR(hrRetCode);
+
+    pRLScene->nOutputWindowID = -1;
+
+Exit1:
+    hrResult = S_OK;
+Exit0:
+    return hrResult;
+}
+
+// ---------------------------------------------------------------- camera
+
+HRESULT KRepresent::SetLookAtPosition(float x, float y, float z)
+{
+    HRESULT      hrResult  = E_FAIL;
+    HRESULT      hrRetCode = E_FAIL;
+    KRLScene*    pRLScene  = NULL;
+    IQV3DScene*  p3DScene  = NULL;
+    IQV3DCamera* piCamera  = NULL;
+    QV3DVECTOR   vLookAt   = { x, y, z };
+
+    QV_PROCESS_ERROR(m_pi3DEngine);
+
+    pRLScene = m_SceneMgr.Lookup(m_dwScene);
+    QVLOG_PROCESS_ERROR(pRLScene);
+
+    p3DScene = pRLScene->p3DScene;
+    QVLOG_PROCESS_ERROR(p3DScene);
+
+    piCamera = p3DScene->GetCamera();
+    QVLOG_PROCESS_ERROR(piCamera);
+
+    hrRetCode = piCamera->SetLookAtPosition(vLookAt, 0);
+    QVLOG_COM_PROCESS_ERROR(hrRetCode);
+
+    hrResult = S_OK;
+Exit0:
+    return hrResult;
+}
+
+HRESULT KRepresent::SetPosition(float x, float y, float z)
+{
+    HRESULT      hrResult  = E_FAIL;
+    HRESULT      hrRetCode = E_FAIL;
+    KRLScene*    pRLScene  = NULL;
+    IQV3DScene*  p3DScene  = NULL;
+    IQV3DCamera* piCamera  = NULL;
+    QV3DVECTOR   vPosition = { x, y, z };
+
+    QV_PROCESS_ERROR(m_pi3DEngine);
+
+    pRLScene = m_SceneMgr.Lookup(m_dwScene);
+    QVLOG_PROCESS_ERROR(pRLScene);
+
+    p3DScene = pRLScene->p3DScene;
+    QVLOG_PROCESS_ERROR(p3DScene);
+
+    piCamera = p3DScene->GetCamera();
+    QVLOG_PROCESS_ERROR(piCamera);
+
+    hrRetCode = piCamera->SetPosition(vPosition, 0);
+    QVLOG_COM_PROCESS_ERROR(hrRetCode);
+
+    hrResult = S_OK;
+Exit0:
+    return hrResult;
+}
+
+HRESULT KRepresent::Turn(int x, int y)
+{
+    HRESULT      hrResult  = E_FAIL;
+    HRESULT      hrRetCode = E_FAIL;
+    KRLScene*    pRLScene  = NULL;
+    IQV3DCamera* piCamera  = NULL;
+    QV3DVECTOR   vUp       = { 0.0f, 0.0f, 0.0f };
+    QV3DVECTOR   vLookAt   = { 0.0f, 0.0f, 0.0f };
+    QV3DVECTOR   vRight    = { 0.0f, 0.0f, 0.0f };
+    QV3DVECTOR   vPosition = { 0.0f, 0.0f, 0.0f };
+    QV3DVECTOR   vDirection;
+    QV3DVECTOR   vUnit;
+    float        fDX       = 0.0f;
+    float        fDY       = 0.0f;
+    float        fDistance = 0.0f;
+    float        fStep     = 0.0f;
+
+    // without an engine the mouse moves nothing
+    if (m_pi3DEngine == NULL)
+        goto Exit1;
+
+    pRLScene = m_SceneMgr.Lookup(m_dwScene);
+    QV_PROCESS_ERROR(pRLScene && pRLScene->p3DScene);
+    piCamera = pRLScene->p3DScene->GetCamera();
+    QV_PROCESS_ERROR(piCamera);
+
+    piCamera->GetUpDirection(&vUp);
+    piCamera->GetLookAtPosition(&vLookAt);
+    piCamera->GetRightDirection(&vRight);
+    piCamera->GetPosition(&vPosition);
+
+    fDX = (float)(x - m_nLastMouseX);
+    fDY = (float)(y - m_nLastMouseY);
+
+    vDirection.x = vLookAt.x - vPosition.x;
+    vDirection.y = vLookAt.y - vPosition.y;
+    vDirection.z = vLookAt.z - vPosition.z;
+    fDistance    = sqrtf(vDirection.x * vDirection.x + vDirection.y * vDirection.y + vDirection.z * vDirection.z);
+
+    // the sideways step grows with the distance, so the turn angle does not
+    // depend on it: n pixels turn the view line by atan(0.005 n)
+    fStep         = TURN_RATE * fDistance;
+    vDirection.x += fStep * (fDX * vRight.x - fDY * vUp.x);
+    vDirection.y += fStep * (fDX * vRight.y - fDY * vUp.y);
+    vDirection.z += fStep * (fDX * vRight.z - fDY * vUp.z);
+
+    RLVec3Normalize(&vUnit, &vDirection);
+    vPosition.x = vLookAt.x - fDistance * vUnit.x;
+    vPosition.y = vLookAt.y - fDistance * vUnit.y;
+    vPosition.z = vLookAt.z - fDistance * vUnit.z;
+
+    hrRetCode = piCamera->SetPosition(vPosition, 0);
+    QVLOG_COM_PROCESS_ERROR(hrRetCode);
+
+Exit1:
+    hrResult = S_OK;
+Exit0:
+    return hrResult;
+}
+
+HRESULT KRepresent::Zoom(BOOL bAway)
+{
+    HRESULT      hrResult  = E_FAIL;
+    KRLScene*    pRLScene  = NULL;
+    IQV3DCamera* piCamera  = NULL;
+    QV3DVECTOR   vPosition = { 0.0f, 0.0f, 0.0f };
+    QV3DVECTOR   vLookAt   = { 0.0f, 0.0f, 0.0f };
+    QV3DVECTOR   vOffset;
+    QV3DVECTOR   vStep;
+
+    if (m_pi3DEngine == NULL)
+        goto Exit1;
+
+    pRLScene = m_SceneMgr.Lookup(m_dwScene);
+    QV_PROCESS_ERROR(pRLScene && pRLScene->p3DScene);
+    piCamera = pRLScene->p3DScene->GetCamera();
+    QV_PROCESS_ERROR(piCamera);
+
+    piCamera->GetPosition(&vPosition);
+    piCamera->GetLookAtPosition(&vLookAt);
+
+    vOffset.x = vPosition.x - vLookAt.x;
+    vOffset.y = vPosition.y - vLookAt.y;
+    vOffset.z = vPosition.z - vLookAt.z;
+    RLVec3Normalize(&vStep, &vOffset);
+    vStep.x *= ZOOM_STEP;
+    vStep.y *= ZOOM_STEP;
+    vStep.z *= ZOOM_STEP;
+
+    // no limit: closer than one step puts the eye beyond the look-at point
+    if (bAway)
+    {
+        vPosition.x += vStep.x;
+        vPosition.y += vStep.y;
+        vPosition.z += vStep.z;
+    }
+    else
+    {
+        vPosition.x -= vStep.x;
+        vPosition.y -= vStep.y;
+        vPosition.z -= vStep.z;
+    }
+
+    piCamera->SetPosition(vPosition, 0);
+
+Exit1:
+    hrResult = S_OK;
+Exit0:
+    return hrResult;
+}
+
+// ---------------------------------------------------------------- characters
+
+BOOL KRepresent::SelectCharacterFromName(const char* pcszName)
+{
+    BOOL              bResult        = FALSE;
+    KCHARACTER_INFO*  pCharacter     = NULL;
+    IRLCharacterView* pCharacterView = NULL;
+
+    QVLOG_PROCESS_ERROR(pcszName);
+
+    // a name no NPC holds changes nothing
+    pCharacter = m_CharacterMgr.FindCharacter(pcszName);
+    if (pCharacter == NULL)
+        goto Exit1;
+
+    pCharacterView = s_pRLCharacterView;
+    QVLOG_PROCESS_ERROR(pCharacterView);
+
+    pCharacterView->SelectCharacter(pCharacter->dwRepresentID);
+
+Exit1:
+    bResult = TRUE;
+Exit0:
+    return bResult;
+}
+
+BOOL KRepresent::ReplaceCharacter(const char* pcszNewID)
+{
+    BOOL bResult  = FALSE;
+    int  nRetCode = FALSE;
+    char szOldID[12];
+
+    QVLOG_PROCESS_ERROR(pcszNewID);
+
+    // nothing is replaced before an NPC with a record is shown, nor by an
+    // NPC the table does not know
+    if (m_Character.m_pCharacter == NULL)
+        goto Exit1;
+    if (m_CharacterMgr.GetCharacter(pcszNewID) == NULL)
+        goto Exit1;
+
+    RLFormatRepresentID(m_Character.m_pCharacter->dwRepresentID, szOldID);
+
+    // the backup always comes first: the old state is saved before the copy
+    nRetCode = m_Backup.Backup(szOldID);
+    QVLOG_PROCESS_ERROR(nRetCode);
+
+    nRetCode = m_Backup.CreateNewFile(pcszNewID, szOldID);
+    QVLOG_PROCESS_ERROR(nRetCode);
+
+Exit1:
+    bResult = TRUE;
+Exit0:
+    return bResult;
+}
+
+BOOL KRepresent::RestoreCharacter(const char* pcszID)
+{
+    BOOL bResult  = FALSE;
+    int  nRetCode = FALSE;
+
+    QVLOG_PROCESS_ERROR(pcszID);
+
+    nRetCode = m_Backup.Restore(pcszID);
+    QVLOG_PROCESS_ERROR(nRetCode);
+
+    bResult = TRUE;
+Exit0:
+    return bResult;
+}
+
+BOOL KRepresent::RestoreAllCharacter(DWORD* pdwFailedID)
+{
+    BOOL bResult  = FALSE;
+    int  nRetCode = FALSE;
+    char szID[12];
+
+    for (const auto& Entry : m_CharacterMgr.m_CharacterMap)
+    {
+        RLFormatRepresentID(Entry.second.dwRepresentID, szID);
+        if (pdwFailedID)
+            *pdwFailedID = Entry.second.dwRepresentID;
+        // an ID without a backup restores to TRUE; the first failure stops the walk
+        nRetCode = m_Backup.Restore(szID);
+        QVLOG_PROCESS_ERROR(nRetCode);
+    }
+    if (pdwFailedID)
+        *pdwFailedID = 0;
+
+    // the loader's cached records are read again; a context without a
+    // loader (rltool's) has none
+    if (m_piLoader)
+    {
+        nRetCode = m_piLoader->Reset();
+        QVLOG_PROCESS_ERROR(nRetCode);
+    }
+
+    bResult = TRUE;
+Exit0:
+    return bResult;
+}
+
+BOOL KRepresent::SetOption(BOOL bShowName, BOOL bShowTitle)
+{
+    BOOL bResult  = FALSE;
+    int  nRetCode = FALSE;
+
+    m_Character.m_bShowName  = bShowName;
+    m_Character.m_bShowTitle = bShowTitle;
+
+    nRetCode = m_Character.UpdateCaption();
+    QVLOG_PROCESS_ERROR(nRetCode);
+
+    m_bShowName  = bShowName;
+    m_bShowTitle = bShowTitle;
 
     bResult = TRUE;
 Exit0:

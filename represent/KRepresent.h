@@ -1,16 +1,38 @@
 // KRepresent: the one represent context; reached everywhere through
 // s_pRepresent, which is null before KRepresent::Init and after shutdown.
-// The context keeps the engine interfaces without owning them (the viewer
-// releases them after the context is gone) and owns the represent library's
-// loader. The members keep their final order; the scene character, the
-// character table and the backup store take their places as they join.
-// Main thread only.
+// It ties the engine and the represent library to the viewer's own data: the
+// one scene (ID 3) and its camera, the scene character, the character table,
+// the backup store and the two caption options.
+//
+// Rules for callers:
+// - The context keeps the engine interfaces without owning them (the viewer
+//   releases them after the context is gone) and owns the loader.
+// - The owner frees the backup store's buffer and empties the character
+//   table before it deletes the context; destruction resets the character,
+//   removes the scene from its window and the engine, runs every remaining
+//   scene's collector and releases the loader, then the members go in
+//   reverse order.
+// - Replace, restore and restore-all need only the character table and the
+//   backup store (restore-all also resets the loader when there is one), so
+//   a context without an engine and without a loader, as rltool's, runs them.
+// - SelectCharacterFromName reaches the character view only through
+//   s_pRLCharacterView (IRLCharacterView.h), which the view sets; nothing in
+//   this layer holds window code.
+// - Camera arithmetic is single precision, as the engine's.
+// - Main thread only.
 #pragma once
 
 #include "platform/QVTypes.h"
 #include "platform/QV3DEngine.h"
 #include "platform/BraskRepresent.h"
+#include "represent/KRLCharacter.h"
 #include "represent/KRLSceneMgr.h"
+#include "represent_files/KRLBackup.h"
+#include "tables/KCharacterMgr.h"
+
+#define KREPRESENT_SCENE_ID 3                       // the one scene the viewer shows
+
+struct KRLScene;
 
 class KRepresent
 {
@@ -22,6 +44,25 @@ public:
     BOOL Attach3DEngine(IQV3DEngineManager* pi3DEngine, IQV3DModelManager* pi3DModelManager,
                         IQV3DAuxiliaryManager* piAuxiliaryManager, IQV3DEngineXLogic* pi3DEngineXLogic);
 
+    BOOL      InitContext();                        // the engine's context, with the local time of day
+    HRESULT   NewScene();                           // scene 3 from the map; nothing is left on failure
+    HRESULT   DeleteScene(DWORD dwScene);
+    KRLScene* LookupScene();                        // scene 3, or null
+    HRESULT   AddSceneOutputWindow(HWND hWnd);      // scene 3 draws into hWnd
+    HRESULT   RemoveSceneOutputWindow(DWORD dwScene);  // S_OK at once without an output window
+    HRESULT   SetLookAtPosition(float x, float y, float z);
+    HRESULT   SetPosition(float x, float y, float z);  // the eye
+    HRESULT   Turn(int x, int y);                   // orbits the eye by the move from the last mouse position
+    HRESULT   Zoom(BOOL bAway);                     // 40 units along the view line
+
+    BOOL SelectCharacterFromName(const char* pcszName);   // the character view selects the NPC so named
+    BOOL ReplaceCharacter(const char* pcszNewID);   // the shown NPC's represent file becomes pcszNewID's
+    BOOL RestoreCharacter(const char* pcszID);
+    // every ID of the table, ascending, then the loader re-reads; the first
+    // failure stops the walk (its ID in *pdwFailedID when asked for)
+    BOOL RestoreAllCharacter(DWORD* pdwFailedID = NULL);
+    BOOL SetOption(BOOL bShowName, BOOL bShowTitle);   // the options change only when the captions follow
+
 public:
     IQV3DEngineManager*    m_pi3DEngine;            // not owned
     IQV3DModelManager*     m_pi3DModelManager;      // not owned; the collector loads models through it
@@ -31,12 +72,15 @@ public:
     DWORD                  m_dwScene;               // the current scene's ID, 0 without one
     KRLSceneMgr            m_SceneMgr;
     IRLLoader*             m_piLoader;              // owned; released with the context
-    // m_Character (KRLCharacter) and m_CharacterMgr (KCharacterMgr) go here
+    KRLCharacter           m_Character;             // the NPC shown in the scene
+    KCharacterMgr          m_CharacterMgr;
     BOOL                   m_bShowName;
     BOOL                   m_bShowTitle;
-    // m_Backup (KRLBackup) goes here
-    int                    m_nLastMouseX;
+    KRLBackup              m_Backup;
+    int                    m_nLastMouseX;           // written by the mouse input, read by Turn
     int                    m_nLastMouseY;
 };
 
 extern KRepresent* s_pRepresent;
+
+void RLFormatRepresentID(DWORD dwRepresentID, char szText[12]);   // the decimal text IDs travel with

@@ -208,7 +208,7 @@ int ListCommand(KRLToolContext* pContext, const std::string& strClient, FILE* pO
         if (!Checks.aExists[nID])
             continue;
         snprintf(szID, sizeof(szID), "%d", nID);
-        const KCHARACTER_INFO* pCharacter = pContext->m_CharacterMgr.GetCharacter(szID);
+        const KCHARACTER_INFO* pCharacter = pContext->CharacterMgr().GetCharacter(szID);
         strLines += szID;
         strLines += '\t';
         if (pCharacter)
@@ -226,14 +226,14 @@ int ShowCommand(KRLToolContext* pContext, const char* pcszID, FILE* pOut, FILE* 
 {
     int                    nResult       = RLTOOL_NOTHING;
     const char*            pcszForceName = NULL;
-    const KCHARACTER_INFO* pCharacter    = pContext->m_CharacterMgr.GetCharacter(pcszID);
+    const KCHARACTER_INFO* pCharacter    = pContext->CharacterMgr().GetCharacter(pcszID);
 
     if (!pCharacter)
     {
         fprintf(pErr, "rltool: no character record under represent ID %s\n", pcszID);
         goto Exit0;
     }
-    pcszForceName = pContext->m_CharacterMgr.GetForceName((DWORD)pCharacter->nForceID);
+    pcszForceName = pContext->CharacterMgr().GetForceName((DWORD)pCharacter->nForceID);
 
     fprintf(pOut, "dwRepresentID\t%u\n", (unsigned)pCharacter->dwRepresentID);
     fprintf(pOut, "nID\t%d\n", pCharacter->nID);
@@ -254,7 +254,7 @@ Exit0:
 int FindCommand(KRLToolContext* pContext, const char* pcszName, FILE* pOut, FILE* pErr)
 {
     int                    nResult    = RLTOOL_NOTHING;
-    const KCHARACTER_INFO* pCharacter = pContext->m_CharacterMgr.FindCharacter(pcszName);
+    const KCHARACTER_INFO* pCharacter = pContext->CharacterMgr().FindCharacter(pcszName);
 
     if (pCharacter)
     {
@@ -273,7 +273,7 @@ int ReplaceCommand(KRLToolContext* pContext, const char* pcszOldID, const char* 
     RLTOOL_RESULT eResult = pContext->ReplaceCharacter(pcszOldID, pcszNewID);
     if (eResult == RLTOOL_NOTHING)
     {
-        const char* pcszMissing = pContext->m_CharacterMgr.GetCharacter(pcszOldID) ? pcszNewID : pcszOldID;
+        const char* pcszMissing = pContext->CharacterMgr().GetCharacter(pcszOldID) ? pcszNewID : pcszOldID;
         fprintf(pErr, "rltool: no character record under represent ID %s; nothing changed\n", pcszMissing);
     }
     else if (eResult == RLTOOL_FAILED)
@@ -344,7 +344,7 @@ int StatusCommand(KRLToolContext* pContext, FILE* pOut, FILE* pErr)
     for (const auto& Backup : Backups)
     {
         const char* pcszWhere = "invalid";
-        KRLBackup&  rBackup   = pContext->m_Backup;
+        KRLBackup&  rBackup   = pContext->Backup();
         if (rBackup.ReadBackupFile(Backup.second.c_str()) && rBackup.m_uBuffer >= sizeof(KRL_BACKUP_FILE))
         {
             const KRL_BACKUP_FILE* prlBKFile = (const KRL_BACKUP_FILE*)rBackup.m_pvBuffer;

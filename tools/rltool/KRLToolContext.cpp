@@ -3,16 +3,10 @@
 #include "platform/QVBase.h"
 #include "platform/QVCheck.h"
 
-#include <stdio.h>
 #include <stdlib.h>
 
-void RLFormatRepresentID(DWORD dwRepresentID, char szText[12])
-{
-    // signed, so that the text converts back to the same 32 bits
-    snprintf(szText, 12, "%d", (int)dwRepresentID);
-}
-
 KRLToolContext::KRLToolContext()
+    : m_pRepresent(NULL)
 {
 }
 
@@ -26,14 +20,25 @@ BOOL KRLToolContext::Init(BOOL bLoadTable, BOOL bBackupStore)
     BOOL bResult  = FALSE;
     int  nRetCode = FALSE;
 
+    // a later Init adds to the context of the first; the context is
+    // rltool's alone: one made by someone else is not taken over
+    if (m_pRepresent == NULL)
+    {
+        QVLOG_PROCESS_ERROR(s_pRepresent == NULL);
+
+        nRetCode = KRepresent::Init();
+        QVLOG_PROCESS_ERROR(nRetCode);
+        m_pRepresent = s_pRepresent;
+    }
+
     if (bLoadTable)
     {
-        nRetCode = m_CharacterMgr.Init();
+        nRetCode = m_pRepresent->m_CharacterMgr.Init();
         QVLOG_PROCESS_ERROR(nRetCode);
     }
     if (bBackupStore)
     {
-        nRetCode = m_Backup.Init();
+        nRetCode = m_pRepresent->m_Backup.Init();
         QVLOG_PROCESS_ERROR(nRetCode);
     }
 
@@ -44,9 +49,17 @@ Exit0:
 
 void KRLToolContext::UnInit()
 {
-    free(m_Backup.m_pvBuffer);
-    m_Backup.m_pvBuffer = NULL;
-    m_CharacterMgr.UnInit();
+    if (m_pRepresent == NULL)
+        return;
+
+    // as the viewer's shutdown: the buffer and the table go before the context
+    free(m_pRepresent->m_Backup.m_pvBuffer);
+    m_pRepresent->m_Backup.m_pvBuffer = NULL;
+    m_pRepresent->m_CharacterMgr.UnInit();
+
+    delete m_pRepresent;
+    m_pRepresent = NULL;
+    s_pRepresent = NULL;
 }
 
 RLTOOL_RESULT KRLToolContext::ReplaceCharacter(const char* pcszOldID, const char* pcszNewID)
@@ -54,27 +67,24 @@ RLTOOL_RESULT KRLToolContext::ReplaceCharacter(const char* pcszOldID, const char
     RLTOOL_RESULT    eResult    = RLTOOL_FAILED;
     int              nRetCode   = FALSE;
     KCHARACTER_INFO* pCharacter = NULL;
-    char             szOldID[12];
 
+    QVLOG_PROCESS_ERROR(m_pRepresent);
     QVLOG_PROCESS_ERROR(pcszOldID);
     QVLOG_PROCESS_ERROR(pcszNewID);
 
-    // the viewer replaces only the NPC it shows, by an NPC the table knows
-    pCharacter = m_CharacterMgr.GetCharacter(pcszOldID);
-    if (!pCharacter || !m_CharacterMgr.GetCharacter(pcszNewID))
+    // the viewer would quietly do nothing here; rltool says so by its status
+    pCharacter = m_pRepresent->m_CharacterMgr.GetCharacter(pcszOldID);
+    if (!pCharacter || !m_pRepresent->m_CharacterMgr.GetCharacter(pcszNewID))
     {
         eResult = RLTOOL_NOTHING;
         goto Exit0;
     }
 
-    RLFormatRepresentID(pCharacter->dwRepresentID, szOldID);
-
-    // the backup always comes first: the old state is saved before the copy
-    nRetCode = m_Backup.Backup(szOldID);
-    QVLOG_PROCESS_ERROR(nRetCode);
-
-    nRetCode = m_Backup.CreateNewFile(pcszNewID, szOldID);
-    QVLOG_PROCESS_ERROR(nRetCode);
+    // OLD is the NPC shown, as when the viewer's user replaces it
+    m_pRepresent->m_Character.m_pCharacter = pCharacter;
+    nRetCode = m_pRepresent->ReplaceCharacter(pcszNewID);
+    m_pRepresent->m_Character.m_pCharacter = NULL;
+    QV_PROCESS_ERROR(nRetCode);
 
     eResult = RLTOOL_OK;
 Exit0:
@@ -83,36 +93,22 @@ Exit0:
 
 BOOL KRLToolContext::RestoreCharacter(const char* pcszID)
 {
-    BOOL bResult  = FALSE;
-    int  nRetCode = FALSE;
+    BOOL bResult = FALSE;
 
-    QVLOG_PROCESS_ERROR(pcszID);
+    QVLOG_PROCESS_ERROR(m_pRepresent);
 
-    nRetCode = m_Backup.Restore(pcszID);
-    QVLOG_PROCESS_ERROR(nRetCode);
-
-    bResult = TRUE;
+    bResult = m_pRepresent->RestoreCharacter(pcszID);
 Exit0:
     return bResult;
 }
 
 BOOL KRLToolContext::RestoreAllCharacter(DWORD* pdwFailedID)
 {
-    BOOL bResult  = FALSE;
-    int  nRetCode = FALSE;
-    char szID[12];
+    BOOL bResult = FALSE;
 
-    for (const auto& Entry : m_CharacterMgr.m_CharacterMap)
-    {
-        RLFormatRepresentID(Entry.second.dwRepresentID, szID);
-        if (pdwFailedID)
-            *pdwFailedID = Entry.second.dwRepresentID;
-        // an ID without a backup restores to TRUE; the first failure stops the walk
-        nRetCode = m_Backup.Restore(szID);
-        QVLOG_PROCESS_ERROR(nRetCode);
-    }
+    QVLOG_PROCESS_ERROR(m_pRepresent);
 
-    bResult = TRUE;
+    bResult = m_pRepresent->RestoreAllCharacter(pdwFailedID);
 Exit0:
     return bResult;
 }

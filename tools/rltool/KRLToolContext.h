@@ -1,16 +1,20 @@
-// KRLToolContext: what rltool holds of the viewer's represent context, the
-// character table and the backup store, with the viewer's replace, restore
-// and restore-all. Kept to these three operations so that they can give way
-// to the represent context's own.
+// KRLToolContext: rltool's hold on the viewer's represent context. rltool
+// makes the one context (s_pRepresent) as the viewer does, but without an
+// engine and without a loader: replace, restore and restore-all are the
+// context's own operations (KRepresent::ReplaceCharacter, RestoreCharacter,
+// RestoreAllCharacter), which need only its character table and its backup
+// store. Without a loader restore-all has no cached records to drop, so the
+// loader's Reset is left out; without a scene the context ends quietly.
 //
 // Rules for callers: the client folder is the current directory and the base
 // library's file system is prepared on it (KRLTool::PrepareFileSystem);
-// Init loads the table and allocates the transfer buffer.
+// Init makes the context (the first time), loads the table and allocates the
+// transfer buffer as asked; no other context may exist meanwhile. UnInit frees the buffer,
+// empties the table and deletes the context, in the viewer's shutdown order.
 #pragma once
 
 #include "platform/QVTypes.h"
-#include "represent_files/KRLBackup.h"
-#include "tables/KCharacterMgr.h"
+#include "represent/KRepresent.h"
 
 enum RLTOOL_RESULT
 {
@@ -25,19 +29,20 @@ public:
     KRLToolContext();
     virtual ~KRLToolContext();
 
-    BOOL Init(BOOL bLoadTable, BOOL bBackupStore);     // the table, the transfer buffer
+    BOOL Init(BOOL bLoadTable, BOOL bBackupStore);     // the context, the table, the transfer buffer
     void UnInit();
 
-    // OLD's represent file becomes NEW's, after a backup of OLD; both must
-    // have a character record, else nothing is touched (RLTOOL_NOTHING).
+    // the viewer's replace with OLD shown: OLD's represent file becomes
+    // NEW's, after a backup of OLD; both must have a character record, else
+    // nothing is touched (RLTOOL_NOTHING)
     RLTOOL_RESULT ReplaceCharacter(const char* pcszOldID, const char* pcszNewID);
     BOOL          RestoreCharacter(const char* pcszID);
     // every represent ID of the table, ascending; stops at the first failure
     // and names its ID in pdwFailedID
     BOOL          RestoreAllCharacter(DWORD* pdwFailedID);
 
-    KCharacterMgr m_CharacterMgr;
-    KRLBackup     m_Backup;
-};
+    KCharacterMgr& CharacterMgr() { return m_pRepresent->m_CharacterMgr; }   // after a successful Init
+    KRLBackup&     Backup() { return m_pRepresent->m_Backup; }
 
-void RLFormatRepresentID(DWORD dwRepresentID, char szText[12]);   // the decimal text IDs travel with
+    KRepresent* m_pRepresent;                           // s_pRepresent while it is rltool's
+};

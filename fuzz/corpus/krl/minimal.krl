@@ -1,0 +1,2 @@
+[Unit]
+MDLFile = a.obj

@@ -1,0 +1,553 @@
+// Scenes, their camera, and drawing a scene into a frame.
+#include "standin/engine/KEngine.h"
+#include "standin/engine/KEngineMath.h"
+#include "standin/engine/KEngineResources.h"
+#include "standin/engine/KPresenter.h"
+#include "standin/engine/KTrace.h"
+
+#include <algorithm>
+#include <math.h>
+#include <string.h>
+
+using namespace qv3d;
+
+#ifndef E_NOTIMPL
+#define E_NOTIMPL ((HRESULT)0x80004001L)
+#endif
+
+#define QV3D_RESERVED(Class, Interface, N)                                  \
+    HRESULT Class::Reserved##N()                                            \
+    {                                                                       \
+        KTraceCall(#Interface "::Reserved" #N, KTraceRaw{TraceID()});       \
+        return E_NOTIMPL;                                                   \
+    }
+
+namespace
+{
+
+const float s_fFieldOfView = 45.0f * 3.14159265f / 180.0f;   // vertical
+const float s_fFarPlane    = 100000.0f;
+const KTraceRaw s_Out = {"out"};
+
+BOOL IsFiniteVector(const QV3DVECTOR& v) { return isfinite(v.x) && isfinite(v.y) && isfinite(v.z); }
+
+KTraceRaw WindowArg(HWND hWnd)
+{
+    if (!hWnd)
+        return KTraceRaw{"null"};
+    std::map<const void*, int>& IDs = KGetEngineState().WindowID;
+    auto it = IDs.find(hWnd);
+    if (it == IDs.end())
+        it = IDs.insert(std::make_pair((const void*)hWnd, (int)IDs.size() + 1)).first;
+    return KTraceRaw{"W" + std::to_string(it->second)};
+}
+
+KTraceRaw ModelArg(const IQV3DModel* pModel)
+{
+    if (!pModel)
+        return KTraceRaw{"null"};
+    KEngineModel* pEngineModel = KFindModel(pModel);
+    return KTraceRaw{pEngineModel ? pEngineModel->TraceID() : std::string("M?")};
+}
+
+// What one frame draws with.
+struct KVIEW
+{
+    QV3DMATRIX ViewProjection;
+    QV3DVECTOR vLight;      // towards the light
+    float      afLight[3];
+    float      afAmbient[3];
+};
+
+struct KTRANSLUCENT
+{
+    const KEngineModel* pModel;
+    KPOSE               Pose;
+    float               fDepth;
+};
+
+void ToClip(QV3DVECTOR v, const QV3DMATRIX& m, float* pfClip)
+{
+    pfClip[0] = v.x * m.m[0][0] + v.y * m.m[1][0] + v.z * m.m[2][0] + m.m[3][0];
+    pfClip[1] = v.x * m.m[0][1] + v.y * m.m[1][1] + v.z * m.m[2][1] + m.m[3][1];
+    pfClip[2] = v.x * m.m[0][2] + v.y * m.m[1][2] + v.z * m.m[2][2] + m.m[3][2];
+    pfClip[3] = v.x * m.m[0][3] + v.y * m.m[1][3] + v.z * m.m[2][3] + m.m[3][3];
+}
+
+void Shade(const KVIEW& View, QV3DVECTOR vNormal, const float* pfColor, BOOL bLit, float* pfOut)
+{
+    if (!bLit)
+    {
+        memcpy(pfOut, pfColor, sizeof(float) * 3);
+        return;
+    }
+    // two-sided: a face lit from behind is lit as well
+    float fDiffuse = fabsf(Dot(Normalize(vNormal), View.vLight));
+    for (int i = 0; i < 3; ++i)
+        pfOut[i] = pfColor[i] * (View.afAmbient[i] + View.afLight[i] * fDiffuse);
+}
+
+// nPass: 0 the opaque faces, 1 the translucent ones, 2 all
+void DrawModel(KFrame* pFrame, const KVIEW& View, const KEngineModel* pModel, const KPOSE& Pose, int nPass)
+{
+    const KMeshData& Mesh = *pModel->m_pMesh;
+    float afScale[4];
+    pModel->GetColorScale(afScale);
+    BOOL bLit = pModel->m_pEffect == nullptr;
+
+    std::vector<QV3DMATRIX> aWorld(Mesh.aBone.size());
+    for (size_t b = 0; b < Mesh.aBone.size(); ++b)
+        aWorld[b] = MatMul(Pose.aBone[b], Pose.World);
+
+    for (const KMESH_TRIANGLE& Triangle : Mesh.aTriangle)
+    {
+        float fAlpha = Triangle.afColor[3] * afScale[3] * pModel->m_fAlpha;
+        if (!(fAlpha > 0.0f))
+            continue;
+        int nFacePass = fAlpha < 0.999f ? 1 : 0;
+        if (nPass != 2 && nFacePass != nPass)
+            continue;
+        const QV3DMATRIX& World = aWorld[(size_t)Triangle.nBone < aWorld.size() ? Triangle.nBone : 0];
+        QV3DVECTOR aV[3];
+        float      afClip[3][4];
+        for (int i = 0; i < 3; ++i)
+        {
+            aV[i] = TransformCoord(Triangle.aVertex[i], World);
+            ToClip(aV[i], View.ViewProjection, afClip[i]);
+        }
+        float afColor[3] = {Triangle.afColor[0] * afScale[0], Triangle.afColor[1] * afScale[1], Triangle.afColor[2] * afScale[2]};
+        float afShaded[3];
+        Shade(View, Cross(aV[1] - aV[0], aV[2] - aV[0]), afColor, bLit, afShaded);
+        pFrame->DrawTriangle(afClip, afShaded, fAlpha);
+    }
+}
+
+void DrawGround(KFrame* pFrame, const KVIEW& View, const KMapData& Map)
+{
+    float fTile  = std::max(Map.fTileSize, Map.fGroundHalfSize / 32.0f);
+    int   nTiles = std::min(64, (int)ceilf(2.0f * Map.fGroundHalfSize / fTile));
+    float fX0 = Map.fGroundCenterX - Map.fGroundHalfSize;
+    float fZ0 = Map.fGroundCenterZ - Map.fGroundHalfSize;
+    float afShaded[2][3];
+    for (int k = 0; k < 2; ++k)
+        Shade(View, Vec(0, 1, 0), Map.afGroundColor[k], TRUE, afShaded[k]);
+    for (int i = 0; i < nTiles; ++i)
+    {
+        for (int j = 0; j < nTiles; ++j)
+        {
+            float x0 = fX0 + i * fTile, x1 = std::min(x0 + fTile, fX0 + 2 * Map.fGroundHalfSize);
+            float z0 = fZ0 + j * fTile, z1 = std::min(z0 + fTile, fZ0 + 2 * Map.fGroundHalfSize);
+            float a[4][4];
+            ToClip(Vec(x0, Map.fGroundY, z0), View.ViewProjection, a[0]);
+            ToClip(Vec(x1, Map.fGroundY, z0), View.ViewProjection, a[1]);
+            ToClip(Vec(x1, Map.fGroundY, z1), View.ViewProjection, a[2]);
+            ToClip(Vec(x0, Map.fGroundY, z1), View.ViewProjection, a[3]);
+            const float* pfColor = afShaded[(i + j) & 1];
+            float t0[3][4], t1[3][4];
+            memcpy(t0[0], a[0], sizeof(a[0])); memcpy(t0[1], a[1], sizeof(a[0])); memcpy(t0[2], a[2], sizeof(a[0]));
+            memcpy(t1[0], a[0], sizeof(a[0])); memcpy(t1[1], a[2], sizeof(a[0])); memcpy(t1[2], a[3], sizeof(a[0]));
+            pFrame->DrawTriangle(t0, pfColor, 1.0f);
+            pFrame->DrawTriangle(t1, pfColor, 1.0f);
+        }
+    }
+}
+
+// the model and everything bound or attached to it, each with its pose
+void CollectTree(const KEngineModel* pModel, const KPOSE* pParentPose, std::vector<std::pair<const KEngineModel*, KPOSE>>* paOut)
+{
+    KPOSE Pose;
+    pModel->ComputePose(pParentPose, &Pose);
+    size_t uIndex = paOut->size();
+    paOut->push_back(std::make_pair(pModel, std::move(Pose)));
+    for (const KEngineModel* pChild : pModel->m_apChild)
+        CollectTree(pChild, &(*paOut)[uIndex].second, paOut);
+}
+
+int MeasureBuiltin(void*, const char* pcszText) { return KFrame::MeasureText(pcszText); }
+
+}  // namespace
+
+// ---------------------------------------------------------------- camera
+
+QV3D_RESERVED(KEngineCamera, IQV3DCamera, 0)
+QV3D_RESERVED(KEngineCamera, IQV3DCamera, 1)
+QV3D_RESERVED(KEngineCamera, IQV3DCamera, 2)
+QV3D_RESERVED(KEngineCamera, IQV3DCamera, 7)
+QV3D_RESERVED(KEngineCamera, IQV3DCamera, 8)
+QV3D_RESERVED(KEngineCamera, IQV3DCamera, 9)
+QV3D_RESERVED(KEngineCamera, IQV3DCamera, 10)
+QV3D_RESERVED(KEngineCamera, IQV3DCamera, 11)
+QV3D_RESERVED(KEngineCamera, IQV3DCamera, 12)
+QV3D_RESERVED(KEngineCamera, IQV3DCamera, 13)
+QV3D_RESERVED(KEngineCamera, IQV3DCamera, 14)
+QV3D_RESERVED(KEngineCamera, IQV3DCamera, 15)
+QV3D_RESERVED(KEngineCamera, IQV3DCamera, 17)
+QV3D_RESERVED(KEngineCamera, IQV3DCamera, 18)
+
+std::string KEngineCamera::TraceID() const { return "S" + std::to_string(m_nSceneID) + ".C"; }
+
+void KEngineCamera::GetAxes(QV3DVECTOR* pForward, QV3DVECTOR* pRight, QV3DVECTOR* pUp) const
+{
+    QV3DVECTOR vForward = Normalize(m_vLookAt - m_vPosition);
+    if (Length(vForward) < 0.5f)
+        vForward = Vec(0, 0, 1);
+    QV3DVECTOR vRight = Cross(Vec(0, 1, 0), vForward);   // left-handed: screen right
+    if (Length(vRight) < 1e-4f)
+        vRight = Vec(1, 0, 0);
+    vRight = Normalize(vRight);
+    *pForward = vForward;
+    *pRight   = vRight;
+    *pUp      = Normalize(Cross(vForward, vRight));
+}
+
+HRESULT KEngineCamera::GetPosition(QV3DVECTOR* pPosition)
+{
+    KTraceCall("IQV3DCamera::GetPosition", KTraceRaw{TraceID()}, s_Out);
+    if (!pPosition)
+        return E_FAIL;
+    *pPosition = m_vPosition;
+    return S_OK;
+}
+
+HRESULT KEngineCamera::SetPosition(QV3DVECTOR vPosition, DWORD dwFlags)
+{
+    KTraceCall("IQV3DCamera::SetPosition", KTraceRaw{TraceID()}, vPosition, dwFlags);
+    if (!IsFiniteVector(vPosition))
+        return E_FAIL;
+    m_vPosition = vPosition;
+    KMarkFullChange();
+    return S_OK;
+}
+
+HRESULT KEngineCamera::SetLookAtPosition(QV3DVECTOR vLookAt, DWORD dwFlags)
+{
+    KTraceCall("IQV3DCamera::SetLookAtPosition", KTraceRaw{TraceID()}, vLookAt, dwFlags);
+    if (!IsFiniteVector(vLookAt))
+        return E_FAIL;
+    m_vLookAt = vLookAt;
+    KMarkFullChange();
+    return S_OK;
+}
+
+HRESULT KEngineCamera::GetLookAtPosition(QV3DVECTOR* pLookAt)
+{
+    KTraceCall("IQV3DCamera::GetLookAtPosition", KTraceRaw{TraceID()}, s_Out);
+    if (!pLookAt)
+        return E_FAIL;
+    *pLookAt = m_vLookAt;
+    return S_OK;
+}
+
+HRESULT KEngineCamera::GetUpDirection(QV3DVECTOR* pUp)
+{
+    KTraceCall("IQV3DCamera::GetUpDirection", KTraceRaw{TraceID()}, s_Out);
+    QV3DVECTOR vForward, vRight;
+    if (!pUp)
+        return E_FAIL;
+    GetAxes(&vForward, &vRight, pUp);
+    return S_OK;
+}
+
+HRESULT KEngineCamera::GetRightDirection(QV3DVECTOR* pRight)
+{
+    KTraceCall("IQV3DCamera::GetRightDirection", KTraceRaw{TraceID()}, s_Out);
+    QV3DVECTOR vForward, vUp;
+    if (!pRight)
+        return E_FAIL;
+    GetAxes(&vForward, pRight, &vUp);
+    return S_OK;
+}
+
+// ---------------------------------------------------------------- scene
+
+QV3D_RESERVED(KEngineScene, IQV3DScene, 0)
+QV3D_RESERVED(KEngineScene, IQV3DScene, 1)
+QV3D_RESERVED(KEngineScene, IQV3DScene, 2)
+QV3D_RESERVED(KEngineScene, IQV3DScene, 3)
+QV3D_RESERVED(KEngineScene, IQV3DScene, 4)
+QV3D_RESERVED(KEngineScene, IQV3DScene, 5)
+QV3D_RESERVED(KEngineScene, IQV3DScene, 6)
+QV3D_RESERVED(KEngineScene, IQV3DScene, 7)
+QV3D_RESERVED(KEngineScene, IQV3DScene, 8)
+QV3D_RESERVED(KEngineScene, IQV3DScene, 9)
+QV3D_RESERVED(KEngineScene, IQV3DScene, 10)
+QV3D_RESERVED(KEngineScene, IQV3DScene, 11)
+QV3D_RESERVED(KEngineScene, IQV3DScene, 12)
+QV3D_RESERVED(KEngineScene, IQV3DScene, 13)
+QV3D_RESERVED(KEngineScene, IQV3DScene, 15)
+QV3D_RESERVED(KEngineScene, IQV3DScene, 16)
+QV3D_RESERVED(KEngineScene, IQV3DScene, 17)
+QV3D_RESERVED(KEngineScene, IQV3DScene, 18)
+QV3D_RESERVED(KEngineScene, IQV3DScene, 21)
+QV3D_RESERVED(KEngineScene, IQV3DScene, 22)
+QV3D_RESERVED(KEngineScene, IQV3DScene, 25)
+
+KEngineScene::~KEngineScene()
+{
+    for (KOUTPUT_WINDOW& Output : m_aOutput)
+        delete Output.pPresenter;
+    m_aOutput.clear();
+    std::vector<KRENDER_ENTITY> aEntity;
+    aEntity.swap(m_aEntity);
+    for (KRENDER_ENTITY& Entity : aEntity)
+        Entity.pModel->ReleaseInternal();
+    KMarkChanged();
+}
+
+std::string KEngineScene::TraceID() const { return "S" + std::to_string(m_nID); }
+
+HRESULT KEngineScene::LoadFromFile(const char* pcszFilePath, DWORD dwFlags, DWORD dwOption,
+                                   const QV3DSceneLoadOption* pOption, void* pvReserved)
+{
+    KTraceCall("IQV3DScene::LoadFromFile", KTraceRaw{TraceID()}, pcszFilePath, dwFlags, dwOption, pOption,
+               KTraceRaw{pvReserved ? "ptr" : "null"});
+    KMapData Map;
+    if (!pcszFilePath || !pcszFilePath[0] || !KLoadMap(pcszFilePath, &Map))
+        return E_FAIL;
+    m_Map = Map;
+    KMarkFullChange();
+    return S_OK;
+}
+
+HRESULT KEngineScene::AddOutputWindow(const char* pcszName, HWND hWnd, DWORD dwFlags, DWORD dwOption, int* pnID)
+{
+    KTraceCall("IQV3DScene::AddOutputWindow", KTraceRaw{TraceID()}, pcszName, WindowArg(hWnd), dwFlags, dwOption, s_Out);
+    if (!hWnd || !pnID)
+        return E_FAIL;
+    KOUTPUT_WINDOW Output = {};
+    Output.nID        = m_nNextOutputID++;
+    Output.hWnd       = hWnd;
+    Output.strName    = pcszName ? pcszName : "";
+    Output.pPresenter = KCreatePresenter(hWnd);
+    m_aOutput.push_back(Output);
+    *pnID = Output.nID;
+    KMarkFullChange();
+    return S_OK;
+}
+
+HRESULT KEngineScene::RemoveOutputWindow(int nID)
+{
+    KTraceCall("IQV3DScene::RemoveOutputWindow", KTraceRaw{TraceID()}, nID);
+    for (size_t i = 0; i < m_aOutput.size(); ++i)
+    {
+        if (m_aOutput[i].nID == nID)
+        {
+            delete m_aOutput[i].pPresenter;
+            m_aOutput.erase(m_aOutput.begin() + i);
+            return S_OK;
+        }
+    }
+    return E_FAIL;
+}
+
+HRESULT KEngineScene::AddRenderEntity(IQV3DModel* pModel, DWORD dwKind, BOOL bSelectable, DWORD dwOption)
+{
+    KTraceCall("IQV3DScene::AddRenderEntity", KTraceRaw{TraceID()}, ModelArg(pModel), dwKind, bSelectable, dwOption);
+    KEngineModel* pEngineModel = KFindModel(pModel);
+    if (!pEngineModel || dwKind != QV3D_ENTITY_MODEL)
+        return E_FAIL;
+    for (const KRENDER_ENTITY& Entity : m_aEntity)
+        if (Entity.pModel == pEngineModel)
+            return E_FAIL;
+    pEngineModel->AddRef();
+    m_aEntity.push_back(KRENDER_ENTITY{pEngineModel, bSelectable ? TRUE : FALSE});
+    KMarkChanged();
+    return S_OK;
+}
+
+HRESULT KEngineScene::RemoveRenderEntity(IQV3DModel* pModel, DWORD dwKind, BOOL bSelectable)
+{
+    KTraceCall("IQV3DScene::RemoveRenderEntity", KTraceRaw{TraceID()}, ModelArg(pModel), dwKind, bSelectable);
+    for (size_t i = 0; i < m_aEntity.size(); ++i)
+    {
+        if (m_aEntity[i].pModel == pModel)
+        {
+            KEngineModel* pEngineModel = m_aEntity[i].pModel;
+            m_aEntity.erase(m_aEntity.begin() + i);
+            KMarkChanged();
+            pEngineModel->ReleaseInternal();
+            return S_OK;
+        }
+    }
+    return E_FAIL;
+}
+
+IQV3DCamera* KEngineScene::GetCamera()
+{
+    KTraceCall("IQV3DScene::GetCamera", KTraceRaw{TraceID()});
+    return &m_Camera;
+}
+
+void KEngineScene::RenderInto(KFrame* pFrame, int (*pfnMeasure)(void*, const char*), void* pvMeasure, int nTextHeight,
+                              BOOL bDrawText, std::vector<KCAPTION_BOX>* paCaption, BOOL bMeasureOnly, KRECT* pModelRect)
+{
+    if (pModelRect)
+        *pModelRect = KRECT{0, 0, 0, 0};
+    const int nWidth  = pFrame->Width();
+    const int nHeight = pFrame->Height();
+    if (nWidth <= 0 || nHeight <= 0)
+        return;
+    if (!pfnMeasure)
+    {
+        pfnMeasure  = MeasureBuiltin;
+        nTextHeight = KFrame::s_nTextHeight;
+    }
+
+    KVIEW View;
+    float fNear = KGetEngineState().Context.fNearPlane > 0.0f ? KGetEngineState().Context.fNearPlane : 10.0f;
+    QV3DVECTOR vForward, vRight, vUp;
+    m_Camera.GetAxes(&vForward, &vRight, &vUp);
+    QV3DMATRIX ViewMatrix = MatLookAtLH(m_Camera.m_vPosition, m_Camera.m_vPosition + vForward, Vec(0, 1, 0));
+    if (Length(Cross(Vec(0, 1, 0), vForward)) < 1e-4f)
+        ViewMatrix = MatLookAtLH(m_Camera.m_vPosition, m_Camera.m_vPosition + vForward, Vec(0, 0, 1));
+    View.ViewProjection = MatMul(ViewMatrix, MatPerspectiveLH(s_fFieldOfView, (float)nWidth / (float)nHeight, fNear, s_fFarPlane));
+    View.vLight = m_Map.vLightDirection * -1.0f;
+    memcpy(View.afLight, m_Map.afLightColor, sizeof(View.afLight));
+    memcpy(View.afAmbient, m_Map.afAmbient, sizeof(View.afAmbient));
+
+    // the sky from the zenith colour at the top to the horizon colour at the bottom
+    if (!bMeasureOnly)
+    {
+        pFrame->ClearGradient(m_Map.afSkyColor[0], m_Map.afSkyColor[1]);
+        DrawGround(pFrame, View, m_Map);
+    }
+    // what the models and their captions cover: the part of the picture that
+    // changes while the camera stands still
+    pFrame->BeginBounds(bMeasureOnly ? true : false);
+
+    // models bound or attached to another are drawn with their parent
+    std::vector<std::pair<const KEngineModel*, KPOSE>> aDraw;
+    for (const KRENDER_ENTITY& Entity : m_aEntity)
+        if (!Entity.pModel->m_pParent)
+            CollectTree(Entity.pModel, nullptr, &aDraw);
+
+    std::vector<std::pair<float, size_t>> aTranslucent;
+    for (size_t i = 0; i < aDraw.size(); ++i)
+    {
+        DrawModel(pFrame, View, aDraw[i].first, aDraw[i].second, bMeasureOnly ? 2 : 0);
+        if (bMeasureOnly)
+            continue;
+        float afClip[4];
+        QV3DVECTOR vCenter = TransformCoord((aDraw[i].first->m_pMesh->vMin + aDraw[i].first->m_pMesh->vMax) * 0.5f, aDraw[i].second.World);
+        ToClip(vCenter, View.ViewProjection, afClip);
+        aTranslucent.push_back(std::make_pair(afClip[3], i));
+    }
+    // translucent faces after the opaque ones, farthest model first
+    std::sort(aTranslucent.begin(), aTranslucent.end(),
+              [](const std::pair<float, size_t>& a, const std::pair<float, size_t>& b) { return a.first > b.first; });
+    for (const auto& Item : aTranslucent)
+        DrawModel(pFrame, View, aDraw[Item.second].first, aDraw[Item.second].second, 1);
+
+    // captions over everything, the highest line on top, the bar under the lines
+    for (const auto& Item : aDraw)
+    {
+        const KEngineModel* pModel = Item.first;
+        if (!(pModel->m_fAlpha > 0.0f))
+            continue;
+        BOOL bAny = pModel->m_bPercentageVisible;
+        for (const KCAPTION_LINE& Line : pModel->m_aCaption)
+            bAny = bAny || (Line.bVisible && !Line.strText.empty());
+        if (!bAny)
+            continue;
+        QV3DVECTOR vOrigin = Vec(Item.second.World.m[3][0], Item.second.World.m[3][1], Item.second.World.m[3][2]);
+        float afClip[4];
+        ToClip(vOrigin + Vec(0, pModel->m_fCaptionHeight, 0), View.ViewProjection, afClip);
+        if (!(afClip[3] > fNear))
+            continue;
+        int nX = (int)((afClip[0] / afClip[3] + 1.0f) * 0.5f * (float)nWidth);
+        int nY = (int)((1.0f - afClip[1] / afClip[3]) * 0.5f * (float)nHeight);
+        if (pModel->m_bPercentageVisible)
+        {
+            const int nBarWidth = 64, nBarHeight = 6;
+            float afBack[3] = {0.1f, 0.1f, 0.1f};
+            KCAPTION_BOX Back = {nX - nBarWidth / 2, nY - nBarHeight, nBarWidth, nBarHeight, "", KPackColor(afBack), 0.8f * pModel->m_fAlpha};
+            KCAPTION_BOX Fill = Back;
+            Fill.nWidth = (int)(nBarWidth * pModel->m_fPercentage);
+            Fill.uColor = KPackColor(&pModel->m_PercentageColor.r);
+            Fill.fAlpha = pModel->m_PercentageColor.a * pModel->m_fAlpha;
+            for (const KCAPTION_BOX& Box : {Back, Fill})
+            {
+                pFrame->FillRect(Box.nLeft, Box.nTop, Box.nLeft + Box.nWidth, Box.nTop + Box.nHeight, Box.uColor, Box.fAlpha);
+                if (paCaption)
+                    paCaption->push_back(Box);
+            }
+            nY -= nBarHeight + 2;
+        }
+        for (int nLine = 0; nLine < KEngineModel::s_nCaptionLines; ++nLine)
+        {
+            const KCAPTION_LINE& Line = pModel->m_aCaption[nLine];
+            if (!Line.bVisible || Line.strText.empty())
+                continue;
+            int nTextWidth = pfnMeasure(pvMeasure, Line.strText.c_str());
+            KCAPTION_BOX Box = {nX - nTextWidth / 2, nY - nTextHeight, nTextWidth, nTextHeight, Line.strText,
+                                KPackColor(&Line.Color.r), std::min(std::max(Line.Color.a, 0.0f), 1.0f) * pModel->m_fAlpha};
+            // the presenter's text may have a shadow a pixel down and right
+            pFrame->AddBounds(KRECT{Box.nLeft - 1, Box.nTop - 1, Box.nLeft + Box.nWidth + 3, Box.nTop + Box.nHeight + 3});
+            if (bDrawText && !bMeasureOnly)
+                pFrame->DrawCaptionText(Box.nLeft, Box.nTop, Box.strText.c_str(), Box.uColor, Box.fAlpha);
+            if (paCaption)
+                paCaption->push_back(Box);
+            nY -= nTextHeight + 2;
+        }
+    }
+    KRECT Bounds = pFrame->EndBounds();
+    if (pModelRect)
+        *pModelRect = Bounds;
+}
+
+void KEngineScene::RenderWindows(DWORD dwNow, DWORD dwInterval)
+{
+    KEngineState& State = KGetEngineState();
+    auto Measure = [](void* pv, const char* pcsz) { return ((KPresenter*)pv)->MeasureText(pcsz); };
+    for (KOUTPUT_WINDOW& Output : m_aOutput)
+    {
+        KPresenter* pPresenter = Output.pPresenter;
+        int nWidth = 0, nHeight = 0;
+        if (!pPresenter || !pPresenter->GetClientSize(&nWidth, &nHeight) || nWidth <= 0 || nHeight <= 0)
+            continue;
+        BOOL  bFull = !Output.bDrawn || Output.dwFullSerial != State.dwFullSerial || nWidth != Output.nWidth ||
+                      nHeight != Output.nHeight;
+        BOOL  bChanged = bFull || Output.dwSerial != State.dwSerial;
+        // while the camera stands still only the models move: at most 30 such frames a second
+        DWORD dwWait = bFull ? dwInterval : std::max<DWORD>(dwInterval, 33);
+        if (bChanged && dwNow - Output.dwLastRender >= dwWait)
+        {
+            uint32_t* pPixels = pPresenter->PrepareFrame(nWidth, nHeight);
+            if (!pPixels)
+                continue;
+            std::vector<KCAPTION_BOX> aCaption;
+            m_Frame.Resize(nWidth, nHeight, pPixels);
+            KRECT Dirty = m_Frame.Whole();
+            if (!bFull)
+            {
+                // what the models covered in the last frame and cover now
+                KRECT Now;
+                RenderInto(&m_Frame, Measure, pPresenter, pPresenter->GetTextHeight(), FALSE, nullptr, TRUE, &Now);
+                Dirty = Output.ModelRect;
+                Dirty.Union(Now);
+            }
+            m_Frame.SetScissor(Dirty);
+            KRECT ModelRect;
+            RenderInto(&m_Frame, Measure, pPresenter, pPresenter->GetTextHeight(), FALSE, &aCaption, FALSE, &ModelRect);
+            KRECT Scissor = {Dirty.nLeft < 0 ? 0 : Dirty.nLeft, Dirty.nTop < 0 ? 0 : Dirty.nTop,
+                             std::min(Dirty.nRight, nWidth), std::min(Dirty.nBottom, nHeight)};
+            if (!Scissor.IsEmpty())
+                pPresenter->Present(aCaption, Scissor.nLeft, Scissor.nTop, Scissor.nRight, Scissor.nBottom);
+            Output.ModelRect     = ModelRect;
+            Output.bDrawn        = TRUE;
+            Output.dwSerial      = State.dwSerial;
+            Output.dwFullSerial  = State.dwFullSerial;
+            Output.nWidth        = nWidth;
+            Output.nHeight       = nHeight;
+            Output.dwLastRender  = dwNow;
+            Output.dwLastPresent = dwNow;
+            ++State.nRenderCount;
+        }
+        else if (dwNow - Output.dwLastPresent >= 250)
+        {
+            // a window uncovered while nothing changed gets its picture back
+            pPresenter->PresentAgain();
+            Output.dwLastPresent = dwNow;
+        }
+    }
+}

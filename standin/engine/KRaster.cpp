@@ -1,0 +1,308 @@
+#include "standin/engine/KRaster.h"
+
+#include <algorithm>
+#include <math.h>
+#include <string.h>
+
+#include "standin/engine/KFont8x14.inc"
+
+namespace
+{
+
+inline uint32_t Blend(uint32_t uDst, uint32_t uSrc, float fAlpha)
+{
+    uint32_t a = (uint32_t)(fAlpha * 256.0f);
+    if (a >= 256)
+        return uSrc;
+    uint32_t rb = (((uSrc & 0xFF00FF) * a) + ((uDst & 0xFF00FF) * (256 - a))) >> 8;
+    uint32_t g  = (((uSrc & 0x00FF00) * a) + ((uDst & 0x00FF00) * (256 - a))) >> 8;
+    return (rb & 0xFF00FF) | (g & 0x00FF00);
+}
+
+}  // namespace
+
+void KRECT::Union(const KRECT& Other)
+{
+    if (Other.IsEmpty())
+        return;
+    if (IsEmpty())
+    {
+        *this = Other;
+        return;
+    }
+    nLeft   = std::min(nLeft, Other.nLeft);
+    nTop    = std::min(nTop, Other.nTop);
+    nRight  = std::max(nRight, Other.nRight);
+    nBottom = std::max(nBottom, Other.nBottom);
+}
+
+void KFrame::SetScissor(const KRECT& Rect)
+{
+    m_Scissor.nLeft   = std::max(Rect.nLeft, 0);
+    m_Scissor.nTop    = std::max(Rect.nTop, 0);
+    m_Scissor.nRight  = std::min(Rect.nRight, m_nWidth);
+    m_Scissor.nBottom = std::min(Rect.nBottom, m_nHeight);
+}
+
+void KFrame::BeginBounds(bool bMeasureOnly)
+{
+    m_bTrack       = true;
+    m_bMeasureOnly = bMeasureOnly;
+    m_Bounds       = KRECT{0, 0, 0, 0};
+}
+
+KRECT KFrame::EndBounds()
+{
+    m_bTrack       = false;
+    m_bMeasureOnly = false;
+    return m_Bounds;
+}
+
+void KFrame::AddBounds(const KRECT& Rect)
+{
+    if (!m_bTrack)
+        return;
+    KRECT Clamped = {std::max(Rect.nLeft, 0), std::max(Rect.nTop, 0), std::min(Rect.nRight, m_nWidth), std::min(Rect.nBottom, m_nHeight)};
+    m_Bounds.Union(Clamped);
+}
+
+void KFrame::Resize(int nWidth, int nHeight, uint32_t* pPixels)
+{
+    m_nWidth  = std::max(nWidth, 0);
+    m_nHeight = std::max(nHeight, 0);
+    size_t uCount = (size_t)m_nWidth * (size_t)m_nHeight;
+    if (pPixels)
+    {
+        m_aOwnPixels.clear();
+        m_pPixels = pPixels;
+    }
+    else
+    {
+        m_aOwnPixels.resize(uCount);
+        m_pPixels = m_aOwnPixels.data();
+    }
+    // the depth buffer keeps its memory from frame to frame; ClearGradient clears it
+    m_aDepth.resize(uCount, 1.0f);
+    m_Scissor = Whole();
+}
+
+void KFrame::ClearGradient(const float* pfTop, const float* pfBottom)
+{
+    for (int y = m_Scissor.nTop; y < m_Scissor.nBottom; ++y)
+    {
+        float t = m_nHeight > 1 ? (float)y / (float)(m_nHeight - 1) : 0.0f;
+        float af[3];
+        for (int i = 0; i < 3; ++i)
+            af[i] = pfTop[i] + (pfBottom[i] - pfTop[i]) * t;
+        uint32_t  uColor = KPackColor(af);
+        uint32_t* pRow   = m_pPixels + (size_t)y * m_nWidth;
+        float*    pDepth = m_aDepth.data() + (size_t)y * m_nWidth;
+        std::fill(pRow + m_Scissor.nLeft, pRow + m_Scissor.nRight, uColor);
+        std::fill(pDepth + m_Scissor.nLeft, pDepth + m_Scissor.nRight, 1.0f);
+    }
+}
+
+void KFrame::DrawTriangle(const float afClip[3][4], const float* pfColor, float fAlpha)
+{
+    if (m_nWidth <= 0 || m_nHeight <= 0 || !(fAlpha > 0.0f))
+        return;
+
+    // clip at the near plane (z >= 0): a triangle becomes up to a quad
+    float afPoly[4][4];
+    int   nCount = 0;
+    for (int i = 0; i < 3; ++i)
+    {
+        const float* a = afClip[i];
+        const float* b = afClip[(i + 1) % 3];
+        bool bA = a[2] >= 0.0f;
+        bool bB = b[2] >= 0.0f;
+        if (bA)
+            memcpy(afPoly[nCount++], a, sizeof(float) * 4);
+        if (bA != bB)
+        {
+            float t = a[2] / (a[2] - b[2]);
+            for (int k = 0; k < 4; ++k)
+                afPoly[nCount][k] = a[k] + (b[k] - a[k]) * t;
+            ++nCount;
+        }
+    }
+    if (nCount < 3)
+        return;
+
+    float afScreen[4][3];
+    for (int i = 0; i < nCount; ++i)
+    {
+        float w = afPoly[i][3];
+        if (!(w > 1e-6f))
+            return;
+        float fInvW = 1.0f / w;
+        afScreen[i][0] = (afPoly[i][0] * fInvW + 1.0f) * 0.5f * (float)m_nWidth;
+        afScreen[i][1] = (1.0f - afPoly[i][1] * fInvW) * 0.5f * (float)m_nHeight;
+        afScreen[i][2] = afPoly[i][2] * fInvW;
+    }
+    if (m_bTrack)
+    {
+        float fMinX = afScreen[0][0], fMaxX = fMinX, fMinY = afScreen[0][1], fMaxY = fMinY;
+        for (int i = 1; i < nCount; ++i)
+        {
+            fMinX = std::min(fMinX, afScreen[i][0]), fMaxX = std::max(fMaxX, afScreen[i][0]);
+            fMinY = std::min(fMinY, afScreen[i][1]), fMaxY = std::max(fMaxY, afScreen[i][1]);
+        }
+        const float fLimit = 1.0e6f;
+        if (fabsf(fMinX) < fLimit && fabsf(fMaxX) < fLimit && fabsf(fMinY) < fLimit && fabsf(fMaxY) < fLimit)
+            AddBounds(KRECT{(int)floorf(fMinX) - 1, (int)floorf(fMinY) - 1, (int)ceilf(fMaxX) + 2, (int)ceilf(fMaxY) + 2});
+        if (m_bMeasureOnly)
+            return;
+    }
+    uint32_t uColor = KPackColor(pfColor);
+    for (int i = 1; i + 1 < nCount; ++i)
+    {
+        const float afTri[3][3] = {
+            {afScreen[0][0], afScreen[0][1], afScreen[0][2]},
+            {afScreen[i][0], afScreen[i][1], afScreen[i][2]},
+            {afScreen[i + 1][0], afScreen[i + 1][1], afScreen[i + 1][2]},
+        };
+        RasterTriangle(afTri, uColor, fAlpha);
+    }
+}
+
+void KFrame::RasterTriangle(const float v[3][3], uint32_t uColor, float fAlpha)
+{
+    float fArea = (v[1][0] - v[0][0]) * (v[2][1] - v[0][1]) - (v[1][1] - v[0][1]) * (v[2][0] - v[0][0]);
+    if (!(fabsf(fArea) > 1e-8f))
+        return;
+    // guard against coordinates no int holds (a vertex just past the near plane)
+    const float fLimit = 1.0e6f;
+    for (int i = 0; i < 3; ++i)
+        if (!(fabsf(v[i][0]) < fLimit && fabsf(v[i][1]) < fLimit))
+            return;
+
+    int nMinX = std::max(m_Scissor.nLeft, (int)floorf(std::min({v[0][0], v[1][0], v[2][0]})));
+    int nMaxX = std::min(m_Scissor.nRight - 1, (int)ceilf(std::max({v[0][0], v[1][0], v[2][0]})));
+    int nMinY = std::max(m_Scissor.nTop, (int)floorf(std::min({v[0][1], v[1][1], v[2][1]})));
+    int nMaxY = std::min(m_Scissor.nBottom - 1, (int)ceilf(std::max({v[0][1], v[1][1], v[2][1]})));
+    if (nMinX > nMaxX || nMinY > nMaxY)
+        return;
+
+    float fInvArea = 1.0f / fArea;
+    // edge i is opposite vertex i; its function is positive inside for fArea > 0
+    float afA[3], afB[3], afC[3];
+    for (int i = 0; i < 3; ++i)
+    {
+        const float* p = v[(i + 1) % 3];
+        const float* q = v[(i + 2) % 3];
+        afA[i] = (p[1] - q[1]) * fInvArea;
+        afB[i] = (q[0] - p[0]) * fInvArea;
+        afC[i] = (p[0] * q[1] - q[0] * p[1]) * fInvArea;
+    }
+    // depth is a plane in screen space
+    const float fZx = afA[0] * v[0][2] + afA[1] * v[1][2] + afA[2] * v[2][2];
+    const float fZy = afB[0] * v[0][2] + afB[1] * v[1][2] + afB[2] * v[2][2];
+    const float fZ0 = afC[0] * v[0][2] + afC[1] * v[1][2] + afC[2] * v[2][2];
+    const bool  bOpaque = fAlpha >= 0.999f;
+    for (int y = nMinY; y <= nMaxY; ++y)
+    {
+        // the row's span: the pixel centres where all three edge functions are >= 0
+        float fy    = (float)y + 0.5f;
+        float fLeft = (float)nMinX, fRight = (float)nMaxX;
+        bool  bEmpty = false;
+        for (int i = 0; i < 3 && !bEmpty; ++i)
+        {
+            float fRow = afB[i] * fy + afC[i];
+            if (afA[i] > 0.0f)
+                fLeft = std::max(fLeft, ceilf(-fRow / afA[i] - 0.5f));
+            else if (afA[i] < 0.0f)
+                fRight = std::min(fRight, floorf(-fRow / afA[i] - 0.5f));
+            else if (fRow < 0.0f)
+                bEmpty = true;
+        }
+        if (bEmpty || fLeft > fRight)
+            continue;
+        int nLeft = (int)fLeft, nRight = (int)fRight;
+        size_t uRow = (size_t)y * m_nWidth;
+        float     z0      = fZx * ((float)nLeft + 0.5f) + fZy * fy + fZ0;
+        float* __restrict    pfDepth = &m_aDepth[uRow + nLeft];
+        uint32_t* __restrict puPixel = m_pPixels + uRow + nLeft;
+        int       nCount  = nRight - nLeft + 1;
+        if (bOpaque)
+        {
+            // branch-free, so the compiler can do several pixels at once
+            for (int i = 0; i < nCount; ++i)
+            {
+                float z     = z0 + fZx * (float)i;
+                bool  bPass = z < pfDepth[i];
+                pfDepth[i]  = bPass ? z : pfDepth[i];
+                puPixel[i]  = bPass ? uColor : puPixel[i];
+            }
+        }
+        else
+        {
+            for (int i = 0; i < nCount; ++i)
+                if (z0 + fZx * (float)i < pfDepth[i])
+                    puPixel[i] = Blend(puPixel[i], uColor, fAlpha);
+        }
+    }
+}
+
+void KFrame::FillRect(int nLeft, int nTop, int nRight, int nBottom, uint32_t uColor, float fAlpha)
+{
+    AddBounds(KRECT{nLeft, nTop, nRight, nBottom});
+    if (m_bMeasureOnly)
+        return;
+    nLeft   = std::max(nLeft, m_Scissor.nLeft);
+    nTop    = std::max(nTop, m_Scissor.nTop);
+    nRight  = std::min(nRight, m_Scissor.nRight);
+    nBottom = std::min(nBottom, m_Scissor.nBottom);
+    if (!(fAlpha > 0.0f))
+        return;
+    for (int y = nTop; y < nBottom; ++y)
+        for (int x = nLeft; x < nRight; ++x)
+        {
+            uint32_t& uPixel = m_pPixels[(size_t)y * m_nWidth + x];
+            uPixel = Blend(uPixel, uColor, fAlpha);
+        }
+}
+
+int KFrame::MeasureText(const char* pcszText)
+{
+    int nWidth = 0;
+    for (const unsigned char* p = (const unsigned char*)pcszText; p && *p; ++p)
+    {
+        if (*p >= 0x80)
+        {
+            nWidth += 16;
+            if (p[1])
+                ++p;
+        }
+        else
+        {
+            nWidth += 8;
+        }
+    }
+    return nWidth;
+}
+
+void KFrame::DrawCaptionText(int nLeft, int nTop, const char* pcszText, uint32_t uColor, float fAlpha)
+{
+    int x = nLeft;
+    for (const unsigned char* p = (const unsigned char*)pcszText; p && *p; ++p)
+    {
+        if (*p >= 0x80)
+        {
+            FillRect(x + 1, nTop, x + 15, nTop + s_nTextHeight, uColor, fAlpha);
+            x += 16;
+            if (p[1])
+                ++p;
+            continue;
+        }
+        if (*p >= 32 && *p < 127)
+        {
+            const unsigned char* pGlyph = s_abyFont8x14[*p - 32];
+            for (int r = 0; r < 14; ++r)
+                for (int c = 0; c < 8; ++c)
+                    if (pGlyph[r] & (0x80 >> c))
+                        FillRect(x + c, nTop + r, x + c + 1, nTop + r + 1, uColor, fAlpha);
+        }
+        x += 8;
+    }
+}

@@ -1,0 +1,623 @@
+#include "tools/democlient/KDemoClient.h"
+
+#include "tools/democlient/KZipWriter.h"
+
+#include <errno.h>
+#include <iconv.h>
+#include <stdarg.h>
+#include <stdio.h>
+#include <string.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+const KDEMO_CLIENT_SIZE g_DemoClientSmall = {300, 4, 12, 2, 380, 12};
+const KDEMO_CLIENT_SIZE g_DemoClientFull  = {30000, 41, 200, 4, 20000, 2000};
+
+namespace
+{
+
+// ---------------------------------------------------------------- paths
+
+// Where the engine's files of an appearance will be; the one place to change
+// them when the engine's stand-in settles its names. Arguments: the
+// appearance's folder name, then (for parts) the part's name.
+struct KDEMO_PATHS
+{
+    const char* pcszMesh;           // main mesh
+    const char* pcszPartMesh;       // a socket's model
+    const char* pcszEffect;         // a socket's material / effect file
+    const char* pcszAnimation;      // an animation
+    const char* pcszAvatar;         // the portrait
+};
+
+const KDEMO_PATHS s_Paths = {
+    "data/source/npc/%s/%s.obj",
+    "data/source/npc/%s/%s_%s.obj",
+    "data/source/npc/%s/%s_%s.mtl",
+    "data/source/npc/%s/%s_%s.ani",
+    "ui/avatar/%s.tga",
+};
+
+std::string Format(const char* pcszFormat, ...)
+{
+    char    szBuffer[1024];
+    va_list Args;
+    va_start(Args, pcszFormat);
+    vsnprintf(szBuffer, sizeof(szBuffer), pcszFormat, Args);
+    va_end(Args);
+    return szBuffer;
+}
+
+std::string PartPath(const char* pcszPattern, const char* pcszKind, const char* pcszPart)
+{
+    return Format(pcszPattern, pcszKind, pcszKind, pcszPart);
+}
+
+std::string RepresentPath(int nID)
+{
+    return Format("represent/rl/%08d/%08d.krl", nID / 400 * 400, nID);
+}
+
+// ---------------------------------------------------------------- word lists (UTF-8; written as GBK)
+
+const char* const s_apcszSurname[] = {"王", "李", "张", "刘", "陈", "杨", "赵", "黄", "周", "吴",
+                                      "徐", "孙", "胡", "朱", "高", "林", "何", "郭", "马", "罗"};
+const char* const s_apcszGiven[]   = {"小虎", "长风", "云飞", "青竹", "明月", "铁山", "秋水", "无忌",
+                                      "灵儿", "天行", "若兰", "子墨", "逍遥", "寒江", "星河", "紫烟"};
+const char* const s_apcszRole[]    = {"守卫", "商人", "铁匠", "药师", "捕快", "书生", "镖师", "和尚",
+                                      "道士", "渔夫", "猎户", "樵夫", "掌柜", "侠客", "刺客", "将军"};
+const char* const s_apcszTitle[]   = {"天策府", "纯阳宫", "万花谷", "七秀坊", "少林寺", "藏剑山庄", "五毒教",
+                                      "唐门", "丐帮", "明教", "杂货商人", "武器商人", "客栈老板"};
+const char* const s_apcszMap[]     = {"稻香村", "洛阳", "长安", "扬州", "成都", "枫华谷",
+                                      "龙门荒漠", "昆仑", "南屏山", "巴陵县"};
+const char* const s_apcszForce[]   = {"中立", "正义", "邪恶", "天策", "纯阳", "万花",
+                                      "少林", "七秀", "藏剑", "五毒", "唐门", "丐帮"};
+
+struct KKIND
+{
+    const char* pcszFolder;     // ASCII: it is part of the file paths
+    const char* pcszName;       // UTF-8 description
+};
+
+const KKIND s_aKind[] = {
+    {"guard", "守卫"},    {"knight", "骑士"},    {"merchant", "商人"}, {"smith", "铁匠"},
+    {"healer", "药师"},   {"monk", "和尚"},      {"taoist", "道士"},   {"scholar", "书生"},
+    {"archer", "弓手"},   {"assassin", "刺客"},  {"general", "将军"},  {"fisher", "渔夫"},
+    {"hunter", "猎户"},   {"woodcutter", "樵夫"}, {"wolf", "野狼"},    {"tiger", "猛虎"},
+    {"puppet", "木甲人"}, {"zombie", "行尸"},    {"spirit", "妖灵"},   {"vine", "藤妖"},
+    {"qilin", "麒麟"},    {"rabbit", "兔子"},    {"crane", "仙鹤"},    {"panda", "熊猫"},
+};
+
+// The 13 socket slots: the engine's socket name and the part worn there.
+const char* const s_apcszSocketName[13] = {"S_Face",  "S_Hat",       "S_Hair",      "S_Back",  "S_LH",
+                                           "S_RH",    "S_Waist",     "S_LShoulder", "S_RShoulder",
+                                           "S_Chest", "S_LFoot",     "S_RFoot",     "S_Spine"};
+const char* const s_apcszPart[13]       = {"face",  "hat",  "hair",  "cloak", "shield", "sword", "belt",
+                                           "lpad",  "rpad", "armor", "lboot", "rboot",  "quiver"};
+
+// One animation per state 0..25: its name (the Name key) and whether it loops.
+struct KSTATE
+{
+    const char* pcszName;
+    int         nLoop;
+};
+
+const KSTATE s_aState[26] = {
+    {"Rest", 1},     {"Idle", 1},     {"Walk", 1},      {"Run", 1},        {"FightIdle", 1}, {"Attack", 0},
+    {"Hit", 0},      {"Emote", 0},    {"Death", 0},     {"Swim", 1},       {"SwimIdle", 1},  {"KnockBack", 0},
+    {"GetUp", 0},    {"Dodge", 0},    {"Parry", 0},     {"Stun", 1},       {"JumpStart", 0}, {"Jump", 1},
+    {"JumpLand", 0}, {"DoubleJump", 0}, {"DoubleJumpAir", 1}, {"DoubleJumpLand", 0}, {"Dash", 0},
+    {"Sit", 1},      {"StandUp", 0},  {"Chant", 1},
+};
+
+// ---------------------------------------------------------------- text conversion
+
+struct KGBK
+{
+    iconv_t hConv = (iconv_t)-1;
+    ~KGBK()
+    {
+        if (hConv != (iconv_t)-1)
+            iconv_close(hConv);
+    }
+};
+
+KGBK s_Gbk;
+
+std::string Gbk(const char* pcszUtf8)
+{
+    std::string strGbk;
+    if (!QVToGbk(pcszUtf8, &strGbk))
+    {
+        fprintf(stderr, "democlient: iconv cannot convert UTF-8 to GBK\n");
+        exit(1);
+    }
+    return strGbk;
+}
+
+// ---------------------------------------------------------------- represent files
+
+// A small deterministic mixer: the same ID gives the same unit on every run.
+unsigned Hash(unsigned u)
+{
+    u ^= u >> 16;
+    u *= 0x7FEB352Du;
+    u ^= u >> 15;
+    u *= 0x846CA68Bu;
+    u ^= u >> 16;
+    return u;
+}
+
+void AppendSocket(std::string* pstrText, int nSlot, const char* pcszKind, bool bMaterial, bool bEmpty)
+{
+    if (bEmpty)
+    {
+        *pstrText += Format("Socket = %d, %s, ,\n", nSlot, s_apcszSocketName[nSlot]);
+        return;
+    }
+    *pstrText += Format("Socket = %d, %s, %s", nSlot, s_apcszSocketName[nSlot],
+                        PartPath(s_Paths.pcszPartMesh, pcszKind, s_apcszPart[nSlot]).c_str());
+    if (bMaterial)
+        *pstrText += ", " + PartPath(s_Paths.pcszEffect, pcszKind, s_apcszPart[nSlot]);
+    *pstrText += "\n";
+}
+
+struct KUNIT_SHAPE
+{
+    int  nSockets;          // slots 0 .. nSockets-1
+    bool bLastEmpty;        // the last socket line names no mesh
+    int  nAnimations;       // 0 .. 40
+    bool bNamedIdle;        // the idle animation carries Name = Idle
+    bool bIdle;             // there is an animation in state 1
+    int  nWornPerAnimation; // sockets each animation wears (0 .. 3)
+};
+
+std::string MakeUnitText(const KKIND& Kind, const KUNIT_SHAPE& Shape, const char* pcszNote, unsigned uHash)
+{
+    std::string strText;
+    const char* pcszKind = Kind.pcszFolder;
+
+    strText += Format("# %s: one NPC appearance (see docs/krl-format.md)\n", pcszKind);
+    if (pcszNote && pcszNote[0])
+        strText += Format("# %s\n", pcszNote);
+    strText += "[Unit]\n";
+    strText += "Description = " + Gbk(Kind.pcszName) + (pcszNote && pcszNote[0] ? Gbk("（改）") : "") + "\n";
+    strText += "MDLFile = " + Format(s_Paths.pcszMesh, pcszKind, pcszKind) + "\n";
+    strText += Format("UsePlayerModel = %d\n", uHash % 23 == 0 ? 1 : 0);
+    strText += Format("Selectable = %d\n", uHash % 29 == 0 ? 0 : 1);
+    strText += Format("Height = %.1f\n", 120.0 + (double)(uHash % 90));
+    strText += Format("TintTable = %d\n", (int)(uHash % 4));
+    strText += Format("Tint = %d\n", (int)((uHash >> 4) % 3));
+    strText += Format("MDLScale = %.2f\n", 0.8 + (double)((uHash >> 8) % 5) * 0.1);
+    strText += Format("SocketScale = %.2f\n", 1.0);
+    strText += "AvatarFile = " + Format(s_Paths.pcszAvatar, pcszKind) + "\n";
+    strText += Format("Mark = %d\n", (int)((uHash >> 12) % 1000));
+    for (int s = 0; s < Shape.nSockets; ++s)
+        AppendSocket(&strText, s, pcszKind, s % 3 == 0, Shape.bLastEmpty && s == Shape.nSockets - 1);
+
+    for (int a = 0; a < Shape.nAnimations; ++a)
+    {
+        // the first 26 follow the states; beyond them, more attacks and emotes
+        int nState   = a < 26 ? a : (a % 2 ? 5 : 7);
+        int nVariant = a < 26 ? 1 : 2 + (a - 26) / 2;
+        if (nState == 1 && !Shape.bIdle)
+        {
+            nState   = 0;       // a second resting animation instead, with an ID of its own
+            nVariant = 9;
+        }
+        const KSTATE& State = s_aState[nState];
+        std::string   strAnimation = nVariant == 1 ? State.pcszName : Format("%s%d", State.pcszName, nVariant);
+        std::string   strFile      = strAnimation;
+        for (char& c : strFile)
+            c = (char)(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+
+        strText += "\n[Animation]\n";
+        strText += Format("ID = %d\n", nState * 100 + nVariant);
+        if (nState != 1 || Shape.bNamedIdle)
+            strText += "Name = " + strAnimation + "\n";
+        strText += Format("State = %d\n", nState);
+        strText += "File = " + PartPath(s_Paths.pcszAnimation, pcszKind, strFile.c_str()) + "\n";
+        // defaults (main track, play once, speed 1) are left out, as a person would
+        if (nState == 7)
+            strText += "Track = 1\n";
+        if (State.nLoop)
+            strText += "PlayMode = 1\n";
+        if (nState == 3 || nState == 22)
+            strText += "Speed = 1.50\n";
+        for (int w = 0; w < Shape.nWornPerAnimation; ++w)
+        {
+            // attacks hold a weapon, chants an effect, others something of their own
+            int nSlot = (nState == 5) ? 5 - w : (nState == 25 ? 9 + w : (a + w * 5) % 13);
+            AppendSocket(&strText, nSlot, pcszKind, nState == 25 || w == 0, false);
+        }
+    }
+    return strText;
+}
+
+std::string MakeUnit(int nID, std::string* pstrNote)
+{
+    unsigned     uHash = Hash((unsigned)nID);
+    const KKIND& Kind  = s_aKind[uHash % (sizeof(s_aKind) / sizeof(s_aKind[0]))];
+    KUNIT_SHAPE  Shape;
+
+    if (nID == 33)
+        return QVMakeTypicalUnitText();
+    Shape.nSockets          = (int)((uHash >> 3) % 14);
+    Shape.bLastEmpty        = Shape.nSockets > 0 && uHash % 5 == 0;
+    Shape.nAnimations       = 3 + (int)((uHash >> 9) % 24);
+    Shape.bNamedIdle        = uHash % 19 != 0;     // else GetAnimationID falls back to state 1
+    Shape.bIdle             = uHash % 41 != 0;     // else the unit has no idle animation at all
+    Shape.nWornPerAnimation = (int)((uHash >> 17) % 3);
+    if (uHash % 53 == 0)
+        Shape.nAnimations = 0;
+    return MakeUnitText(Kind, Shape, pstrNote ? pstrNote->c_str() : NULL, uHash);
+}
+
+// ---------------------------------------------------------------- bitmaps
+
+void Put16(std::string* pstr, unsigned u)
+{
+    pstr->push_back((char)(u & 0xFF));
+    pstr->push_back((char)((u >> 8) & 0xFF));
+}
+
+void Put32(std::string* pstr, unsigned u)
+{
+    Put16(pstr, u & 0xFFFF);
+    Put16(pstr, u >> 16);
+}
+
+// A bottom-up BITMAPINFOHEADER bitmap; pixels are 0xAARRGGBB, top row first.
+std::string MakeBitmap(int nWidth, int nHeight, int nBits, const std::vector<unsigned>& aPixel)
+{
+    int         nStride = ((nWidth * nBits / 8) + 3) & ~3;
+    std::string strFile;
+
+    strFile += "BM";
+    Put32(&strFile, (unsigned)(14 + 40 + nStride * nHeight));
+    Put32(&strFile, 0);
+    Put32(&strFile, 14 + 40);
+    Put32(&strFile, 40);
+    Put32(&strFile, (unsigned)nWidth);
+    Put32(&strFile, (unsigned)nHeight);
+    Put16(&strFile, 1);
+    Put16(&strFile, (unsigned)nBits);
+    Put32(&strFile, 0);                     // BI_RGB
+    Put32(&strFile, (unsigned)(nStride * nHeight));
+    Put32(&strFile, 2835);
+    Put32(&strFile, 2835);
+    Put32(&strFile, 0);
+    Put32(&strFile, 0);
+    for (int y = nHeight - 1; y >= 0; --y)
+    {
+        size_t uRow = strFile.size();
+        for (int x = 0; x < nWidth; ++x)
+        {
+            unsigned uPixel = aPixel[(size_t)y * (size_t)nWidth + (size_t)x];
+            strFile.push_back((char)(uPixel & 0xFF));
+            strFile.push_back((char)((uPixel >> 8) & 0xFF));
+            strFile.push_back((char)((uPixel >> 16) & 0xFF));
+            if (nBits == 32)
+                strFile.push_back((char)(uPixel >> 24));
+        }
+        strFile.append((size_t)nStride - (strFile.size() - uRow), '\0');
+    }
+    return strFile;
+}
+
+unsigned Rgb(int r, int g, int b, int a = 255)
+{
+    return ((unsigned)a << 24) | ((unsigned)r << 16) | ((unsigned)g << 8) | (unsigned)b;
+}
+
+std::string MakeBackground()
+{
+    const int             nWidth = 600, nHeight = 333;
+    std::vector<unsigned> aPixel((size_t)nWidth * nHeight);
+    for (int y = 0; y < nHeight; ++y)
+        for (int x = 0; x < nWidth; ++x)
+        {
+            // dusk sky over dark hills, a frame for the bar near the bottom
+            int  nHill = 230 + (int)(25.0 * ((x * 7 % 97) / 97.0)) - (x % 150 < 75 ? x % 75 : 75 - x % 75) / 3;
+            bool bHill = y > nHill;
+            int  r = bHill ? 20 : 40 + y / 3, g = bHill ? 30 : 30 + y / 5, b = bHill ? 25 : 90 + y / 4;
+            if (y >= 292 && y <= 306 && x >= 28 && x <= 572)
+                r = g = b = 12;
+            aPixel[(size_t)y * nWidth + x] = Rgb(r, g, b);
+        }
+    return MakeBitmap(nWidth, nHeight, 24, aPixel);
+}
+
+std::string MakeProgress()
+{
+    const int             nWidth = 530, nHeight = 6;
+    std::vector<unsigned> aPixel((size_t)nWidth * nHeight);
+    for (int y = 0; y < nHeight; ++y)
+        for (int x = 0; x < nWidth; ++x)
+            aPixel[(size_t)y * nWidth + x] = Rgb(200 + x * 55 / nWidth, 140 + y * 10, 40);
+    return MakeBitmap(nWidth, nHeight, 24, aPixel);
+}
+
+// A glowing dot, 32 bits with alpha; colours premultiplied, as AlphaBlend
+// with per-pixel alpha expects.
+std::string MakeSprite()
+{
+    const int             nSize = 28;
+    std::vector<unsigned> aPixel((size_t)nSize * nSize);
+    for (int y = 0; y < nSize; ++y)
+        for (int x = 0; x < nSize; ++x)
+        {
+            double dx = x - 13.5, dy = y - 13.5;
+            double d  = (dx * dx + dy * dy) / (14.0 * 14.0);
+            int    a  = d >= 1.0 ? 0 : (int)(255.0 * (1.0 - d) * (1.0 - d));
+            aPixel[(size_t)y * nSize + x] = Rgb(a, a * 230 / 255, a * 150 / 255, a);
+        }
+    return MakeBitmap(nSize, nSize, 32, aPixel);
+}
+
+// ---------------------------------------------------------------- tables
+
+std::string NpcName(int i, int nCount)
+{
+    if (i % 40 == 20)
+        return s_apcszRole[0];              // a name many NPCs share
+    std::string strName = std::string(s_apcszSurname[i % 20]) + s_apcszGiven[(i / 20) % 16];
+    if (nCount > 320)
+        strName += s_apcszRole[(i / 320) % 16];
+    if (i >= 20 * 16 * 16)
+        strName += Format("%d", i / 5120);
+    return strName;
+}
+
+struct KCLIENT
+{
+    std::string              strFolder;
+    KDEMO_CLIENT_SIZE        Size;
+    std::vector<int>         aPackedID;     // represent IDs with a package copy
+    std::vector<int>         aLooseID;      // represent IDs with only a loose file
+    int                      nOverrideID;   // packed ID whose loose copy wins
+    int                      nMalformedID;  // a loose file the library refuses
+};
+
+int PackedID(const KDEMO_CLIENT_SIZE& Size, int k)
+{
+    // the small client leaves gaps between IDs; the full one is dense
+    return Size.nNpcCount > 1000 ? 1 + k : 30 + 3 * k;
+}
+
+std::string MakeNpcTable(const KCLIENT& Client)
+{
+    const KDEMO_CLIENT_SIZE& Size = Client.Size;
+    std::vector<std::string> aColumn = {"ID", "Name", "Title", "MapName", "ForceID", "Species", "Level",
+                                        "MaxLife", "MaxMana"};
+    const char* const        apcszExtra[] = {"Kind", "Camp", "AIType", "DropListID"};
+    std::string              strTable;
+    size_t                   uKnown = 0;
+
+    for (int n = 1; n <= 10; ++n)
+        aColumn.push_back(Format("RepresentID%d", n));
+    uKnown = aColumn.size();
+    for (int e = 0; e < Size.nExtraColumns; ++e)
+        aColumn.push_back(e < 4 ? apcszExtra[e] : Format("Param%02d", e - 3));
+    for (size_t c = 0; c < aColumn.size(); ++c)
+        strTable += (c ? "\t" : "") + aColumn[c];
+    strTable += "\r\n";
+
+    int nFiles = (int)Client.aPackedID.size();
+    for (int i = 0; i < Size.nNpcCount; ++i)
+    {
+        std::vector<std::string> aCell(aColumn.size());
+        int                      nLevel = 1 + (i * 37) % 100;
+        int                      nPrimary = Client.aPackedID[(size_t)(i % nFiles)];
+
+        aCell[0] = Format("%d", 10000 + i);
+        aCell[1] = Gbk(NpcName(i, Size.nNpcCount).c_str());
+        aCell[2] = i % 6 == 0 ? "" : Gbk(s_apcszTitle[i % 13]);
+        aCell[3] = Gbk(s_apcszMap[i % 10]);
+        aCell[4] = Format("%d", i % Size.nForceCount);
+        aCell[5] = Format("%d", i % 97 == 0 ? 12 : i % 10);       // 12: a species without a name
+        aCell[6] = Format("%d", nLevel);
+        aCell[7] = Format("%d", nLevel * 150 + (i % 7) * 13);
+        aCell[8] = i % 4 == 0 ? "" : Format("%d", nLevel * 80);    // an empty cell reads as 0
+
+        // the ten columns are used sparsely; some NPCs share an ID, some have none
+        if (i % 10 != 9)
+        {
+            if (i % 7 == 3)
+                nPrimary = Client.aPackedID[(size_t)((i - 1) % nFiles)];
+            aCell[9 + (i % 13 == 0 ? 1 : 0)] = Format("%d", nPrimary);
+            if (i % 5 == 0)
+                aCell[12] = Format("%d", Client.aPackedID[(size_t)((i + Size.nNpcCount) % nFiles)]);
+            if (i % 11 == 0)
+                aCell[18] = Format("%d", nPrimary);                // the same ID twice in one row
+            if (i % 17 == 8)
+                aCell[15] = Format("%d", 29000 + i % 999);         // an ID without a represent file
+            if (i % 50 == 25 && !Client.aLooseID.empty())
+                aCell[13] = Format("%d", Client.aLooseID[(size_t)(i / 50) % Client.aLooseID.size()]);
+        }
+        for (size_t e = uKnown; e < aColumn.size(); ++e)
+            aCell[e] = Format("%d", (int)((Hash((unsigned)(i * 64 + (int)e)) % 1000)));
+        for (size_t c = 0; c < aCell.size(); ++c)
+            strTable += (c ? "\t" : "") + aCell[c];
+        strTable += "\r\n";
+    }
+    // The reader reads rows 2 .. H-1 of H: the last row it counts is never
+    // read. The file therefore ends with one row that is no NPC (no
+    // represent ID, so even a reader that does read it files nothing) and no
+    // line break after it, so that it is that last row H and every NPC row
+    // before it is read, whether or not the reader counts an empty piece
+    // after a final line break as a row.
+    for (size_t c = 1; c < aColumn.size(); ++c)
+        strTable += "\t";
+    return strTable;
+}
+
+std::string MakeForceTable(const KDEMO_CLIENT_SIZE& Size)
+{
+    std::string strTable = "ID\tName\r\n";
+    for (int i = 0; i < Size.nForceCount; ++i)
+    {
+        std::string strName = s_apcszForce[i % 12];
+        if (i >= 12)
+            strName += Format("%d", i / 12);
+        strTable += Format("%d\t", i) + Gbk(strName.c_str()) + "\r\n";
+    }
+    // the row the reader skips, as in the NPC table (ID 0 is a real force)
+    strTable += Format("%d\t", Size.nForceCount);
+    return strTable;
+}
+
+std::string MalformedUnitText()
+{
+    return "# refused on purpose: slot 13 does not exist (the log names this line)\n"
+           "[Unit]\n"
+           "Description = broken\n"
+           "MDLFile = " + Format(s_Paths.pcszMesh, "guard", "guard") + "\n"
+           "Socket = 13, S_Tail, " + PartPath(s_Paths.pcszPartMesh, "guard", "tail") + "\n";
+}
+
+bool WriteClientFile(const KCLIENT& Client, const std::string& strRelative, const std::string& strBytes,
+                     std::string* pstrError)
+{
+    return QVWriteWholeFile(Client.strFolder + "/" + strRelative, strBytes, pstrError);
+}
+
+}  // namespace
+
+bool QVToGbk(const std::string& strUtf8, std::string* pstrGbk)
+{
+    if (s_Gbk.hConv == (iconv_t)-1)
+    {
+        s_Gbk.hConv = iconv_open("GBK", "UTF-8");
+        if (s_Gbk.hConv == (iconv_t)-1)
+            return false;
+    }
+    std::vector<char> aOut(strUtf8.size() * 2 + 4);
+    char*             pcIn     = const_cast<char*>(strUtf8.data());
+    size_t            uInLeft  = strUtf8.size();
+    char*             pcOut    = aOut.data();
+    size_t            uOutLeft = aOut.size();
+    iconv(s_Gbk.hConv, NULL, NULL, NULL, NULL);
+    if (iconv(s_Gbk.hConv, &pcIn, &uInLeft, &pcOut, &uOutLeft) == (size_t)-1)
+        return false;
+    pstrGbk->assign(aOut.data(), (size_t)(pcOut - aOut.data()));
+    return true;
+}
+
+bool QVWriteWholeFile(const std::string& strPath, const std::string& strBytes, std::string* pstrError)
+{
+    std::error_code Error;
+    fs::path        Path = strPath;
+    std::string     strTemp = strPath + ".tmp";
+
+    fs::create_directories(Path.parent_path(), Error);
+    {
+        std::ofstream File(strTemp, std::ios::binary | std::ios::trunc);
+        File.write(strBytes.data(), (std::streamsize)strBytes.size());
+        File.close();
+        if (!File)
+        {
+            *pstrError = strPath + ": cannot be written";
+            fs::remove(strTemp, Error);
+            return false;
+        }
+    }
+    fs::rename(strTemp, Path, Error);
+    if (Error)
+    {
+        *pstrError = strPath + ": " + Error.message();
+        fs::remove(strTemp, Error);
+        return false;
+    }
+    return true;
+}
+
+std::string QVMakeTypicalUnitText()
+{
+    KUNIT_SHAPE Shape;
+    Shape.nSockets          = 13;
+    Shape.bLastEmpty        = false;
+    Shape.nAnimations       = 40;
+    Shape.bNamedIdle        = true;
+    Shape.bIdle             = true;
+    Shape.nWornPerAnimation = 3;
+    return MakeUnitText(s_aKind[0], Shape, NULL, 7);
+}
+
+bool QVWriteDemoClient(const std::string& strFolder, const KDEMO_CLIENT_SIZE& Size, std::string* pstrError)
+{
+    KCLIENT                 Client;
+    std::vector<KZipWriter> aPackage((size_t)Size.nPackageCount);
+    std::string             strIni = "[NuvClient]\r\n";
+    std::string             strList;
+    int                     nIniPackages = (Size.nPackageCount + 1) / 2;
+
+    Client.strFolder = strFolder;
+    Client.Size      = Size;
+    for (int k = 0; k < Size.nPackedFiles; ++k)
+        Client.aPackedID.push_back(PackedID(Size, k));
+    for (int j = 0; j < Size.nLooseFiles; ++j)
+        Client.aLooseID.push_back(Size.nNpcCount > 1000 ? Size.nPackedFiles + 1 + j : 1500 + j);
+    Client.nOverrideID  = Client.aPackedID[2];
+    Client.nMalformedID = Client.aLooseID.back() + 1;
+
+    // represent files: spread over the packages, every third one stored
+    for (size_t k = 0; k < Client.aPackedID.size(); ++k)
+    {
+        int  nID   = Client.aPackedID[k];
+        bool bDeflate = k % 3 != 0;
+        // a few entries in capitals: package entries ignore letter case
+        std::string strName = RepresentPath(nID);
+        if (k % 50 == 7)
+            for (char& c : strName)
+                c = (char)(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+        if (!aPackage[k % aPackage.size()].Add(strName, MakeUnit(nID, NULL), bDeflate))
+        {
+            *pstrError = "zlib failed";
+            return false;
+        }
+    }
+    for (size_t p = 0; p < aPackage.size(); ++p)
+    {
+        std::string strRelative = Format("pak/represent%d.zip", (int)p + 1);
+        if (!aPackage[p].Finish(strFolder + "/" + strRelative, pstrError))
+            return false;
+        if ((int)p < nIniPackages)
+            strIni += Format("Package%d=%s\r\n", (int)p + 1, strRelative.c_str());
+        else
+            strList += strRelative + "\r\n";
+    }
+    if (!WriteClientFile(Client, "package.ini", strIni, pstrError) ||
+        !WriteClientFile(Client, "NewPackageList.txt", strList, pstrError))
+        return false;
+
+    for (int nID : Client.aLooseID)
+        if (!WriteClientFile(Client, RepresentPath(nID), MakeUnit(nID, NULL), pstrError))
+            return false;
+    std::string strNote = "the loose copy: it wins over the package's";
+    if (!WriteClientFile(Client, RepresentPath(Client.nOverrideID), MakeUnit(Client.nOverrideID, &strNote), pstrError) ||
+        !WriteClientFile(Client, RepresentPath(Client.nMalformedID), MalformedUnitText(), pstrError))
+        return false;
+
+    if (!WriteClientFile(Client, "settings/NpcTemplate.tab", MakeNpcTable(Client), pstrError) ||
+        !WriteClientFile(Client, "settings/RelationForce.tab", MakeForceTable(Size), pstrError))
+        return false;
+
+    std::string strLoading = "[Loading]\r\n"
+                             "background=ui\\loading\\background.bmp\r\n"
+                             "progress=ui\\loading\\progress.bmp\r\n"
+                             "sprite=ui\\loading\\sprite.bmp\r\n"
+                             "ProgressX=35\r\n"
+                             "ProgressY=296\r\n";
+    if (!WriteClientFile(Client, "ui/loading/loading.ini", strLoading, pstrError) ||
+        !WriteClientFile(Client, "ui/loading/background.bmp", MakeBackground(), pstrError) ||
+        !WriteClientFile(Client, "ui/loading/progress.bmp", MakeProgress(), pstrError) ||
+        !WriteClientFile(Client, "ui/loading/sprite.bmp", MakeSprite(), pstrError))
+        return false;
+    return true;
+}
