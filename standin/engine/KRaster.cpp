@@ -200,25 +200,35 @@ void KFrame::RasterTriangle(const float v[3][3], uint32_t uColor, float fAlpha)
     const float fZy = afB[0] * v[0][2] + afB[1] * v[1][2] + afB[2] * v[2][2];
     const float fZ0 = afC[0] * v[0][2] + afC[1] * v[1][2] + afC[2] * v[2][2];
     const bool  bOpaque = fAlpha >= 0.999f;
+    // per edge: the reciprocal of its x slope, so a row's span costs no division
+    float afInvA[3];
+    for (int i = 0; i < 3; ++i)
+        afInvA[i] = afA[i] != 0.0f ? 1.0f / afA[i] : 0.0f;
+    const float fMinX = (float)nMinX, fMaxX = (float)nMaxX;
     for (int y = nMinY; y <= nMaxY; ++y)
     {
         // the row's span: the pixel centres where all three edge functions are >= 0
         float fy    = (float)y + 0.5f;
-        float fLeft = (float)nMinX, fRight = (float)nMaxX;
+        float fLeft = fMinX, fRight = fMaxX;
         bool  bEmpty = false;
-        for (int i = 0; i < 3 && !bEmpty; ++i)
+        for (int i = 0; i < 3; ++i)
         {
             float fRow = afB[i] * fy + afC[i];
             if (afA[i] > 0.0f)
-                fLeft = std::max(fLeft, ceilf(-fRow / afA[i] - 0.5f));
+                fLeft = std::max(fLeft, -fRow * afInvA[i] - 0.5f);
             else if (afA[i] < 0.0f)
-                fRight = std::min(fRight, floorf(-fRow / afA[i] - 0.5f));
+                fRight = std::min(fRight, -fRow * afInvA[i] - 0.5f);
             else if (fRow < 0.0f)
                 bEmpty = true;
         }
-        if (bEmpty || fLeft > fRight)
+        if (bEmpty || !(fLeft <= fRight))
             continue;
-        int nLeft = (int)fLeft, nRight = (int)fRight;
+        // both ends lie in the bounding box now, so the int conversions cannot overflow
+        int nLeft  = (int)fLeft;
+        nLeft += (float)nLeft < fLeft;      // ceiling
+        int nRight = (int)fRight;           // floor (fRight >= 0)
+        if (nLeft > nRight)
+            continue;
         size_t uRow = (size_t)y * m_nWidth;
         float     z0      = fZx * ((float)nLeft + 0.5f) + fZy * fy + fZ0;
         float* __restrict    pfDepth = &m_aDepth[uRow + nLeft];
