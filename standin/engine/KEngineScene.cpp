@@ -379,7 +379,8 @@ IQV3DCamera* KEngineScene::GetCamera()
 }
 
 void KEngineScene::RenderInto(KFrame* pFrame, int (*pfnMeasure)(void*, const char*), void* pvMeasure, int nTextHeight,
-                              BOOL bDrawText, std::vector<KCAPTION_BOX>* paCaption, BOOL bMeasureOnly, KRECT* pModelRect)
+                              BOOL bDrawText, std::vector<KCAPTION_BOX>* paCaption, BOOL bMeasureOnly, KRECT* pModelRect,
+                              int nBackground)
 {
     if (pModelRect)
         *pModelRect = KRECT{0, 0, 0, 0};
@@ -406,10 +407,12 @@ void KEngineScene::RenderInto(KFrame* pFrame, int (*pfnMeasure)(void*, const cha
     memcpy(View.afAmbient, m_Map.afAmbient, sizeof(View.afAmbient));
 
     // the sky from the zenith colour at the top to the horizon colour at the bottom
-    if (!bMeasureOnly)
+    if (!bMeasureOnly && !(nBackground == 2 && pFrame->RestoreBackground()))
     {
         pFrame->ClearGradient(m_Map.afSkyColor[0], m_Map.afSkyColor[1]);
         DrawGround(pFrame, View, m_Map);
+        if (nBackground == 1)
+            pFrame->SaveBackground();
     }
     // what the models and their captions cover: the part of the picture that
     // changes while the camera stands still
@@ -522,13 +525,14 @@ void KEngineScene::RenderWindows(DWORD dwNow, DWORD dwInterval)
             {
                 // what the models covered in the last frame and cover now
                 KRECT Now;
-                RenderInto(&m_Frame, Measure, pPresenter, pPresenter->GetTextHeight(), FALSE, nullptr, TRUE, &Now);
+                RenderInto(&m_Frame, Measure, pPresenter, pPresenter->GetTextHeight(), FALSE, nullptr, TRUE, &Now, 0);
                 Dirty = Output.ModelRect;
                 Dirty.Union(Now);
             }
             m_Frame.SetScissor(Dirty);
             KRECT ModelRect;
-            RenderInto(&m_Frame, Measure, pPresenter, pPresenter->GetTextHeight(), FALSE, &aCaption, FALSE, &ModelRect);
+            RenderInto(&m_Frame, Measure, pPresenter, pPresenter->GetTextHeight(), FALSE, &aCaption, FALSE, &ModelRect,
+                       bFull ? 1 : 2);
             KRECT Scissor = {Dirty.nLeft < 0 ? 0 : Dirty.nLeft, Dirty.nTop < 0 ? 0 : Dirty.nTop,
                              std::min(Dirty.nRight, nWidth), std::min(Dirty.nBottom, nHeight)};
             if (!Scissor.IsEmpty())

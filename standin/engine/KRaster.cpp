@@ -44,6 +44,28 @@ void KFrame::SetScissor(const KRECT& Rect)
     m_Scissor.nBottom = std::min(Rect.nBottom, m_nHeight);
 }
 
+void KFrame::SaveBackground()
+{
+    size_t uCount = (size_t)m_nWidth * m_nHeight;
+    m_aBackPixels.assign(m_pPixels, m_pPixels + uCount);
+    m_aBackDepth.assign(m_aDepth.begin(), m_aDepth.begin() + uCount);
+    m_bBackground = true;
+}
+
+bool KFrame::RestoreBackground()
+{
+    if (!m_bBackground || m_aBackPixels.size() != (size_t)m_nWidth * m_nHeight)
+        return false;
+    int nCount = m_Scissor.nRight - m_Scissor.nLeft;
+    for (int y = m_Scissor.nTop; y < m_Scissor.nBottom && nCount > 0; ++y)
+    {
+        size_t i = (size_t)y * m_nWidth + m_Scissor.nLeft;
+        memcpy(m_pPixels + i, &m_aBackPixels[i], nCount * sizeof(uint32_t));
+        memcpy(&m_aDepth[i], &m_aBackDepth[i], nCount * sizeof(float));
+    }
+    return true;
+}
+
 void KFrame::BeginBounds(bool bMeasureOnly)
 {
     m_bTrack       = true;
@@ -82,6 +104,8 @@ void KFrame::Resize(int nWidth, int nHeight, uint32_t* pPixels)
         m_pPixels = m_aOwnPixels.data();
     }
     // the depth buffer keeps its memory from frame to frame; ClearGradient clears it
+    if (m_aDepth.size() != uCount)
+        m_bBackground = false;
     m_aDepth.resize(uCount, 1.0f);
     m_Scissor = Whole();
 }
