@@ -164,20 +164,6 @@ void KFrame::DrawTriangle(const float afClip[3][4], const float* pfColor, float 
         afScreen[i][1] = (1.0f - afPoly[i][1] * fInvW) * 0.5f * (float)m_nHeight;
         afScreen[i][2] = afPoly[i][2] * fInvW;
     }
-    if (m_bTrack)
-    {
-        float fMinX = afScreen[0][0], fMaxX = fMinX, fMinY = afScreen[0][1], fMaxY = fMinY;
-        for (int i = 1; i < nCount; ++i)
-        {
-            fMinX = std::min(fMinX, afScreen[i][0]), fMaxX = std::max(fMaxX, afScreen[i][0]);
-            fMinY = std::min(fMinY, afScreen[i][1]), fMaxY = std::max(fMaxY, afScreen[i][1]);
-        }
-        const float fLimit = 1.0e6f;
-        if (fabsf(fMinX) < fLimit && fabsf(fMaxX) < fLimit && fabsf(fMinY) < fLimit && fabsf(fMaxY) < fLimit)
-            AddBounds(KRECT{(int)floorf(fMinX) - 1, (int)floorf(fMinY) - 1, (int)ceilf(fMaxX) + 2, (int)ceilf(fMaxY) + 2});
-        if (m_bMeasureOnly)
-            return;
-    }
     uint32_t uColor = KPackColor(pfColor);
     for (int i = 1; i + 1 < nCount; ++i)
     {

@@ -37,8 +37,8 @@ public:
     bool RestoreBackground();   // inside the scissor; false when none is kept
     void DropBackground() { m_bBackground = false; }
 
-    // Between the two calls the frame notes the pixels triangles reach; with
-    // bMeasureOnly it notes them without drawing.
+    // Between the two calls the frame notes the rectangles added and what
+    // FillRect covers; with bMeasureOnly FillRect only notes.
     void  BeginBounds(bool bMeasureOnly);
     KRECT EndBounds();
     void  AddBounds(const KRECT& Rect);
