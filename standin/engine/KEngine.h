@@ -321,9 +321,12 @@ public:
 
     std::string TraceID() const;
     // draws the scene into the frame; captions measured with pfnMeasure
-    // with bMeasureOnly nothing is drawn; pModelRect gets what the models and captions cover
+    // with bMeasureOnly nothing is drawn; pModelRect gets what the models and
+    // captions cover; nBackground: 0 draw sky and ground, 1 also keep them,
+    // 2 copy the kept ones back (the camera has not moved since they were kept)
     void        RenderInto(KFrame* pFrame, int (*pfnMeasure)(void*, const char*), void* pvMeasure, int nTextHeight,
-                           BOOL bDrawText, std::vector<KCAPTION_BOX>* paCaption, BOOL bMeasureOnly, KRECT* pModelRect);
+                           BOOL bDrawText, std::vector<KCAPTION_BOX>* paCaption, BOOL bMeasureOnly, KRECT* pModelRect,
+                           int nBackground);
     void        RenderWindows(DWORD dwNow, DWORD dwInterval);
 
     int                          m_nID = 0;

@@ -135,6 +135,20 @@ QV3DVECTOR FromFile(const float* pf) { return Vec(pf[0], pf[1], -pf[2]); }
 
 void UpdateBounds(KMeshData* pMesh)
 {
+    pMesh->aBoneMin.assign(pMesh->aBone.size(), Vec(1e30f, 1e30f, 1e30f));
+    pMesh->aBoneMax.assign(pMesh->aBone.size(), Vec(-1e30f, -1e30f, -1e30f));
+    for (const KMESH_TRIANGLE& Triangle : pMesh->aTriangle)
+    {
+        if (Triangle.nBone < 0 || (size_t)Triangle.nBone >= pMesh->aBone.size())
+            continue;
+        QV3DVECTOR& vMin = pMesh->aBoneMin[Triangle.nBone];
+        QV3DVECTOR& vMax = pMesh->aBoneMax[Triangle.nBone];
+        for (const QV3DVECTOR& v : Triangle.aVertex)
+        {
+            vMin = Vec(std::min(vMin.x, v.x), std::min(vMin.y, v.y), std::min(vMin.z, v.z));
+            vMax = Vec(std::max(vMax.x, v.x), std::max(vMax.y, v.y), std::max(vMax.z, v.z));
+        }
+    }
     pMesh->vMin = Vec(0, 0, 0);
     pMesh->vMax = Vec(0, 0, 0);
     BOOL bFirst = TRUE;

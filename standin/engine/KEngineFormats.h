@@ -51,6 +51,10 @@ struct KMeshData
     std::vector<KTINT>          aTint;
     QV3DVECTOR                  vMin;       // bounding box of the triangles (model space)
     QV3DVECTOR                  vMax;
+    // per bone: the box of the triangles that follow it (model space, rest
+    // pose); an empty bone has min above max
+    std::vector<QV3DVECTOR>     aBoneMin;
+    std::vector<QV3DVECTOR>     aBoneMax;
 
     int FindBone(const char* pcszName) const;
     int FindSocket(const char* pcszName) const;

@@ -331,7 +331,8 @@ BOOL QV3DStandinRenderScene(IQV3DScene* piScene, int nWidth, int nHeight, std::v
     Frame.Resize(nWidth, nHeight, paPixel->data());
     if (paCaption)
         paCaption->clear();
-    (*it)->RenderInto(&Frame, nullptr, nullptr, 0, TRUE, paCaption, FALSE, nullptr);
+    Frame.DropBackground();   // these frames do not go to a window
+    (*it)->RenderInto(&Frame, nullptr, nullptr, 0, TRUE, paCaption, FALSE, nullptr, 0);
     return TRUE;
 }
 

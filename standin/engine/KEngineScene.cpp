@@ -152,6 +152,40 @@ void DrawGround(KFrame* pFrame, const KVIEW& View, const KMapData& Map)
     }
 }
 
+// What a posed model covers on the screen: the boxes of its bones' triangles,
+// each moved with its bone. FALSE when a box reaches behind the near plane
+// (then the whole picture counts).
+BOOL ProjectBounds(const KFrame& Frame, const KVIEW& View, const KEngineModel* pModel, const KPOSE& Pose, float fNear,
+                   KRECT* pRect)
+{
+    const KMeshData& Mesh = *pModel->m_pMesh;
+    for (size_t b = 0; b < Mesh.aBone.size() && b < Mesh.aBoneMin.size(); ++b)
+    {
+        const QV3DVECTOR& a = Mesh.aBoneMin[b];
+        const QV3DVECTOR& c = Mesh.aBoneMax[b];
+        if (a.x > c.x)
+            continue;
+        QV3DMATRIX World = MatMul(Pose.aBone[b], Pose.World);
+        float fMinX = 1e30f, fMinY = 1e30f, fMaxX = -1e30f, fMaxY = -1e30f;
+        for (int i = 0; i < 8; ++i)
+        {
+            float afClip[4];
+            ToClip(TransformCoord(Vec(i & 1 ? c.x : a.x, i & 2 ? c.y : a.y, i & 4 ? c.z : a.z), World), View.ViewProjection, afClip);
+            if (!(afClip[3] >= fNear * 0.999f))
+                return FALSE;
+            float x = (afClip[0] / afClip[3] + 1.0f) * 0.5f * (float)Frame.Width();
+            float y = (1.0f - afClip[1] / afClip[3]) * 0.5f * (float)Frame.Height();
+            fMinX = std::min(fMinX, x), fMaxX = std::max(fMaxX, x);
+            fMinY = std::min(fMinY, y), fMaxY = std::max(fMaxY, y);
+        }
+        const float fLimit = 1.0e6f;
+        if (!(fabsf(fMinX) < fLimit && fabsf(fMaxX) < fLimit && fabsf(fMinY) < fLimit && fabsf(fMaxY) < fLimit))
+            return FALSE;
+        pRect->Union(KRECT{(int)floorf(fMinX) - 2, (int)floorf(fMinY) - 2, (int)ceilf(fMaxX) + 3, (int)ceilf(fMaxY) + 3});
+    }
+    return TRUE;
+}
+
 // the model and everything bound or attached to it, each with its pose
 void CollectTree(const KEngineModel* pModel, const KPOSE* pParentPose, std::vector<std::pair<const KEngineModel*, KPOSE>>* paOut)
 {
@@ -379,7 +413,8 @@ IQV3DCamera* KEngineScene::GetCamera()
 }
 
 void KEngineScene::RenderInto(KFrame* pFrame, int (*pfnMeasure)(void*, const char*), void* pvMeasure, int nTextHeight,
-                              BOOL bDrawText, std::vector<KCAPTION_BOX>* paCaption, BOOL bMeasureOnly, KRECT* pModelRect)
+                              BOOL bDrawText, std::vector<KCAPTION_BOX>* paCaption, BOOL bMeasureOnly, KRECT* pModelRect,
+                              int nBackground)
 {
     if (pModelRect)
         *pModelRect = KRECT{0, 0, 0, 0};
@@ -406,14 +441,17 @@ void KEngineScene::RenderInto(KFrame* pFrame, int (*pfnMeasure)(void*, const cha
     memcpy(View.afAmbient, m_Map.afAmbient, sizeof(View.afAmbient));
 
     // the sky from the zenith colour at the top to the horizon colour at the bottom
-    if (!bMeasureOnly)
+    if (!bMeasureOnly && !(nBackground == 2 && pFrame->RestoreBackground()))
     {
         pFrame->ClearGradient(m_Map.afSkyColor[0], m_Map.afSkyColor[1]);
         DrawGround(pFrame, View, m_Map);
+        if (nBackground == 1)
+            pFrame->SaveBackground();
     }
     // what the models and their captions cover: the part of the picture that
     // changes while the camera stands still
     pFrame->BeginBounds(bMeasureOnly ? true : false);
+    BOOL bBoundsKnown = TRUE;
 
     // models bound or attached to another are drawn with their parent
     std::vector<std::pair<const KEngineModel*, KPOSE>> aDraw;
@@ -424,9 +462,12 @@ void KEngineScene::RenderInto(KFrame* pFrame, int (*pfnMeasure)(void*, const cha
     std::vector<std::pair<float, size_t>> aTranslucent;
     for (size_t i = 0; i < aDraw.size(); ++i)
     {
-        DrawModel(pFrame, View, aDraw[i].first, aDraw[i].second, bMeasureOnly ? 2 : 0);
+        KRECT ModelRect = {0, 0, 0, 0};
+        bBoundsKnown = bBoundsKnown && ProjectBounds(*pFrame, View, aDraw[i].first, aDraw[i].second, fNear, &ModelRect);
+        pFrame->AddBounds(ModelRect);
         if (bMeasureOnly)
             continue;
+        DrawModel(pFrame, View, aDraw[i].first, aDraw[i].second, 0);
         float afClip[4];
         QV3DVECTOR vCenter = TransformCoord((aDraw[i].first->m_pMesh->vMin + aDraw[i].first->m_pMesh->vMax) * 0.5f, aDraw[i].second.World);
         ToClip(vCenter, View.ViewProjection, afClip);
@@ -492,7 +533,7 @@ void KEngineScene::RenderInto(KFrame* pFrame, int (*pfnMeasure)(void*, const cha
     }
     KRECT Bounds = pFrame->EndBounds();
     if (pModelRect)
-        *pModelRect = Bounds;
+        *pModelRect = bBoundsKnown ? Bounds : pFrame->Whole();
 }
 
 void KEngineScene::RenderWindows(DWORD dwNow, DWORD dwInterval)
@@ -522,13 +563,14 @@ void KEngineScene::RenderWindows(DWORD dwNow, DWORD dwInterval)
             {
                 // what the models covered in the last frame and cover now
                 KRECT Now;
-                RenderInto(&m_Frame, Measure, pPresenter, pPresenter->GetTextHeight(), FALSE, nullptr, TRUE, &Now);
+                RenderInto(&m_Frame, Measure, pPresenter, pPresenter->GetTextHeight(), FALSE, nullptr, TRUE, &Now, 0);
                 Dirty = Output.ModelRect;
                 Dirty.Union(Now);
             }
             m_Frame.SetScissor(Dirty);
             KRECT ModelRect;
-            RenderInto(&m_Frame, Measure, pPresenter, pPresenter->GetTextHeight(), FALSE, &aCaption, FALSE, &ModelRect);
+            RenderInto(&m_Frame, Measure, pPresenter, pPresenter->GetTextHeight(), FALSE, &aCaption, FALSE, &ModelRect,
+                       bFull ? 1 : 2);
             KRECT Scissor = {Dirty.nLeft < 0 ? 0 : Dirty.nLeft, Dirty.nTop < 0 ? 0 : Dirty.nTop,
                              std::min(Dirty.nRight, nWidth), std::min(Dirty.nBottom, nHeight)};
             if (!Scissor.IsEmpty())

@@ -44,6 +44,28 @@ void KFrame::SetScissor(const KRECT& Rect)
     m_Scissor.nBottom = std::min(Rect.nBottom, m_nHeight);
 }
 
+void KFrame::SaveBackground()
+{
+    size_t uCount = (size_t)m_nWidth * m_nHeight;
+    m_aBackPixels.assign(m_pPixels, m_pPixels + uCount);
+    m_aBackDepth.assign(m_aDepth.begin(), m_aDepth.begin() + uCount);
+    m_bBackground = true;
+}
+
+bool KFrame::RestoreBackground()
+{
+    if (!m_bBackground || m_aBackPixels.size() != (size_t)m_nWidth * m_nHeight)
+        return false;
+    int nCount = m_Scissor.nRight - m_Scissor.nLeft;
+    for (int y = m_Scissor.nTop; y < m_Scissor.nBottom && nCount > 0; ++y)
+    {
+        size_t i = (size_t)y * m_nWidth + m_Scissor.nLeft;
+        memcpy(m_pPixels + i, &m_aBackPixels[i], nCount * sizeof(uint32_t));
+        memcpy(&m_aDepth[i], &m_aBackDepth[i], nCount * sizeof(float));
+    }
+    return true;
+}
+
 void KFrame::BeginBounds(bool bMeasureOnly)
 {
     m_bTrack       = true;
@@ -82,6 +104,8 @@ void KFrame::Resize(int nWidth, int nHeight, uint32_t* pPixels)
         m_pPixels = m_aOwnPixels.data();
     }
     // the depth buffer keeps its memory from frame to frame; ClearGradient clears it
+    if (m_aDepth.size() != uCount)
+        m_bBackground = false;
     m_aDepth.resize(uCount, 1.0f);
     m_Scissor = Whole();
 }
@@ -140,20 +164,6 @@ void KFrame::DrawTriangle(const float afClip[3][4], const float* pfColor, float 
         afScreen[i][1] = (1.0f - afPoly[i][1] * fInvW) * 0.5f * (float)m_nHeight;
         afScreen[i][2] = afPoly[i][2] * fInvW;
     }
-    if (m_bTrack)
-    {
-        float fMinX = afScreen[0][0], fMaxX = fMinX, fMinY = afScreen[0][1], fMaxY = fMinY;
-        for (int i = 1; i < nCount; ++i)
-        {
-            fMinX = std::min(fMinX, afScreen[i][0]), fMaxX = std::max(fMaxX, afScreen[i][0]);
-            fMinY = std::min(fMinY, afScreen[i][1]), fMaxY = std::max(fMaxY, afScreen[i][1]);
-        }
-        const float fLimit = 1.0e6f;
-        if (fabsf(fMinX) < fLimit && fabsf(fMaxX) < fLimit && fabsf(fMinY) < fLimit && fabsf(fMaxY) < fLimit)
-            AddBounds(KRECT{(int)floorf(fMinX) - 1, (int)floorf(fMinY) - 1, (int)ceilf(fMaxX) + 2, (int)ceilf(fMaxY) + 2});
-        if (m_bMeasureOnly)
-            return;
-    }
     uint32_t uColor = KPackColor(pfColor);
     for (int i = 1; i + 1 < nCount; ++i)
     {
@@ -200,25 +210,35 @@ void KFrame::RasterTriangle(const float v[3][3], uint32_t uColor, float fAlpha)
     const float fZy = afB[0] * v[0][2] + afB[1] * v[1][2] + afB[2] * v[2][2];
     const float fZ0 = afC[0] * v[0][2] + afC[1] * v[1][2] + afC[2] * v[2][2];
     const bool  bOpaque = fAlpha >= 0.999f;
+    // per edge: the reciprocal of its x slope, so a row's span costs no division
+    float afInvA[3];
+    for (int i = 0; i < 3; ++i)
+        afInvA[i] = afA[i] != 0.0f ? 1.0f / afA[i] : 0.0f;
+    const float fMinX = (float)nMinX, fMaxX = (float)nMaxX;
     for (int y = nMinY; y <= nMaxY; ++y)
     {
         // the row's span: the pixel centres where all three edge functions are >= 0
         float fy    = (float)y + 0.5f;
-        float fLeft = (float)nMinX, fRight = (float)nMaxX;
+        float fLeft = fMinX, fRight = fMaxX;
         bool  bEmpty = false;
-        for (int i = 0; i < 3 && !bEmpty; ++i)
+        for (int i = 0; i < 3; ++i)
         {
             float fRow = afB[i] * fy + afC[i];
             if (afA[i] > 0.0f)
-                fLeft = std::max(fLeft, ceilf(-fRow / afA[i] - 0.5f));
+                fLeft = std::max(fLeft, -fRow * afInvA[i] - 0.5f);
             else if (afA[i] < 0.0f)
-                fRight = std::min(fRight, floorf(-fRow / afA[i] - 0.5f));
+                fRight = std::min(fRight, -fRow * afInvA[i] - 0.5f);
             else if (fRow < 0.0f)
                 bEmpty = true;
         }
-        if (bEmpty || fLeft > fRight)
+        if (bEmpty || !(fLeft <= fRight))
             continue;
-        int nLeft = (int)fLeft, nRight = (int)fRight;
+        // both ends lie in the bounding box now, so the int conversions cannot overflow
+        int nLeft  = (int)fLeft;
+        nLeft += (float)nLeft < fLeft;      // ceiling
+        int nRight = (int)fRight;           // floor (fRight >= 0)
+        if (nLeft > nRight)
+            continue;
         size_t uRow = (size_t)y * m_nWidth;
         float     z0      = fZx * ((float)nLeft + 0.5f) + fZy * fy + fZ0;
         float* __restrict    pfDepth = &m_aDepth[uRow + nLeft];

@@ -31,8 +31,14 @@ public:
     void  SetScissor(const KRECT& Rect);
     KRECT Whole() const { return KRECT{0, 0, m_nWidth, m_nHeight}; }
 
-    // Between the two calls the frame notes the pixels triangles reach; with
-    // bMeasureOnly it notes them without drawing.
+    // The sky and ground of a frame, kept while the camera stands still: a
+    // partial frame copies them back instead of drawing them again.
+    void SaveBackground();
+    bool RestoreBackground();   // inside the scissor; false when none is kept
+    void DropBackground() { m_bBackground = false; }
+
+    // Between the two calls the frame notes the rectangles added and what
+    // FillRect covers; with bMeasureOnly FillRect only notes.
     void  BeginBounds(bool bMeasureOnly);
     KRECT EndBounds();
     void  AddBounds(const KRECT& Rect);
@@ -68,6 +74,9 @@ private:
     std::vector<uint32_t> m_aOwnPixels;
     std::vector<float>    m_aDepth;
     KRECT                 m_Scissor = {0, 0, 0, 0};
+    std::vector<uint32_t> m_aBackPixels;
+    std::vector<float>    m_aBackDepth;
+    bool                  m_bBackground = false;
     bool                  m_bTrack = false;
     bool                  m_bMeasureOnly = false;
     KRECT                 m_Bounds = {0, 0, 0, 0};
