@@ -3,6 +3,7 @@
 #include "platform/QVBase.h"
 #include "platform/QVCheck.h"
 
+#include <iterator>
 #include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -66,6 +67,7 @@ BOOL KCharacterMgr::LoadNpcTemplate()
 {
     BOOL          bResult   = FALSE;
     IQVTableFile* piTabFile = NULL;
+    int           nRow      = 2;
     char          szFileName[MAX_PATH];
     char          aszColumn[REPRESENT_ID_COLUMNS][32];
 
@@ -84,7 +86,9 @@ BOOL KCharacterMgr::LoadNpcTemplate()
     m_nCounts = piTabFile->GetRowCount() - 2;
     QVLOG_PROCESS_ERROR(m_nCounts > 0);
 
-    for (int nRow = 2; nRow < m_nCounts + 2; ++nRow)
+    // represent IDs mostly ascend with the rows: the place after the last
+    // one filed is tried first, which spares the search down the tree
+    for (auto itHint = m_CharacterMap.end(); nRow < m_nCounts + 2; ++nRow)
     {
         KCHARACTER_INFO CharacterInfo;
         memset(&CharacterInfo, 0, sizeof(CharacterInfo));
@@ -110,7 +114,7 @@ BOOL KCharacterMgr::LoadNpcTemplate()
                 continue;
             // the record already filed under the ID stays: the first
             // template met wins
-            m_CharacterMap.try_emplace(CharacterInfo.dwRepresentID, CharacterInfo);
+            itHint = std::next(m_CharacterMap.try_emplace(itHint, CharacterInfo.dwRepresentID, CharacterInfo));
         }
     }
 
