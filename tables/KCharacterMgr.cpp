@@ -3,11 +3,15 @@
 #include "platform/QVBase.h"
 #include "platform/QVCheck.h"
 
-#include <iterator>
+#include <algorithm>
 #include <limits.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -27,6 +31,21 @@ int ToInteger(const char* pcszText)
     if (llValue < INT_MIN)
         llValue = INT_MIN;
     return (int)llValue;
+}
+
+// The fields of a template's record from its row (the represent ID is
+// the caller's); fields left zero where a cell is missing.
+void ReadCharacter(IQVTableFile* piTabFile, int nRow, KCHARACTER_INFO* pInfo)
+{
+    piTabFile->ReadInt(nRow, "ID", 0, &pInfo->nID, 1);
+    piTabFile->ReadString(nRow, "Name", "", pInfo->szName, sizeof(pInfo->szName), 1);
+    piTabFile->ReadString(nRow, "Title", "", pInfo->szTitle, sizeof(pInfo->szTitle), 1);
+    piTabFile->ReadString(nRow, "MapName", "", pInfo->szMapName, sizeof(pInfo->szMapName), 1);
+    piTabFile->ReadInt(nRow, "ForceID", 0, &pInfo->nForceID, 1);
+    piTabFile->ReadInt(nRow, "Species", 0, &pInfo->nSpecies, 1);
+    piTabFile->ReadInt(nRow, "Level", 0, &pInfo->nLevel, 1);
+    piTabFile->ReadInt(nRow, "MaxLife", 0, &pInfo->nMaxLife, 1);
+    piTabFile->ReadInt(nRow, "MaxMana", 0, &pInfo->nMaxMana, 1);
 }
 
 }  // namespace
@@ -70,6 +89,8 @@ BOOL KCharacterMgr::LoadNpcTemplate()
     int           nRow      = 2;
     char          szFileName[MAX_PATH];
     char          aszColumn[REPRESENT_ID_COLUMNS][32];
+    // (represent ID << 32) | (row - 2) * 10 + column index
+    std::vector<uint64_t> aFiling;
 
     snprintf(szFileName, sizeof(szFileName), "%s", NPC_TEMPLATE_FILE);
 
@@ -86,36 +107,38 @@ BOOL KCharacterMgr::LoadNpcTemplate()
     m_nCounts = piTabFile->GetRowCount() - 2;
     QVLOG_PROCESS_ERROR(m_nCounts > 0);
 
-    // represent IDs mostly ascend with the rows: the place after the last
-    // one filed is tried first, which spares the search down the tree
-    for (auto itHint = m_CharacterMap.end(); nRow < m_nCounts + 2; ++nRow)
+    // First every row's represent IDs, each with where it was met (rows
+    // first, then columns); sorted, the first of each ID is the template
+    // filed under it. The records then go into the map in ascending order,
+    // each at its end: no search down the tree, and the records lie in
+    // memory in the order they are walked.
+    aFiling.reserve((size_t)m_nCounts * 2);
+    for (nRow = 2; nRow < m_nCounts + 2; ++nRow)
     {
-        KCHARACTER_INFO CharacterInfo;
-        memset(&CharacterInfo, 0, sizeof(CharacterInfo));
-
-        piTabFile->ReadInt(nRow, "ID", 0, &CharacterInfo.nID, 1);
-        piTabFile->ReadString(nRow, "Name", "", CharacterInfo.szName, sizeof(CharacterInfo.szName), 1);
-        piTabFile->ReadString(nRow, "Title", "", CharacterInfo.szTitle, sizeof(CharacterInfo.szTitle), 1);
-        piTabFile->ReadString(nRow, "MapName", "", CharacterInfo.szMapName, sizeof(CharacterInfo.szMapName), 1);
-        piTabFile->ReadInt(nRow, "ForceID", 0, &CharacterInfo.nForceID, 1);
-        piTabFile->ReadInt(nRow, "Species", 0, &CharacterInfo.nSpecies, 1);
-        piTabFile->ReadInt(nRow, "Level", 0, &CharacterInfo.nLevel, 1);
-        piTabFile->ReadInt(nRow, "MaxLife", 0, &CharacterInfo.nMaxLife, 1);
-        piTabFile->ReadInt(nRow, "MaxMana", 0, &CharacterInfo.nMaxMana, 1);
-
         for (int n = 1; n <= REPRESENT_ID_COLUMNS; ++n)
         {
             int nRepresentID = 0;
 
             piTabFile->ReadInt(nRow, aszColumn[n - 1], 0, &nRepresentID, 1);
-
-            CharacterInfo.dwRepresentID = (DWORD)nRepresentID;
-            if (CharacterInfo.dwRepresentID == 0)
+            if (nRepresentID == 0)
                 continue;
-            // the record already filed under the ID stays: the first
-            // template met wins
-            itHint = std::next(m_CharacterMap.try_emplace(itHint, CharacterInfo.dwRepresentID, CharacterInfo));
+            aFiling.push_back(((uint64_t)(DWORD)nRepresentID << 32) | ((uint64_t)(nRow - 2) * REPRESENT_ID_COLUMNS + (n - 1)));
         }
+    }
+    std::sort(aFiling.begin(), aFiling.end());
+
+    for (size_t i = 0; i < aFiling.size(); ++i)
+    {
+        DWORD dwRepresentID = (DWORD)(aFiling[i] >> 32);
+        if (i > 0 && (DWORD)(aFiling[i - 1] >> 32) == dwRepresentID)
+            continue;   // the template met first keeps the ID
+        nRow = (int)((aFiling[i] & 0xFFFFFFFFu) / REPRESENT_ID_COLUMNS) + 2;
+
+        // value-initialised: every field zero, as the table's defaults are
+        auto it = m_CharacterMap.emplace_hint(m_CharacterMap.end(), std::piecewise_construct,
+                                              std::forward_as_tuple(dwRepresentID), std::forward_as_tuple());
+        ReadCharacter(piTabFile, nRow, &it->second);
+        it->second.dwRepresentID = dwRepresentID;
     }
 
     bResult = TRUE;
