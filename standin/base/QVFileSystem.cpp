@@ -306,18 +306,32 @@ void ClearGroup(int nGroup, BOOL bAll)
 
 size_t QVNormaliseNameTo(const char* pcszName, size_t uLength, BOOL bLower, char* pszOut)
 {
-    const unsigned char* p    = (const unsigned char*)pcszName;
-    const unsigned char* pEnd = p + uLength;
-    size_t               uOut = 0;
+    const unsigned char* p             = (const unsigned char*)pcszName;
+    const unsigned char* pEnd          = p + uLength;
+    size_t               uOut          = 0;
+    BOOL                 bSegmentStart = TRUE;   // nothing written yet, or a '/' last
 
-    while (p < pEnd && *p)
+    while (p < pEnd)
     {
-        unsigned char c             = *p;
-        BOOL          bSegmentStart = uOut == 0 || pszOut[uOut - 1] == '/';
+        unsigned char c = *p;
+        // the common byte first: a letter, digit or other plain character
+        if (c != '/' && c != '\\' && c != '.' && c > 0 && c < 0x81)
+        {
+            if (bLower && (unsigned)(c - 'A') < 26u)
+                c = (unsigned char)(c - 'A' + 'a');
+            pszOut[uOut++] = (char)c;
+            bSegmentStart  = FALSE;
+            ++p;
+            continue;
+        }
+        if (c == 0)
+            break;
         if (c >= 0x81 && c <= 0xFE && p + 1 < pEnd && p[1])
         {
+            // a double-byte character; its trail byte is kept as it is
             pszOut[uOut++] = (char)c;
             pszOut[uOut++] = (char)p[1];
+            bSegmentStart  = p[1] == '/';
             p += 2;
             continue;
         }
@@ -325,6 +339,7 @@ size_t QVNormaliseNameTo(const char* pcszName, size_t uLength, BOOL bLower, char
         {
             if (!bSegmentStart)
                 pszOut[uOut++] = '/';
+            bSegmentStart = TRUE;
             ++p;
             continue;
         }
@@ -333,9 +348,8 @@ size_t QVNormaliseNameTo(const char* pcszName, size_t uLength, BOOL bLower, char
             p += 2;   // "./" names the folder it is in
             continue;
         }
-        if (bLower && c >= 'A' && c <= 'Z')
-            c = (unsigned char)(c - 'A' + 'a');
-        pszOut[uOut++] = (char)c;
+        pszOut[uOut++] = (char)c;   // a '.', or a lead byte without its trail
+        bSegmentStart  = FALSE;
         ++p;
     }
     pszOut[uOut] = '\0';

@@ -25,6 +25,10 @@
 #include <string>
 #include <vector>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace
 {
 
@@ -221,16 +225,14 @@ BOOL KTabFile::Load(char* pszText, size_t uSize)
     p          = (unsigned char*)pszText;
     uStart     = (uint32_t)uPos;
     Row.uStart = uStart;
-    for (;;)
-    {
-        uPos = FindControl(p, uPos, uSize);
-        if (uPos >= uSize)
-            break;
-        unsigned char c = p[uPos];
+
+    // a tab, line break or carriage return at uAt; FALSE when out of memory
+    auto Cut = [&](size_t uAt) -> BOOL {
+        unsigned char c = p[uAt];
         if (c == '\t')
         {
-            uint32_t uOffset = (uint32_t)uPos + 1 - uStart;
-            p[uPos] = '\0';
+            uint32_t uOffset = (uint32_t)uAt + 1 - uStart;
+            p[uAt] = '\0';
             if (!(Row.uCellCount & WIDE_ROW) && uOffset >= SHORT_ROW_LIMIT)
             {
                 // this row's cells start too far out for 16 bits: its
@@ -260,15 +262,45 @@ BOOL KTabFile::Load(char* pszText, size_t uSize)
         }
         else if (c == '\n')
         {
-            p[uPos] = '\0';
+            p[uAt] = '\0';
             m_aRow.push_back(Row);
-            uStart         = (uint32_t)uPos + 1;
+            uStart         = (uint32_t)uAt + 1;
             Row.uStart     = uStart;
             Row.uFirstCell = (uint32_t)m_uCell16Count;
             Row.uCellCount = 1;
         }
-        else if (c == '\r' && p[uPos + 1] == '\n')
-            p[uPos] = '\0';
+        else if (c == '\r' && p[uAt + 1] == '\n')
+            p[uAt] = '\0';
+        return TRUE;
+    };
+
+#ifdef __SSE2__
+    // sixteen bytes at a time: the places of every tab, line break and
+    // carriage return of the block at once
+    {
+        const __m128i vTab = _mm_set1_epi8('\t');
+        const __m128i vLF  = _mm_set1_epi8('\n');
+        const __m128i vCR  = _mm_set1_epi8('\r');
+        for (; uPos + 16 <= uSize; uPos += 16)
+        {
+            __m128i  vBytes = _mm_loadu_si128((const __m128i*)(p + uPos));
+            unsigned uMask  = (unsigned)_mm_movemask_epi8(_mm_or_si128(
+                _mm_or_si128(_mm_cmpeq_epi8(vBytes, vTab), _mm_cmpeq_epi8(vBytes, vLF)), _mm_cmpeq_epi8(vBytes, vCR)));
+            for (; uMask; uMask &= uMask - 1)
+            {
+                if (!Cut(uPos + (size_t)__builtin_ctz(uMask)))
+                    return FALSE;
+            }
+        }
+    }
+#endif
+    for (;;)
+    {
+        uPos = FindControl(p, uPos, uSize);
+        if (uPos >= uSize)
+            break;
+        if (!Cut(uPos))
+            return FALSE;
         ++uPos;
     }
     m_aRow.push_back(Row);
