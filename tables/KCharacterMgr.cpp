@@ -3,10 +3,15 @@
 #include "platform/QVBase.h"
 #include "platform/QVCheck.h"
 
+#include <algorithm>
 #include <limits.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -26,6 +31,74 @@ int ToInteger(const char* pcszText)
     if (llValue < INT_MIN)
         llValue = INT_MIN;
     return (int)llValue;
+}
+
+// The fields of a template's record from its row (the represent ID is
+// the caller's); fields left zero where a cell is missing.
+void ReadCharacter(IQVTableFile* piTabFile, int nRow, KCHARACTER_INFO* pInfo)
+{
+    piTabFile->ReadInt(nRow, "ID", 0, &pInfo->nID, 1);
+    piTabFile->ReadString(nRow, "Name", "", pInfo->szName, sizeof(pInfo->szName), 1);
+    piTabFile->ReadString(nRow, "Title", "", pInfo->szTitle, sizeof(pInfo->szTitle), 1);
+    piTabFile->ReadString(nRow, "MapName", "", pInfo->szMapName, sizeof(pInfo->szMapName), 1);
+    piTabFile->ReadInt(nRow, "ForceID", 0, &pInfo->nForceID, 1);
+    piTabFile->ReadInt(nRow, "Species", 0, &pInfo->nSpecies, 1);
+    piTabFile->ReadInt(nRow, "Level", 0, &pInfo->nLevel, 1);
+    piTabFile->ReadInt(nRow, "MaxLife", 0, &pInfo->nMaxLife, 1);
+    piTabFile->ReadInt(nRow, "MaxMana", 0, &pInfo->nMaxMana, 1);
+}
+
+// One half of the table's reads, for a second thread: the reader may be read
+// from two threads, and each half writes only its own vector or records.
+struct KLOAD_PART
+{
+    IQVTableFile*                                 piTabFile;
+    const char (*paszColumn)[32];                 // RepresentID1..10
+    int                                           nFirstRow;
+    int                                           nEndRow;
+    std::vector<uint64_t>                         aFiling;    // as in LoadNpcTemplate
+    const std::pair<KCHARACTER_INFO*, int>*       pFill;      // records to read, with their rows
+    size_t                                        uFillCount;
+};
+
+void GatherRepresentIDs(KLOAD_PART* pPart)
+{
+    for (int nRow = pPart->nFirstRow; nRow < pPart->nEndRow; ++nRow)
+    {
+        for (int n = 1; n <= REPRESENT_ID_COLUMNS; ++n)
+        {
+            int nRepresentID = 0;
+
+            pPart->piTabFile->ReadInt(nRow, pPart->paszColumn[n - 1], 0, &nRepresentID, 1);
+            if (nRepresentID == 0)
+                continue;
+            pPart->aFiling.push_back(((uint64_t)(DWORD)nRepresentID << 32) |
+                                     ((uint64_t)(nRow - 2) * REPRESENT_ID_COLUMNS + (n - 1)));
+        }
+    }
+}
+
+void FillRecords(KLOAD_PART* pPart)
+{
+    for (size_t i = 0; i < pPart->uFillCount; ++i)
+        ReadCharacter(pPart->piTabFile, pPart->pFill[i].second, pPart->pFill[i].first);
+}
+
+void GatherThread(void* pvPart) { GatherRepresentIDs((KLOAD_PART*)pvPart); }
+void FillThread(void* pvPart)   { FillRecords((KLOAD_PART*)pvPart); }
+
+// Runs pfnThread over both parts, the second on another thread when one can
+// be started.
+void RunInTwo(void (*pfnThread)(void*), KLOAD_PART* pFirst, KLOAD_PART* pSecond)
+{
+    KThread Thread;
+    BOOL    bThread = Thread.Create(pfnThread, pSecond);
+
+    pfnThread(pFirst);
+    if (bThread)
+        Thread.Destroy();
+    else
+        pfnThread(pSecond);
 }
 
 }  // namespace
@@ -66,8 +139,13 @@ BOOL KCharacterMgr::LoadNpcTemplate()
 {
     BOOL          bResult   = FALSE;
     IQVTableFile* piTabFile = NULL;
+    int           nRow      = 2;
     char          szFileName[MAX_PATH];
     char          aszColumn[REPRESENT_ID_COLUMNS][32];
+    // (represent ID << 32) | (row - 2) * 10 + column index
+    std::vector<uint64_t> aFiling;
+    // the records filed, with the rows they are read from
+    std::vector<std::pair<KCHARACTER_INFO*, int>> aFill;
 
     snprintf(szFileName, sizeof(szFileName), "%s", NPC_TEMPLATE_FILE);
 
@@ -84,34 +162,60 @@ BOOL KCharacterMgr::LoadNpcTemplate()
     m_nCounts = piTabFile->GetRowCount() - 2;
     QVLOG_PROCESS_ERROR(m_nCounts > 0);
 
-    for (int nRow = 2; nRow < m_nCounts + 2; ++nRow)
+    // First every row's represent IDs, each with where it was met (rows
+    // first, then columns); sorted, the first of each ID is the template
+    // filed under it. The records then go into the map in ascending order,
+    // each at its end: no search down the tree, and the records lie in
+    // memory in the order they are walked. The reads of both steps are
+    // shared with a second thread, half the rows or records each.
     {
-        KCHARACTER_INFO CharacterInfo;
-        memset(&CharacterInfo, 0, sizeof(CharacterInfo));
+        KLOAD_PART aPart[2];
+        int        nMiddle = 2 + m_nCounts / 2;
 
-        piTabFile->ReadInt(nRow, "ID", 0, &CharacterInfo.nID, 1);
-        piTabFile->ReadString(nRow, "Name", "", CharacterInfo.szName, sizeof(CharacterInfo.szName), 1);
-        piTabFile->ReadString(nRow, "Title", "", CharacterInfo.szTitle, sizeof(CharacterInfo.szTitle), 1);
-        piTabFile->ReadString(nRow, "MapName", "", CharacterInfo.szMapName, sizeof(CharacterInfo.szMapName), 1);
-        piTabFile->ReadInt(nRow, "ForceID", 0, &CharacterInfo.nForceID, 1);
-        piTabFile->ReadInt(nRow, "Species", 0, &CharacterInfo.nSpecies, 1);
-        piTabFile->ReadInt(nRow, "Level", 0, &CharacterInfo.nLevel, 1);
-        piTabFile->ReadInt(nRow, "MaxLife", 0, &CharacterInfo.nMaxLife, 1);
-        piTabFile->ReadInt(nRow, "MaxMana", 0, &CharacterInfo.nMaxMana, 1);
-
-        for (int n = 1; n <= REPRESENT_ID_COLUMNS; ++n)
+        for (int i = 0; i < 2; ++i)
         {
-            int nRepresentID = 0;
-
-            piTabFile->ReadInt(nRow, aszColumn[n - 1], 0, &nRepresentID, 1);
-
-            CharacterInfo.dwRepresentID = (DWORD)nRepresentID;
-            if (CharacterInfo.dwRepresentID == 0)
-                continue;
-            // the record already filed under the ID stays: the first
-            // template met wins
-            m_CharacterMap.try_emplace(CharacterInfo.dwRepresentID, CharacterInfo);
+            aPart[i].piTabFile  = piTabFile;
+            aPart[i].paszColumn = aszColumn;
+            aPart[i].nFirstRow  = i == 0 ? 2 : nMiddle;
+            aPart[i].nEndRow    = i == 0 ? nMiddle : m_nCounts + 2;
+            aPart[i].aFiling.reserve((size_t)(aPart[i].nEndRow - aPart[i].nFirstRow) * 2);
+            aPart[i].pFill      = NULL;
+            aPart[i].uFillCount = 0;
         }
+        RunInTwo(GatherThread, &aPart[0], &aPart[1]);
+        aFiling.swap(aPart[0].aFiling);
+        aFiling.insert(aFiling.end(), aPart[1].aFiling.begin(), aPart[1].aFiling.end());
+    }
+    std::sort(aFiling.begin(), aFiling.end());
+
+    aFill.reserve(aFiling.size());
+    for (size_t i = 0; i < aFiling.size(); ++i)
+    {
+        DWORD dwRepresentID = (DWORD)(aFiling[i] >> 32);
+        if (i > 0 && (DWORD)(aFiling[i - 1] >> 32) == dwRepresentID)
+            continue;   // the template met first keeps the ID
+        nRow = (int)((aFiling[i] & 0xFFFFFFFFu) / REPRESENT_ID_COLUMNS) + 2;
+
+        // value-initialised: every field zero, as the table's defaults are
+        auto it = m_CharacterMap.emplace_hint(m_CharacterMap.end(), std::piecewise_construct,
+                                              std::forward_as_tuple(dwRepresentID), std::forward_as_tuple());
+        it->second.dwRepresentID = dwRepresentID;
+        aFill.push_back(std::make_pair(&it->second, nRow));
+    }
+    {
+        KLOAD_PART aPart[2];
+        size_t     uHalf = aFill.size() / 2;
+
+        for (int i = 0; i < 2; ++i)
+        {
+            aPart[i].piTabFile  = piTabFile;
+            aPart[i].paszColumn = aszColumn;
+            aPart[i].nFirstRow  = 0;
+            aPart[i].nEndRow    = 0;
+            aPart[i].pFill      = aFill.data() + (i == 0 ? 0 : uHalf);
+            aPart[i].uFillCount = i == 0 ? uHalf : aFill.size() - uHalf;
+        }
+        RunInTwo(FillThread, &aPart[0], &aPart[1]);
     }
 
     bResult = TRUE;

@@ -32,6 +32,22 @@ BOOL QVReadGameFile(const char* pcszFileName, char** ppszBytes, DWORD* puSize);
 // are GBK text: the trail byte of a double-byte character is kept as it is.
 std::string QVNormaliseName(const char* pcszName, BOOL bLower);
 
+// The same rule over the first uLength bytes of pcszName (less when a NUL
+// byte comes first), written to pszOut, which holds at least uLength + 1
+// bytes (a normalised name is never longer than the name). Returns the
+// normalised length; pszOut is NUL-terminated. Allocates nothing.
+size_t QVNormaliseNameTo(const char* pcszName, size_t uLength, BOOL bLower, char* pszOut);
+
+// The hash package indexes file normalised names under (FNV-1a, mixed).
+inline uint32_t QVHashName(const char* pcName, size_t uLength)
+{
+    const unsigned char* p     = (const unsigned char*)pcName;
+    uint32_t             uHash = 2166136261u;
+    for (size_t i = 0; i < uLength; ++i)
+        uHash = (uHash ^ p[i]) * 16777619u;
+    return uHash ^ (uHash >> 15);
+}
+
 // Parses "atoi-like": optional white space and sign, then digits; values out
 // of range saturate. FALSE when there is no digit at all.
 BOOL QVParseInt(const char* pcszText, int* pnValue);

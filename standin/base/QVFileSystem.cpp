@@ -41,6 +41,7 @@ std::shared_mutex               s_Lock;          // guards everything below
 std::string                     s_strRoot;       // "" is the current directory
 std::string                     s_strFilePath;
 std::string                     s_strPriorRoot;
+std::string                     s_strLooseBase;  // the folder of loose files, separators fixed (GetLooseBase)
 int                             s_nFindFileMode   = 0;
 int                             s_nPackageVersion = 0;
 unsigned                        s_uSequence       = 0;
@@ -79,6 +80,24 @@ private:
 
 BOOL IsSeparator(char c) { return c == '/' || c == '\\'; }
 
+// Room for a name or path: on the stack for the usual lengths, so that an
+// existence check allocates nothing.
+class KPathBuffer
+{
+public:
+    char* Get(size_t uSize)
+    {
+        if (uSize <= sizeof(m_szInline))
+            return m_szInline;
+        m_strHeap.resize(uSize);
+        return &m_strHeap[0];
+    }
+
+private:
+    char        m_szInline[512];
+    std::string m_strHeap;
+};
+
 BOOL IsAbsolutePath(const char* pcszPath)
 {
 #ifdef _WIN32
@@ -107,6 +126,7 @@ std::string FixSeparators(const char* pcszPath)
 }
 
 // The folder loose game files are looked up in; the caller holds the lock.
+// Kept in s_strLooseBase whenever a path is set.
 std::string GetLooseBase()
 {
     if (!s_strPriorRoot.empty())
@@ -127,23 +147,51 @@ std::string JoinPath(const std::string& strFolder, const std::string& strName)
     return strFolder + "/" + strName;
 }
 
+void UpdateLooseBase()   // the caller holds the lock for writing
+{
+    s_strLooseBase = FixSeparators(GetLooseBase().c_str());
+}
+
 // Where a game path is on disk as a loose file.
 std::string GetLoosePath(const char* pcszFileName)
 {
     if (IsAbsolutePath(pcszFileName))
         return FixSeparators(pcszFileName);
     std::shared_lock<std::shared_mutex> Lock(s_Lock);
-    return JoinPath(FixSeparators(GetLooseBase().c_str()), QVNormaliseName(pcszFileName, FALSE));
+    return JoinPath(s_strLooseBase, QVNormaliseName(pcszFileName, FALSE));
 }
 
-BOOL IsLooseFile(const std::string& strPath)
+// The same path (uLength the name's length), built in pBuffer.
+const char* GetLoosePath(const char* pcszFileName, size_t uLength, KPathBuffer* pBuffer)
+{
+    char*  pszPath = NULL;
+    size_t uPos    = 0;
+
+    if (IsAbsolutePath(pcszFileName))
+    {
+        std::string strPath = FixSeparators(pcszFileName);
+        pszPath = pBuffer->Get(strPath.size() + 1);
+        memcpy(pszPath, strPath.c_str(), strPath.size() + 1);
+        return pszPath;
+    }
+    std::shared_lock<std::shared_mutex> Lock(s_Lock);
+    uPos    = s_strLooseBase.size();
+    pszPath = pBuffer->Get(uPos + 1 + uLength + 1);
+    memcpy(pszPath, s_strLooseBase.data(), uPos);
+    if (uPos && !IsSeparator(s_strLooseBase.back()))
+        pszPath[uPos++] = '/';
+    QVNormaliseNameTo(pcszFileName, uLength, FALSE, pszPath + uPos);
+    return pszPath;
+}
+
+BOOL IsLooseFile(const char* pcszPath)
 {
 #ifdef _WIN32
-    DWORD dwAttributes = GetFileAttributesA(strPath.c_str());
+    DWORD dwAttributes = GetFileAttributesA(pcszPath);
     return dwAttributes != INVALID_FILE_ATTRIBUTES && !(dwAttributes & FILE_ATTRIBUTE_DIRECTORY);
 #else
     struct stat Stat;
-    return stat(strPath.c_str(), &Stat) == 0 && S_ISREG(Stat.st_mode);
+    return stat(pcszPath, &Stat) == 0 && S_ISREG(Stat.st_mode);
 #endif
 }
 
@@ -160,7 +208,7 @@ int ReadLooseFile(const std::string& strPath, char** ppszBytes, DWORD* puSize)
     pFile = fopen(strPath.c_str(), "rb");
     if (!pFile)
     {
-        nResult = IsLooseFile(strPath) ? -1 : 0;
+        nResult = IsLooseFile(strPath.c_str()) ? -1 : 0;
         pcszReason = "it cannot be opened";
         goto Exit0;
     }
@@ -256,42 +304,68 @@ void ClearGroup(int nGroup, BOOL bAll)
 
 }  // namespace
 
-std::string QVNormaliseName(const char* pcszName, BOOL bLower)
+size_t QVNormaliseNameTo(const char* pcszName, size_t uLength, BOOL bLower, char* pszOut)
 {
-    std::string          strName;
-    const unsigned char* p = (const unsigned char*)pcszName;
+    const unsigned char* p             = (const unsigned char*)pcszName;
+    const unsigned char* pEnd          = p + uLength;
+    size_t               uOut          = 0;
+    BOOL                 bSegmentStart = TRUE;   // nothing written yet, or a '/' last
 
-    if (!p)
-        return strName;
-    strName.reserve(strlen(pcszName));
-    while (*p)
+    while (p < pEnd)
     {
         unsigned char c = *p;
-        BOOL          bSegmentStart = strName.empty() || strName.back() == '/';
-        if (c >= 0x81 && c <= 0xFE && p[1])
+        // the common byte first: a letter, digit or other plain character
+        if (c != '/' && c != '\\' && c != '.' && c > 0 && c < 0x81)
         {
-            strName.push_back((char)c);
-            strName.push_back((char)p[1]);
+            if (bLower && (unsigned)(c - 'A') < 26u)
+                c = (unsigned char)(c - 'A' + 'a');
+            pszOut[uOut++] = (char)c;
+            bSegmentStart  = FALSE;
+            ++p;
+            continue;
+        }
+        if (c == 0)
+            break;
+        if (c >= 0x81 && c <= 0xFE && p + 1 < pEnd && p[1])
+        {
+            // a double-byte character; its trail byte is kept as it is
+            pszOut[uOut++] = (char)c;
+            pszOut[uOut++] = (char)p[1];
+            bSegmentStart  = p[1] == '/';
             p += 2;
             continue;
         }
         if (IsSeparator((char)c))
         {
             if (!bSegmentStart)
-                strName.push_back('/');
+                pszOut[uOut++] = '/';
+            bSegmentStart = TRUE;
             ++p;
             continue;
         }
-        if (c == '.' && bSegmentStart && IsSeparator((char)p[1]))
+        if (c == '.' && bSegmentStart && p + 1 < pEnd && IsSeparator((char)p[1]))
         {
             p += 2;   // "./" names the folder it is in
             continue;
         }
-        if (bLower && c >= 'A' && c <= 'Z')
-            c = (unsigned char)(c - 'A' + 'a');
-        strName.push_back((char)c);
+        pszOut[uOut++] = (char)c;   // a '.', or a lead byte without its trail
+        bSegmentStart  = FALSE;
         ++p;
     }
+    pszOut[uOut] = '\0';
+    return uOut;
+}
+
+std::string QVNormaliseName(const char* pcszName, BOOL bLower)
+{
+    std::string strName;
+    size_t      uLength = 0;
+
+    if (!pcszName)
+        return strName;
+    uLength = strlen(pcszName);
+    strName.resize(uLength + 1);
+    strName.resize(QVNormaliseNameTo(pcszName, uLength, bLower, &strName[0]));
     return strName;
 }
 
@@ -330,6 +404,7 @@ extern "C" QVBASE_API int g_SetRootPath(const char* pszRootPath)
 {
     std::unique_lock<std::shared_mutex> Lock(s_Lock);
     s_strRoot = pszRootPath ? pszRootPath : "";
+    UpdateLooseBase();
     return TRUE;
 }
 
@@ -337,6 +412,7 @@ extern "C" QVBASE_API int g_SetFilePath(const char* pszFilePath)
 {
     std::unique_lock<std::shared_mutex> Lock(s_Lock);
     s_strFilePath = pszFilePath ? QVNormaliseName(pszFilePath, FALSE) : "";
+    UpdateLooseBase();
     return TRUE;
 }
 
@@ -344,6 +420,7 @@ extern "C" QVBASE_API int g_SetPriorRootPath(const char* pszPriorRootPath)
 {
     std::unique_lock<std::shared_mutex> Lock(s_Lock);
     s_strPriorRoot = pszPriorRootPath ? pszPriorRootPath : "";
+    UpdateLooseBase();
     return TRUE;
 }
 
@@ -356,20 +433,27 @@ extern "C" QVBASE_API int g_SetFindFileMode(int nMode)
 
 extern "C" QVBASE_API int g_IsFileExist(const char* pszFileName)
 {
+    KPathBuffer Buffer;
+    size_t      uLength = 0;
+
     if (!pszFileName || !pszFileName[0])
         return FALSE;
-    // a package lookup costs no system call: asked first
+    uLength = strlen(pszFileName);
+    // a package lookup costs no system call: asked first, with the name
+    // normalised and hashed once for every package
     if (!IsAbsolutePath(pszFileName))
     {
-        std::string                         strName = QVNormaliseName(pszFileName, TRUE);
+        char*                               pszName = Buffer.Get(uLength + 1);
+        size_t                              uName   = QVNormaliseNameTo(pszFileName, uLength, TRUE, pszName);
+        uint32_t                            uHash   = QVHashName(pszName, uName);
         std::shared_lock<std::shared_mutex> Lock(s_Lock);
         for (const REGISTERED_PACKAGE& Registered : s_aPackage)
         {
-            if (Registered.pPackage->HasEntry(strName))
+            if (Registered.pPackage->HasEntry(pszName, uName, uHash))
                 return TRUE;
         }
     }
-    return IsLooseFile(GetLoosePath(pszFileName));
+    return IsLooseFile(GetLoosePath(pszFileName, uLength, &Buffer));
 }
 
 extern "C" QVBASE_API IQVDataFile* g_OpenFile(const char* pszFileName, int /*nMode*/, int /*nFlags*/)

@@ -70,7 +70,9 @@ KPackage::~KPackage()
 BOOL KPackage::Refuse(const char* pcszReason)
 {
     QVLogPrintf(QVLOG_ERR, "Package \"%s\" refused: %s\n", m_strName.c_str(), pcszReason);
-    m_Entries.clear();
+    m_aEntry.clear();
+    m_aName.clear();
+    m_aSlot.clear();
     return FALSE;
 }
 
@@ -187,7 +189,14 @@ BOOL KPackage::ReadDirectory()
         return Refuse("the central directory cannot be read");
     m_uDataEnd = uDirectoryOffset;
 
-    m_Entries.reserve(uEntries);
+    {
+        size_t uSlots = 16;
+        while (uSlots < (size_t)uEntries * 2)
+            uSlots *= 2;
+        m_aSlot.assign(uSlots, 0);
+    }
+    m_aEntry.reserve(uEntries);
+    m_aName.reserve(uDirectorySize);
     for (uint32_t uIndex = 0; uIndex < uEntries; ++uIndex)
     {
         const unsigned char* p = aDirectory.data() + uPos;
@@ -214,40 +223,61 @@ BOOL KPackage::ReadDirectory()
             snprintf(szReason, sizeof(szReason), "central directory entry %u runs past the directory", uIndex + 1);
             return Refuse(szReason);
         }
-        std::string strRawName((const char*)p + ZIP_CENTRAL_HEADER_SIZE, Entry.wNameLength);
+        const char* pcRawName = (const char*)p + ZIP_CENTRAL_HEADER_SIZE;
+        int         nNameShown = Entry.wNameLength < 200 ? (int)Entry.wNameLength : 200;   // for the log lines below
         uPos += ZIP_CENTRAL_HEADER_SIZE + Entry.wNameLength + wExtra + wComment;
 
         if (Entry.uCompressedSize == 0xFFFFFFFF || Entry.uSize == 0xFFFFFFFF || Entry.uLocalOffset == 0xFFFFFFFF)
             return Refuse("ZIP64 archives are not supported");
         if (Entry.wFlags & ZIP_FLAG_ENCRYPTED)
         {
-            snprintf(szReason, sizeof(szReason), "entry \"%.200s\" is encrypted", strRawName.c_str());
+            snprintf(szReason, sizeof(szReason), "entry \"%.*s\" is encrypted", nNameShown, pcRawName);
             return Refuse(szReason);
         }
         if (Entry.wMethod != ZIP_METHOD_STORED && Entry.wMethod != ZIP_METHOD_DEFLATED)
         {
-            snprintf(szReason, sizeof(szReason), "entry \"%.150s\" uses compression method %u (only stored and deflated are read)",
-                     strRawName.c_str(), (unsigned)Entry.wMethod);
+            snprintf(szReason, sizeof(szReason), "entry \"%.*s\" uses compression method %u (only stored and deflated are read)",
+                     nNameShown < 150 ? nNameShown : 150, pcRawName, (unsigned)Entry.wMethod);
             return Refuse(szReason);
         }
         if (Entry.wMethod == ZIP_METHOD_STORED && Entry.uCompressedSize != Entry.uSize)
         {
-            snprintf(szReason, sizeof(szReason), "stored entry \"%.200s\" has two different sizes", strRawName.c_str());
+            snprintf(szReason, sizeof(szReason), "stored entry \"%.*s\" has two different sizes", nNameShown, pcRawName);
             return Refuse(szReason);
         }
         if ((uint64_t)Entry.uLocalOffset + ZIP_LOCAL_HEADER_SIZE + Entry.wNameLength + Entry.uCompressedSize > m_uDataEnd)
         {
-            snprintf(szReason, sizeof(szReason), "entry \"%.200s\" claims more bytes than the file holds", strRawName.c_str());
+            snprintf(szReason, sizeof(szReason), "entry \"%.*s\" claims more bytes than the file holds", nNameShown, pcRawName);
             return Refuse(szReason);
         }
 
-        // folders are not files; a name met twice keeps its first entry
-        if (strRawName.empty() || strRawName.back() == '/' || strRawName.back() == '\\')
+        // folders are not files
+        if (Entry.wNameLength == 0 || pcRawName[Entry.wNameLength - 1] == '/' || pcRawName[Entry.wNameLength - 1] == '\\')
             continue;
-        std::string strName = QVNormaliseName(strRawName.c_str(), TRUE);
-        if (strName.empty() || strName.size() != strlen(strName.c_str()))
+        if (memchr(pcRawName, '\0', Entry.wNameLength))
             continue;   // a name with a NUL byte can never be asked for
-        m_Entries.emplace(std::move(strName), Entry);
+        {
+            size_t uNameOffset = m_aName.size();
+            size_t uNameLength = 0;
+            m_aName.resize(uNameOffset + Entry.wNameLength + 1);
+            uNameLength = QVNormaliseNameTo(pcRawName, Entry.wNameLength, TRUE, &m_aName[uNameOffset]);
+            m_aName.resize(uNameOffset + uNameLength);
+            Entry.uNameOffset = (uint32_t)uNameOffset;
+            Entry.uNameLength = (uint32_t)uNameLength;
+            Entry.uNameHash   = QVHashName(&m_aName[uNameOffset], uNameLength);
+            // a name met twice keeps its first entry
+            if (uNameLength == 0 || FindEntry(&m_aName[uNameOffset], uNameLength, Entry.uNameHash))
+            {
+                m_aName.resize(uNameOffset);
+                continue;
+            }
+            m_aEntry.push_back(Entry);
+            size_t uMask = m_aSlot.size() - 1;
+            size_t i     = Entry.uNameHash & uMask;
+            while (m_aSlot[i] != 0)
+                i = (i + 1) & uMask;
+            m_aSlot[i] = (uint32_t)m_aEntry.size();
+        }
     }
 
     bResult = TRUE;
@@ -257,15 +287,15 @@ BOOL KPackage::ReadDirectory()
 std::vector<std::string> KPackage::GetEntryNames() const
 {
     std::vector<std::string> aName;
-    aName.reserve(m_Entries.size());
-    for (const auto& Entry : m_Entries)
-        aName.push_back(Entry.first);
+    aName.reserve(m_aEntry.size());
+    for (const ENTRY& Entry : m_aEntry)
+        aName.push_back(std::string(&m_aName[Entry.uNameOffset], Entry.uNameLength));
     return aName;
 }
 
 BOOL KPackage::HasEntry(const std::string& strNormalised) const
 {
-    return m_Entries.find(strNormalised) != m_Entries.end();
+    return FindEntry(strNormalised.data(), strNormalised.size(), QVHashName(strNormalised.data(), strNormalised.size())) != NULL;
 }
 
 BOOL KPackage::ReadEntry(const std::string& strNormalised, char** ppszBytes, DWORD* puSize)
@@ -279,12 +309,13 @@ BOOL KPackage::ReadEntry(const std::string& strNormalised, char** ppszBytes, DWO
     uint16_t                   wLocalFlags = 0;
     z_stream                   Stream;
     int                        nRetCode = 0;
-    auto                       it = m_Entries.find(strNormalised);
+    const ENTRY*               pEntry = FindEntry(strNormalised.data(), strNormalised.size(),
+                                                  QVHashName(strNormalised.data(), strNormalised.size()));
 
-    if (it == m_Entries.end())
+    if (!pEntry)
         goto Exit0;
     {
-        const ENTRY& Entry = it->second;
+        const ENTRY& Entry = *pEntry;
 
         if (Entry.uSize > QV_MAX_FILE_SIZE)
         {

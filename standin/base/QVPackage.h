@@ -1,6 +1,8 @@
 // KPackage: one ZIP package of the game. Its central directory is read once
 // when it is opened, into a hash map of normalised entry names (lower case,
-// '/' separators), so a lookup costs no file access. Only stored and
+// '/' separators), so a lookup costs no file access and no allocation: the
+// names sit in one block, the slots of an open-addressing table hold entry
+// indexes, and a name hashed once (QVHashName) can be asked of every package. Only stored and
 // deflated entries without encryption are read; ZIP64 is refused. Every
 // size and offset taken from the file is checked against the file before it
 // is used; a package that lies is refused with a log line naming it.
@@ -10,9 +12,9 @@
 
 #include <stdint.h>
 #include <stdio.h>
+#include <string.h>
 #include <mutex>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 class KPackage
@@ -25,11 +27,16 @@ public:
     BOOL OpenMemory(const void* pvBytes, size_t uSize, const char* pcszName);  // the same over bytes (not copied)
 
     BOOL HasEntry(const std::string& strNormalised) const;      // name as QVNormaliseName(name, TRUE) gives it
+    // The same for a name of uLength bytes whose QVHashName is uHash.
+    BOOL HasEntry(const char* pcszNormalised, size_t uLength, uint32_t uHash) const
+    {
+        return FindEntry(pcszNormalised, uLength, uHash) != NULL;
+    }
     // The entry's bytes, malloc'ed with one NUL byte past the end; logs and
     // FALSE when the entry is missing or its data lies.
     BOOL ReadEntry(const std::string& strNormalised, char** ppszBytes, DWORD* puSize);
 
-    size_t             GetEntryCount() const { return m_Entries.size(); }
+    size_t             GetEntryCount() const { return m_aEntry.size(); }
     std::vector<std::string> GetEntryNames() const;            // normalised, in no particular order
     const std::string& GetName() const { return m_strName; }
 
@@ -42,9 +49,28 @@ private:
         uint32_t uCRC;
         uint16_t wMethod;
         uint16_t wFlags;
-        uint16_t wNameLength;
+        uint16_t wNameLength;   // of the raw name in the archive
+        uint32_t uNameOffset;   // of the normalised name in m_aName
+        uint32_t uNameLength;
+        uint32_t uNameHash;
     };
 
+    const ENTRY* FindEntry(const char* pcszNormalised, size_t uLength, uint32_t uHash) const
+    {
+        if (m_aSlot.empty())
+            return NULL;
+        size_t uMask = m_aSlot.size() - 1;
+        for (size_t i = uHash & uMask;; i = (i + 1) & uMask)
+        {
+            uint32_t uSlot = m_aSlot[i];
+            if (uSlot == 0)
+                return NULL;
+            const ENTRY& Entry = m_aEntry[uSlot - 1];
+            if (Entry.uNameHash == uHash && Entry.uNameLength == uLength &&
+                memcmp(&m_aName[Entry.uNameOffset], pcszNormalised, uLength) == 0)
+                return &Entry;
+        }
+    }
     BOOL ReadAt(uint64_t uOffset, void* pvBuffer, size_t uSize);
     BOOL ReadDirectory();
     BOOL Refuse(const char* pcszReason);
@@ -57,6 +83,8 @@ private:
     const unsigned char*                   m_pbyMemory;
     uint64_t                               m_uFileSize;
     uint64_t                               m_uDataEnd;        // where the entries' data must end: the directory's start
-    std::unordered_map<std::string, ENTRY> m_Entries;
+    std::vector<ENTRY>                     m_aEntry;          // the files, first of equal names only
+    std::vector<char>                      m_aName;           // their normalised names, one after another
+    std::vector<uint32_t>                  m_aSlot;           // power-of-two table of entry index + 1; 0: empty
     std::mutex                             m_Lock;            // one reader of m_pFile at a time
 };

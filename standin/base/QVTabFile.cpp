@@ -2,8 +2,11 @@
 // buffer; tabs and line breaks are overwritten with NUL in place, so every
 // cell is a C string in that buffer. A row keeps where it starts and where
 // its cells' offsets are; a row shorter than 64 KiB keeps them as 16-bit
-// offsets from its start (the common case), a longer one as 32-bit offsets.
-// The column names of row 1 go into a hash map once.
+// offsets from its start (the common case), a row whose cells start past
+// 64 KiB as 32-bit offsets. The column names of row 1 go into a hash map
+// once, and a small cache keyed by the address of the name asked for saves
+// hashing it again: a caller reading every row asks the same names, from the
+// same buffers, for each row.
 //
 // Rows: the file is cut at each line break ("\n" or "\r\n"); every piece is
 // a row, also the empty piece after a final line break. So a file of a
@@ -14,12 +17,17 @@
 
 #include "standin/base/QVBasePrivate.h"
 
+#include <atomic>
 #include <limits.h>
 #include <new>
 #include <stdlib.h>
 #include <string.h>
 #include <string>
 #include <vector>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace
 {
@@ -97,11 +105,45 @@ private:
     std::vector<SLOT> m_aSlot;
 };
 
+// Where the next byte below 14 (a tab, a line break, or another control
+// byte) is, from uPos on, a word at a time; uSize when there is none.
+inline size_t FindControl(const unsigned char* p, size_t uPos, size_t uSize)
+{
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    const size_t ONES = ~(size_t)0 / 255;
+    while (uPos + sizeof(size_t) <= uSize)
+    {
+        size_t uWord = 0;
+        memcpy(&uWord, p + uPos, sizeof(uWord));
+        // the lowest flagged byte is exactly the first one below 14 (a
+        // borrow only flags bytes above it)
+        size_t uMask = (uWord - ONES * 14) & ~uWord & (ONES * 0x80);
+        if (uMask)
+            return uPos + (size_t)__builtin_ctzll((unsigned long long)uMask) / 8;
+        uPos += sizeof(size_t);
+    }
+#endif
+    while (uPos < uSize && p[uPos] >= 14)
+        ++uPos;
+    return uPos;
+}
+
 class KTabFile final : public IQVTableFile
 {
 public:
-    KTabFile() : m_pszText(NULL), m_uTextSize(0) {}
-    ~KTabFile() { free(m_pszText); }
+    KTabFile() : m_pszText(NULL), m_uTextSize(0), m_pCell16(NULL), m_uCell16Count(0)
+    {
+        for (CACHED_COLUMN& Cached : m_aCachedColumn)
+        {
+            Cached.pcszKey.store(NULL, std::memory_order_relaxed);
+            Cached.nColumn.store(-1, std::memory_order_relaxed);
+        }
+    }
+    ~KTabFile()
+    {
+        free(m_pszText);
+        free(m_pCell16);
+    }
 
     BOOL Load(char* pszText, size_t uSize);   // takes the buffer (malloc'ed, uSize + 1 bytes)
 
@@ -118,50 +160,49 @@ private:
     struct ROW
     {
         uint32_t uStart;        // offset of the row's first cell in m_pszText
-        uint32_t uFirstCell;    // index of the offset of its second cell in m_aCell16 or m_aCell32
+        uint32_t uFirstCell;    // index of the offset of its second cell in m_pCell16 or m_aCell32
         uint32_t uCellCount;    // cells in the row; the top bit set: offsets in m_aCell32
     };
 
     enum { WIDE_ROW = 0x80000000u, SHORT_ROW_LIMIT = 0x10000 };
 
+    enum { COLUMN_CACHE_BITS = 8, COLUMN_CACHE_SIZE = 1 << COLUMN_CACHE_BITS, COLUMN_CACHE_PROBES = 4 };
+
+    // Relaxed atomics: a table may be read from two threads. A slot read
+    // half old, half new still only gives an index Find gave, and it is
+    // checked against the name.
+    struct CACHED_COLUMN
+    {
+        std::atomic<const char*> pcszKey;   // the address of the name asked for; NULL: free
+        std::atomic<int>         nColumn;
+    };
+
     const char* GetCell(int nRow, const char* pszColumn) const;
-    void        AddRow(uint32_t uStart, uint32_t uEnd, const std::vector<uint32_t>& aOffset);
+    int         FindColumn(const char* pszColumn) const;
+    BOOL        IsColumnName(int nColumn, const char* pszColumn) const;
+    const char* GetHeaderCell(uint32_t uCell) const;
 
-    char*                                     m_pszText;
-    size_t                                    m_uTextSize;
-    std::vector<ROW>                          m_aRow;
-    std::vector<uint16_t>                     m_aCell16;
-    std::vector<uint32_t>                     m_aCell32;
-    KColumnIndex                              m_Columns;
+    char*                 m_pszText;
+    size_t                m_uTextSize;
+    std::vector<ROW>      m_aRow;
+    uint16_t*             m_pCell16;          // malloc'ed, m_uCell16Count offsets
+    size_t                m_uCell16Count;
+    std::vector<uint32_t> m_aCell32;
+    KColumnIndex          m_Columns;
+    // Column indexes found before, by the address of the name asked for; an
+    // entry is trusted only when the name at that index is the one asked for
+    // (a buffer may hold another name by now). Only indexes Find gave are
+    // stored, so an equal name there is the first of its name.
+    mutable CACHED_COLUMN m_aCachedColumn[COLUMN_CACHE_SIZE];
 };
-
-void KTabFile::AddRow(uint32_t uStart, uint32_t uEnd, const std::vector<uint32_t>& aOffset)
-{
-    ROW Row;
-    Row.uStart     = uStart;
-    Row.uCellCount = (uint32_t)aOffset.size() + 1;
-    if (uEnd - uStart < SHORT_ROW_LIMIT)
-    {
-        Row.uFirstCell = (uint32_t)m_aCell16.size();
-        for (uint32_t uOffset : aOffset)
-            m_aCell16.push_back((uint16_t)(uOffset - uStart));
-    }
-    else
-    {
-        Row.uFirstCell = (uint32_t)m_aCell32.size();
-        Row.uCellCount |= WIDE_ROW;
-        for (uint32_t uOffset : aOffset)
-            m_aCell32.push_back(uOffset - uStart);
-    }
-    m_aRow.push_back(Row);
-}
 
 BOOL KTabFile::Load(char* pszText, size_t uSize)
 {
-    std::vector<uint32_t> aOffset;   // the current row's cell starts (after the first)
-    size_t                uPos   = 0;
-    uint32_t              uStart = 0;
-    unsigned char*        p      = NULL;
+    size_t         uPos        = 0;
+    uint32_t       uStart      = 0;
+    unsigned char* p           = NULL;
+    size_t         uCapacity   = 0;
+    ROW            Row         = {0, 0, 1};
 
     m_pszText   = pszText;
     m_uTextSize = uSize;
@@ -173,55 +214,179 @@ BOOL KTabFile::Load(char* pszText, size_t uSize)
     if (uPos == uSize)
         return TRUE;   // an empty table has no rows
 
+    // a guess at the offsets a table of short cells needs; grown when short,
+    // cut to size at the end
+    uCapacity = uSize / 4 + 16;
+    m_pCell16 = (uint16_t*)malloc(uCapacity * sizeof(uint16_t));
+    if (!m_pCell16)
+        return FALSE;
     m_aRow.reserve(uSize / 64 + 1);
-    m_aCell16.reserve(uSize / 4 + 1);
-    p      = (unsigned char*)pszText;
-    uStart = (uint32_t)uPos;
-    for (; uPos < uSize; ++uPos)
-    {
-        unsigned char c = p[uPos];
-        if (c > '\r')
-            continue;
+
+    p          = (unsigned char*)pszText;
+    uStart     = (uint32_t)uPos;
+    Row.uStart = uStart;
+
+    // a tab, line break or carriage return at uAt; FALSE when out of memory
+    auto Cut = [&](size_t uAt) -> BOOL {
+        unsigned char c = p[uAt];
         if (c == '\t')
         {
-            p[uPos] = '\0';
-            aOffset.push_back((uint32_t)uPos + 1);
+            uint32_t uOffset = (uint32_t)uAt + 1 - uStart;
+            p[uAt] = '\0';
+            if (!(Row.uCellCount & WIDE_ROW) && uOffset >= SHORT_ROW_LIMIT)
+            {
+                // this row's cells start too far out for 16 bits: its
+                // offsets so far move to the wide ones
+                uint32_t uFirst = (uint32_t)m_aCell32.size();
+                for (size_t i = Row.uFirstCell; i < m_uCell16Count; ++i)
+                    m_aCell32.push_back(m_pCell16[i]);
+                m_uCell16Count  = Row.uFirstCell;
+                Row.uFirstCell  = uFirst;
+                Row.uCellCount |= WIDE_ROW;
+            }
+            if (Row.uCellCount & WIDE_ROW)
+                m_aCell32.push_back(uOffset);
+            else
+            {
+                if (m_uCell16Count == uCapacity)
+                {
+                    uint16_t* pGrown = (uint16_t*)realloc(m_pCell16, uCapacity * 2 * sizeof(uint16_t));
+                    if (!pGrown)
+                        return FALSE;
+                    m_pCell16  = pGrown;
+                    uCapacity *= 2;
+                }
+                m_pCell16[m_uCell16Count++] = (uint16_t)uOffset;
+            }
+            ++Row.uCellCount;
         }
         else if (c == '\n')
         {
-            p[uPos] = '\0';
-            AddRow(uStart, (uint32_t)uPos, aOffset);
-            aOffset.clear();
-            uStart = (uint32_t)uPos + 1;
+            p[uAt] = '\0';
+            m_aRow.push_back(Row);
+            uStart         = (uint32_t)uAt + 1;
+            Row.uStart     = uStart;
+            Row.uFirstCell = (uint32_t)m_uCell16Count;
+            Row.uCellCount = 1;
         }
-        else if (c == '\r' && p[uPos + 1] == '\n')
-            p[uPos] = '\0';
+        else if (c == '\r' && p[uAt + 1] == '\n')
+            p[uAt] = '\0';
+        return TRUE;
+    };
+
+#ifdef __SSE2__
+    // sixteen bytes at a time: the places of every tab, line break and
+    // carriage return of the block at once
+    {
+        const __m128i vTab = _mm_set1_epi8('\t');
+        const __m128i vLF  = _mm_set1_epi8('\n');
+        const __m128i vCR  = _mm_set1_epi8('\r');
+        for (; uPos + 16 <= uSize; uPos += 16)
+        {
+            __m128i  vBytes = _mm_loadu_si128((const __m128i*)(p + uPos));
+            unsigned uMask  = (unsigned)_mm_movemask_epi8(_mm_or_si128(
+                _mm_or_si128(_mm_cmpeq_epi8(vBytes, vTab), _mm_cmpeq_epi8(vBytes, vLF)), _mm_cmpeq_epi8(vBytes, vCR)));
+            for (; uMask; uMask &= uMask - 1)
+            {
+                if (!Cut(uPos + (size_t)__builtin_ctz(uMask)))
+                    return FALSE;
+            }
+        }
     }
-    AddRow(uStart, (uint32_t)uSize, aOffset);
+#endif
+    for (;;)
+    {
+        uPos = FindControl(p, uPos, uSize);
+        if (uPos >= uSize)
+            break;
+        if (!Cut(uPos))
+            return FALSE;
+        ++uPos;
+    }
+    m_aRow.push_back(Row);
     m_aRow.shrink_to_fit();
-    m_aCell16.shrink_to_fit();
     m_aCell32.shrink_to_fit();
+    if (m_uCell16Count < uCapacity)
+    {
+        uint16_t* pCut = (uint16_t*)realloc(m_pCell16, (m_uCell16Count ? m_uCell16Count : 1) * sizeof(uint16_t));
+        if (pCut)
+            m_pCell16 = pCut;
+    }
 
     // column names: the first of two equal names is the one found
     const ROW& Header = m_aRow[0];
     m_Columns.Build(Header.uCellCount & ~WIDE_ROW);
     for (uint32_t uCell = 0; uCell < (Header.uCellCount & ~WIDE_ROW); ++uCell)
     {
-        uint32_t uOffset = uCell == 0 ? 0
-                           : (Header.uCellCount & WIDE_ROW) ? m_aCell32[Header.uFirstCell + uCell - 1]
-                                                            : m_aCell16[Header.uFirstCell + uCell - 1];
-        const char* pcszName = m_pszText + Header.uStart + uOffset;
+        const char* pcszName = GetHeaderCell(uCell);
         if (pcszName[0])
             m_Columns.Insert(pcszName, (int)uCell);
     }
     return TRUE;
 }
 
+const char* KTabFile::GetHeaderCell(uint32_t uCell) const
+{
+    const ROW& Header  = m_aRow[0];
+    uint32_t   uOffset = uCell == 0 ? 0
+                         : (Header.uCellCount & WIDE_ROW) ? m_aCell32[Header.uFirstCell + uCell - 1]
+                                                          : m_pCell16[Header.uFirstCell + uCell - 1];
+    return m_pszText + Header.uStart + uOffset;
+}
+
+BOOL KTabFile::IsColumnName(int nColumn, const char* pszColumn) const
+{
+    const unsigned char* pName  = (const unsigned char*)GetHeaderCell((uint32_t)nColumn);
+    const unsigned char* pAsked = (const unsigned char*)pszColumn;
+    while (*pName && *pName == *pAsked)
+    {
+        ++pName;
+        ++pAsked;
+    }
+    return *pName == *pAsked;
+}
+
+int KTabFile::FindColumn(const char* pszColumn) const
+{
+    // names given as literals lie a few bytes apart: every bit of the
+    // address counts (Fibonacci hashing); a few neighbouring slots are tried
+    uint64_t uAddress = (uint64_t)(uintptr_t)pszColumn;
+    uint32_t uSlot    = ((uint32_t)(uAddress ^ (uAddress >> 32)) * 2654435769u) >> (32 - COLUMN_CACHE_BITS);
+    int      nColumn  = -1;
+
+    for (uint32_t uProbe = 0; uProbe < COLUMN_CACHE_PROBES; ++uProbe)
+    {
+        CACHED_COLUMN& Cached = m_aCachedColumn[(uSlot + uProbe) & (COLUMN_CACHE_SIZE - 1)];
+        const char*    pcKey  = Cached.pcszKey.load(std::memory_order_relaxed);
+        if (pcKey == pszColumn)
+        {
+            nColumn = Cached.nColumn.load(std::memory_order_relaxed);
+            if (nColumn >= 0 && IsColumnName(nColumn, pszColumn))
+                return nColumn;
+            uSlot = (uSlot + uProbe) & (COLUMN_CACHE_SIZE - 1);   // the buffer holds another name by now
+            break;
+        }
+        if (!pcKey)
+        {
+            uSlot = (uSlot + uProbe) & (COLUMN_CACHE_SIZE - 1);
+            break;
+        }
+    }
+    nColumn = m_Columns.Find(pszColumn);
+    if (nColumn >= 0)
+    {
+        CACHED_COLUMN& Cached = m_aCachedColumn[uSlot];
+        Cached.nColumn.store(nColumn, std::memory_order_relaxed);
+        Cached.pcszKey.store(pszColumn, std::memory_order_relaxed);
+    }
+    return nColumn;
+}
+
 const char* KTabFile::GetCell(int nRow, const char* pszColumn) const
 {
     if (nRow < 1 || (size_t)nRow > m_aRow.size() || !pszColumn)
         return NULL;
-    int nColumn = m_Columns.Find(pszColumn);
+    int nColumn = FindColumn(pszColumn);
     if (nColumn < 0)
         return NULL;
     const ROW& Row   = m_aRow[(size_t)nRow - 1];
@@ -230,7 +395,7 @@ const char* KTabFile::GetCell(int nRow, const char* pszColumn) const
         return NULL;   // a short row: the cell is missing
     if (uCell == 0)
         return m_pszText + Row.uStart;
-    uint32_t uOffset = (Row.uCellCount & WIDE_ROW) ? m_aCell32[Row.uFirstCell + uCell - 1] : m_aCell16[Row.uFirstCell + uCell - 1];
+    uint32_t uOffset = (Row.uCellCount & WIDE_ROW) ? m_aCell32[Row.uFirstCell + uCell - 1] : m_pCell16[Row.uFirstCell + uCell - 1];
     return m_pszText + Row.uStart + uOffset;
 }
 
@@ -258,7 +423,7 @@ BOOL KTabFile::ReadString(int nRow, const char* pszColumn, const char* pszDefaul
 size_t KTabFile::GetMemory() const
 {
     size_t uMemory = sizeof(*this) + m_uTextSize + 1;
-    uMemory += m_aRow.capacity() * sizeof(ROW) + m_aCell16.capacity() * sizeof(uint16_t) + m_aCell32.capacity() * sizeof(uint32_t);
+    uMemory += m_aRow.capacity() * sizeof(ROW) + m_uCell16Count * sizeof(uint16_t) + m_aCell32.capacity() * sizeof(uint32_t);
     uMemory += m_Columns.GetMemory();
     return uMemory;
 }

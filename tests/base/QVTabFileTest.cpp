@@ -178,6 +178,29 @@ TEST_F(TabFileTest, DuplicateColumnNamesFindTheFirst)
     EXPECT_EQ(3, Int(2, "B"));
 }
 
+TEST_F(TabFileTest, AColumnNameBufferMayHoldAnotherNameAtTheNextRead)
+{
+    // a caller formatting its column names into one buffer: the reader must
+    // not answer for the name the buffer held before
+    ASSERT_TRUE(Open("A\tB\tAB\tA\n1\t2\t3\t4\n5\t6\t7\t8\n"));
+    struct READ_CASE
+    {
+        const char* pcszColumn;
+        int         anValue[2];   // rows 2 and 3
+    } const aCase[] = {
+        {"A", {1, 5}}, {"AB", {3, 7}}, {"B", {2, 6}}, {"A", {1, 5}}, {"", {-99, -99}}, {"ABC", {-99, -99}}, {"AB", {3, 7}},
+    };
+    char szColumn[8];
+    for (int nRow = 2; nRow <= 3; ++nRow)
+    {
+        for (const READ_CASE& Case : aCase)
+        {
+            snprintf(szColumn, sizeof(szColumn), "%s", Case.pcszColumn);
+            EXPECT_EQ(Case.anValue[nRow - 2], Int(nRow, szColumn)) << nRow << " " << Case.pcszColumn;
+        }
+    }
+}
+
 TEST_F(TabFileTest, BinaryGarbageReadsWithoutHarm)
 {
     std::mt19937 Random(7);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <string.h>
 #include <string>
 #include <system_error>
@@ -154,6 +155,24 @@ void PrepareFileSystem(const std::string& strClientFolder)
     }
 }
 
+// A positive ID in decimal, as "%d" writes it (the list formats 50,000 of
+// them); returns the length.
+size_t FormatID(int nID, char szID[12])
+{
+    char   szReversed[12];
+    size_t uLength = 0;
+    size_t i       = 0;
+    do
+    {
+        szReversed[uLength++] = (char)('0' + nID % 10);
+        nID /= 10;
+    } while (nID > 0);
+    for (; i < uLength; ++i)
+        szID[i] = szReversed[uLength - 1 - i];
+    szID[uLength] = '\0';
+    return uLength;
+}
+
 // The existence checks of the character list, for IDs 1 to MAX_LIST_ID.
 struct KLIST_CHECKS
 {
@@ -167,7 +186,7 @@ void CheckRepresentFiles(void* pvChecks)
 
     for (int nID = 1; nID <= MAX_LIST_ID; ++nID)
     {
-        snprintf(szID, sizeof(szID), "%d", nID);
+        FormatID(nID, szID);
         pChecks->aExists[nID] = IsRLFileExisted(szID) ? 1 : 0;
     }
 }
@@ -202,18 +221,24 @@ int ListCommand(KRLToolContext* pContext, const std::string& strClient, FILE* pO
         goto Exit0;
     }
 
+    // the records are walked beside the IDs, both ascending: what
+    // GetCharacter would find for each ID, without a search per ID
     strLines.reserve(1 << 20);
-    for (int nID = 1; nID <= MAX_LIST_ID; ++nID)
     {
-        if (!Checks.aExists[nID])
-            continue;
-        snprintf(szID, sizeof(szID), "%d", nID);
-        const KCHARACTER_INFO* pCharacter = pContext->CharacterMgr().GetCharacter(szID);
-        strLines += szID;
-        strLines += '\t';
-        if (pCharacter)
-            strLines += pCharacter->szName;
-        strLines += '\n';
+        const std::map<DWORD, KCHARACTER_INFO>&          CharacterMap = pContext->CharacterMgr().m_CharacterMap;
+        std::map<DWORD, KCHARACTER_INFO>::const_iterator itCharacter  = CharacterMap.lower_bound(1);
+        for (int nID = 1; nID <= MAX_LIST_ID; ++nID)
+        {
+            if (!Checks.aExists[nID])
+                continue;
+            while (itCharacter != CharacterMap.end() && itCharacter->first < (DWORD)nID)
+                ++itCharacter;
+            strLines.append(szID, FormatID(nID, szID));
+            strLines += '\t';
+            if (itCharacter != CharacterMap.end() && itCharacter->first == (DWORD)nID)
+                strLines += itCharacter->second.szName;
+            strLines += '\n';
+        }
     }
     fwrite(strLines.data(), 1, strLines.size(), pOut);
 
