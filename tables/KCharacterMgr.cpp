@@ -48,59 +48,6 @@ void ReadCharacter(IQVTableFile* piTabFile, int nRow, KCHARACTER_INFO* pInfo)
     piTabFile->ReadInt(nRow, "MaxMana", 0, &pInfo->nMaxMana, 1);
 }
 
-// One half of the table's reads, for a second thread: the reader may be read
-// from two threads, and each half writes only its own vector or records.
-struct KLOAD_PART
-{
-    IQVTableFile*                                 piTabFile;
-    const char (*paszColumn)[32];                 // RepresentID1..10
-    int                                           nFirstRow;
-    int                                           nEndRow;
-    std::vector<uint64_t>                         aFiling;    // as in LoadNpcTemplate
-    const std::pair<KCHARACTER_INFO*, int>*       pFill;      // records to read, with their rows
-    size_t                                        uFillCount;
-};
-
-void GatherRepresentIDs(KLOAD_PART* pPart)
-{
-    for (int nRow = pPart->nFirstRow; nRow < pPart->nEndRow; ++nRow)
-    {
-        for (int n = 1; n <= REPRESENT_ID_COLUMNS; ++n)
-        {
-            int nRepresentID = 0;
-
-            pPart->piTabFile->ReadInt(nRow, pPart->paszColumn[n - 1], 0, &nRepresentID, 1);
-            if (nRepresentID == 0)
-                continue;
-            pPart->aFiling.push_back(((uint64_t)(DWORD)nRepresentID << 32) |
-                                     ((uint64_t)(nRow - 2) * REPRESENT_ID_COLUMNS + (n - 1)));
-        }
-    }
-}
-
-void FillRecords(KLOAD_PART* pPart)
-{
-    for (size_t i = 0; i < pPart->uFillCount; ++i)
-        ReadCharacter(pPart->piTabFile, pPart->pFill[i].second, pPart->pFill[i].first);
-}
-
-void GatherThread(void* pvPart) { GatherRepresentIDs((KLOAD_PART*)pvPart); }
-void FillThread(void* pvPart)   { FillRecords((KLOAD_PART*)pvPart); }
-
-// Runs pfnThread over both parts, the second on another thread when one can
-// be started.
-void RunInTwo(void (*pfnThread)(void*), KLOAD_PART* pFirst, KLOAD_PART* pSecond)
-{
-    KThread Thread;
-    BOOL    bThread = Thread.Create(pfnThread, pSecond);
-
-    pfnThread(pFirst);
-    if (bThread)
-        Thread.Destroy();
-    else
-        pfnThread(pSecond);
-}
-
 }  // namespace
 
 KCharacterMgr::KCharacterMgr() : m_nCounts(0)
@@ -144,8 +91,6 @@ BOOL KCharacterMgr::LoadNpcTemplate()
     char          aszColumn[REPRESENT_ID_COLUMNS][32];
     // (represent ID << 32) | (row - 2) * 10 + column index
     std::vector<uint64_t> aFiling;
-    // the records filed, with the rows they are read from
-    std::vector<std::pair<KCHARACTER_INFO*, int>> aFill;
 
     snprintf(szFileName, sizeof(szFileName), "%s", NPC_TEMPLATE_FILE);
 
@@ -166,29 +111,22 @@ BOOL KCharacterMgr::LoadNpcTemplate()
     // first, then columns); sorted, the first of each ID is the template
     // filed under it. The records then go into the map in ascending order,
     // each at its end: no search down the tree, and the records lie in
-    // memory in the order they are walked. The reads of both steps are
-    // shared with a second thread, half the rows or records each.
+    // memory in the order they are walked.
+    aFiling.reserve((size_t)m_nCounts * 2);
+    for (nRow = 2; nRow < m_nCounts + 2; ++nRow)
     {
-        KLOAD_PART aPart[2];
-        int        nMiddle = 2 + m_nCounts / 2;
-
-        for (int i = 0; i < 2; ++i)
+        for (int n = 1; n <= REPRESENT_ID_COLUMNS; ++n)
         {
-            aPart[i].piTabFile  = piTabFile;
-            aPart[i].paszColumn = aszColumn;
-            aPart[i].nFirstRow  = i == 0 ? 2 : nMiddle;
-            aPart[i].nEndRow    = i == 0 ? nMiddle : m_nCounts + 2;
-            aPart[i].aFiling.reserve((size_t)(aPart[i].nEndRow - aPart[i].nFirstRow) * 2);
-            aPart[i].pFill      = NULL;
-            aPart[i].uFillCount = 0;
+            int nRepresentID = 0;
+
+            piTabFile->ReadInt(nRow, aszColumn[n - 1], 0, &nRepresentID, 1);
+            if (nRepresentID == 0)
+                continue;
+            aFiling.push_back(((uint64_t)(DWORD)nRepresentID << 32) | ((uint64_t)(nRow - 2) * REPRESENT_ID_COLUMNS + (n - 1)));
         }
-        RunInTwo(GatherThread, &aPart[0], &aPart[1]);
-        aFiling.swap(aPart[0].aFiling);
-        aFiling.insert(aFiling.end(), aPart[1].aFiling.begin(), aPart[1].aFiling.end());
     }
     std::sort(aFiling.begin(), aFiling.end());
 
-    aFill.reserve(aFiling.size());
     for (size_t i = 0; i < aFiling.size(); ++i)
     {
         DWORD dwRepresentID = (DWORD)(aFiling[i] >> 32);
@@ -199,23 +137,8 @@ BOOL KCharacterMgr::LoadNpcTemplate()
         // value-initialised: every field zero, as the table's defaults are
         auto it = m_CharacterMap.emplace_hint(m_CharacterMap.end(), std::piecewise_construct,
                                               std::forward_as_tuple(dwRepresentID), std::forward_as_tuple());
+        ReadCharacter(piTabFile, nRow, &it->second);
         it->second.dwRepresentID = dwRepresentID;
-        aFill.push_back(std::make_pair(&it->second, nRow));
-    }
-    {
-        KLOAD_PART aPart[2];
-        size_t     uHalf = aFill.size() / 2;
-
-        for (int i = 0; i < 2; ++i)
-        {
-            aPart[i].piTabFile  = piTabFile;
-            aPart[i].paszColumn = aszColumn;
-            aPart[i].nFirstRow  = 0;
-            aPart[i].nEndRow    = 0;
-            aPart[i].pFill      = aFill.data() + (i == 0 ? 0 : uHalf);
-            aPart[i].uFillCount = i == 0 ? uHalf : aFill.size() - uHalf;
-        }
-        RunInTwo(FillThread, &aPart[0], &aPart[1]);
     }
 
     bResult = TRUE;
