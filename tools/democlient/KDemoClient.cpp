@@ -62,8 +62,8 @@ const KDEMO_PATHS s_Paths = {
         {"S_LHand", "data/source/npc/parts/sword.obj", "data/source/npc/fx/gold.fx"},           // lpad
         {"S_RHand", "data/source/npc/parts/staff.obj", "data/source/npc/fx/gold.fx"},           // rpad
         {"S_Back", "data/source/npc/parts/hat_flat.obj", "data/source/npc/fx/orb_green.fx"},    // armor
-        {"S_LHand", "data/source/npc/parts/hat_cone.obj", "data/source/npc/fx/spark_red.fx"},   // lboot
-        {"S_RHand", "data/source/npc/parts/hat_cone.obj", "data/source/npc/fx/aura_blue.fx"},   // rboot
+        {"S_Back", "data/source/npc/parts/staff.obj", "data/source/npc/fx/spark_red.fx"},       // lboot
+        {"S_Back", "data/source/npc/parts/sword.obj", "data/source/npc/fx/aura_blue.fx"},       // rboot
         {"S_Back", "data/source/npc/parts/staff.obj", "data/source/npc/fx/spark_red.fx"},       // quiver
     },
     "data/source/npc/anim/idle.ani",
