@@ -172,9 +172,20 @@ TEST_F(DemoClientTest, EveryRepresentFileIsFoundAndReadButTheBrokenOne)
         ++nFiles;
         const KRLUnit* pUnit = piLoader->GetUnit(szID);
         nUnits += pUnit != nullptr;
-        if (pUnit)
-            for (const std::string& strFile : EngineFiles(pUnit))
-                EXPECT_TRUE(g_IsFileExist(strFile.c_str())) << nID << ": " << strFile;
+        if (!pUnit)
+            continue;
+        for (const std::string& strFile : EngineFiles(pUnit))
+            EXPECT_TRUE(g_IsFileExist(strFile.c_str())) << nID << ": " << strFile;
+        // each shows an idle loop, has a play-once animation and wears a looping effect
+        const KRLAnimation* pIdle = piLoader->GetAnimation(pUnit, piLoader->GetAnimationID(pUnit, "Idle"));
+        EXPECT_TRUE(pIdle && pIdle->nPlayMode == 1) << nID;
+        EXPECT_TRUE(std::any_of(pUnit->pAnimations, pUnit->pAnimations + pUnit->nAnimationCount,
+                                [](const KRLAnimation& Animation) { return Animation.nPlayMode == 0; })) << nID;
+        EXPECT_TRUE(std::any_of(pUnit->pModel->pSockets, pUnit->pModel->pSockets + pUnit->pModel->nSocketCount,
+                                [](const KRLSocket& Socket) {
+                                    return Socket.szMeshFile && Socket.szMeshFile[0] && Socket.szMaterialFile &&
+                                           strstr(Socket.szMaterialFile, "aura_blue.fx");
+                                })) << nID;
     }
     // 380 packed, 12 loose, one loose override of a packed ID, one refused
     EXPECT_EQ(nFiles, 393);

@@ -288,14 +288,14 @@ std::string MakeUnit(int nID, std::string* pstrNote)
 
     if (nID == 33)
         return QVMakeTypicalUnitText();
-    Shape.nSockets          = (int)((uHash >> 3) % 14);
-    Shape.bLastEmpty        = Shape.nSockets > 0 && uHash % 5 == 0;
-    Shape.nAnimations       = 3 + (int)((uHash >> 9) % 24);
+    // every unit shows something of each kind: slots 0..3 at least (slot 3
+    // carries an effect), the idle loop and the first play-once states
+    Shape.nSockets          = 4 + (int)((uHash >> 3) % 10);
+    Shape.bLastEmpty        = Shape.nSockets > 4 && uHash % 5 == 0;
+    Shape.nAnimations       = 6 + (int)((uHash >> 9) % 21);
     Shape.bNamedIdle        = uHash % 19 != 0;     // else GetAnimationID falls back to state 1
-    Shape.bIdle             = uHash % 41 != 0;     // else the unit has no idle animation at all
+    Shape.bIdle             = true;
     Shape.nWornPerAnimation = (int)((uHash >> 17) % 3);
-    if (uHash % 53 == 0)
-        Shape.nAnimations = 0;
     return MakeUnitText(Kind, Shape, pstrNote ? pstrNote->c_str() : NULL, uHash);
 }
 
