@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -40,6 +41,26 @@ std::string ReadCell(IQVTableFile* piTable, int nRow, const char* pcszColumn)
     char szValue[256];
     piTable->ReadString(nRow, pcszColumn, "", szValue, sizeof(szValue), TRUE);
     return szValue;
+}
+
+// every engine file a unit names: main mesh, socket models and their
+// materials or effects, animations
+std::vector<std::string> EngineFiles(const KRLUnit* pUnit)
+{
+    std::vector<std::string> aFile = {pUnit->pModel->szMDLFile};
+    auto AddSockets = [&](const KRLSocket* pSockets, int nCount) {
+        for (int s = 0; s < nCount; ++s)
+            for (const char* pcszFile : {pSockets[s].szMeshFile, pSockets[s].szMaterialFile})
+                if (pcszFile && pcszFile[0])
+                    aFile.push_back(pcszFile);
+    };
+    AddSockets(pUnit->pModel->pSockets, pUnit->pModel->nSocketCount);
+    for (int a = 0; a < pUnit->nAnimationCount; ++a)
+    {
+        aFile.push_back(pUnit->pAnimations[a].szFilePath);
+        AddSockets(pUnit->pAnimations[a].pSockets, pUnit->pAnimations[a].nSocketCount);
+    }
+    return aFile;
 }
 
 class DemoClientTest : public ::testing::Test
@@ -151,6 +172,20 @@ TEST_F(DemoClientTest, EveryRepresentFileIsFoundAndReadButTheBrokenOne)
         ++nFiles;
         const KRLUnit* pUnit = piLoader->GetUnit(szID);
         nUnits += pUnit != nullptr;
+        if (!pUnit)
+            continue;
+        for (const std::string& strFile : EngineFiles(pUnit))
+            EXPECT_TRUE(g_IsFileExist(strFile.c_str())) << nID << ": " << strFile;
+        // each shows an idle loop, has a play-once animation and wears a looping effect
+        const KRLAnimation* pIdle = piLoader->GetAnimation(pUnit, piLoader->GetAnimationID(pUnit, "Idle"));
+        EXPECT_TRUE(pIdle && pIdle->nPlayMode == 1) << nID;
+        EXPECT_TRUE(std::any_of(pUnit->pAnimations, pUnit->pAnimations + pUnit->nAnimationCount,
+                                [](const KRLAnimation& Animation) { return Animation.nPlayMode == 0; })) << nID;
+        EXPECT_TRUE(std::any_of(pUnit->pModel->pSockets, pUnit->pModel->pSockets + pUnit->pModel->nSocketCount,
+                                [](const KRLSocket& Socket) {
+                                    return Socket.szMeshFile && Socket.szMeshFile[0] && Socket.szMaterialFile &&
+                                           strstr(Socket.szMaterialFile, "aura_blue.fx");
+                                })) << nID;
     }
     // 380 packed, 12 loose, one loose override of a packed ID, one refused
     EXPECT_EQ(nFiles, 393);

@@ -1,6 +1,7 @@
 #include "tools/democlient/KDemoClient.h"
 
 #include "tools/democlient/KZipWriter.h"
+#include "tools/democontent/QVDemoContent.h"
 
 #include <errno.h>
 #include <iconv.h>
@@ -23,23 +24,54 @@ namespace
 
 // ---------------------------------------------------------------- paths
 
-// Where the engine's files of an appearance will be; the one place to change
-// them when the engine's stand-in settles its names. Arguments: the
-// appearance's folder name, then (for parts) the part's name.
+// Every engine file the represent files name, in one place: the demo
+// content's (tools/democontent, docs/engine.md) real paths. A kind wears the
+// body g_aDemoBody[kind % g_nDemoBodyCount]; each of the 13 socket slots is
+// one of the bodies' five sockets with a part and, where the represent file
+// gives one, a material or effect file (loaded both ways: as the part's
+// material and as an effect on the socket); each state plays one of the six
+// animations (loops for looping states, play-once ones for the others).
+struct KDEMO_SLOT
+{
+    const char* pcszSocket;         // the bodies' socket
+    const char* pcszMesh;           // the part
+    const char* pcszEffect;         // its material / effect, when the slot has one
+};
+
 struct KDEMO_PATHS
 {
-    const char* pcszMesh;           // main mesh
-    const char* pcszPartMesh;       // a socket's model
-    const char* pcszEffect;         // a socket's material / effect file
-    const char* pcszAnimation;      // an animation
-    const char* pcszAvatar;         // the portrait
+    KDEMO_SLOT  aSlot[13];
+    const char* pcszIdle;           // the idle loops
+    const char* pcszIdleCalm;
+    const char* pcszWalk;           // the moving loop
+    const char* pcszWave;           // play-once
+    const char* pcszAttack;
+    const char* pcszDie;
+    const char* pcszAvatar;         // the portrait (not part of the demo content)
 };
 
 const KDEMO_PATHS s_Paths = {
-    "data/source/npc/%s/%s.obj",
-    "data/source/npc/%s/%s_%s.obj",
-    "data/source/npc/%s/%s_%s.mtl",
-    "data/source/npc/%s/%s_%s.ani",
+    {
+        {"S_Face", "data/source/npc/parts/mask.obj", "data/source/npc/fx/cloth.fx"},            // face
+        {"S_Head", "data/source/npc/parts/hat_cone.obj", "data/source/npc/fx/gold.fx"},         // hat
+        {"S_Head", "data/source/npc/parts/hat_flat.obj", "data/source/npc/fx/cloth.fx"},        // hair
+        {"S_Back", "data/source/npc/parts/staff.obj", "data/source/npc/fx/aura_blue.fx"},       // cloak
+        {"S_LHand", "data/source/npc/parts/staff.obj", "data/source/npc/fx/steel.fx"},          // shield
+        {"S_RHand", "data/source/npc/parts/sword.obj", "data/source/npc/fx/steel.fx"},          // sword
+        {"S_Back", "data/source/npc/parts/sword.obj", "data/source/npc/fx/spark_red.fx"},       // belt
+        {"S_LHand", "data/source/npc/parts/sword.obj", "data/source/npc/fx/gold.fx"},           // lpad
+        {"S_RHand", "data/source/npc/parts/staff.obj", "data/source/npc/fx/gold.fx"},           // rpad
+        {"S_Back", "data/source/npc/parts/hat_flat.obj", "data/source/npc/fx/orb_green.fx"},    // armor
+        {"S_Back", "data/source/npc/parts/staff.obj", "data/source/npc/fx/spark_red.fx"},       // lboot
+        {"S_Back", "data/source/npc/parts/sword.obj", "data/source/npc/fx/aura_blue.fx"},       // rboot
+        {"S_Back", "data/source/npc/parts/staff.obj", "data/source/npc/fx/spark_red.fx"},       // quiver
+    },
+    "data/source/npc/anim/idle.ani",
+    "data/source/npc/anim/idle_calm.ani",
+    "data/source/npc/anim/walk.ani",
+    "data/source/npc/anim/wave.ani",
+    "data/source/npc/anim/attack.ani",
+    "data/source/npc/anim/die.ani",
     "ui/avatar/%s.tga",
 };
 
@@ -51,11 +83,6 @@ std::string Format(const char* pcszFormat, ...)
     vsnprintf(szBuffer, sizeof(szBuffer), pcszFormat, Args);
     va_end(Args);
     return szBuffer;
-}
-
-std::string PartPath(const char* pcszPattern, const char* pcszKind, const char* pcszPart)
-{
-    return Format(pcszPattern, pcszKind, pcszKind, pcszPart);
 }
 
 std::string RepresentPath(int nID)
@@ -93,27 +120,41 @@ const KKIND s_aKind[] = {
     {"qilin", "麒麟"},    {"rabbit", "兔子"},    {"crane", "仙鹤"},    {"panda", "熊猫"},
 };
 
-// The 13 socket slots: the engine's socket name and the part worn there.
-const char* const s_apcszSocketName[13] = {"S_Face",  "S_Hat",       "S_Hair",      "S_Back",  "S_LH",
-                                           "S_RH",    "S_Waist",     "S_LShoulder", "S_RShoulder",
-                                           "S_Chest", "S_LFoot",     "S_RFoot",     "S_Spine"};
-const char* const s_apcszPart[13]       = {"face",  "hat",  "hair",  "cloak", "shield", "sword", "belt",
-                                           "lpad",  "rpad", "armor", "lboot", "rboot",  "quiver"};
+// One animation per state 0..25: its name (the Name key), whether it loops,
+// and the demo animation it plays.
+enum KDEMO_ANIMATION
+{
+    kIdle, kIdleCalm, kWalk, kWave, kAttack, kDie
+};
 
-// One animation per state 0..25: its name (the Name key) and whether it loops.
 struct KSTATE
 {
-    const char* pcszName;
-    int         nLoop;
+    const char*     pcszName;
+    int             nLoop;
+    KDEMO_ANIMATION eFile;
 };
 
 const KSTATE s_aState[26] = {
-    {"Rest", 1},     {"Idle", 1},     {"Walk", 1},      {"Run", 1},        {"FightIdle", 1}, {"Attack", 0},
-    {"Hit", 0},      {"Emote", 0},    {"Death", 0},     {"Swim", 1},       {"SwimIdle", 1},  {"KnockBack", 0},
-    {"GetUp", 0},    {"Dodge", 0},    {"Parry", 0},     {"Stun", 1},       {"JumpStart", 0}, {"Jump", 1},
-    {"JumpLand", 0}, {"DoubleJump", 0}, {"DoubleJumpAir", 1}, {"DoubleJumpLand", 0}, {"Dash", 0},
-    {"Sit", 1},      {"StandUp", 0},  {"Chant", 1},
+    {"Rest", 1, kIdleCalm},     {"Idle", 1, kIdle},         {"Walk", 1, kWalk},          {"Run", 1, kWalk},
+    {"FightIdle", 1, kIdle},    {"Attack", 0, kAttack},     {"Hit", 0, kAttack},         {"Emote", 0, kWave},
+    {"Death", 0, kDie},         {"Swim", 1, kWalk},         {"SwimIdle", 1, kIdleCalm},  {"KnockBack", 0, kDie},
+    {"GetUp", 0, kWave},        {"Dodge", 0, kAttack},      {"Parry", 0, kAttack},       {"Stun", 1, kIdleCalm},
+    {"JumpStart", 0, kWave},    {"Jump", 1, kWalk},         {"JumpLand", 0, kAttack},    {"DoubleJump", 0, kWave},
+    {"DoubleJumpAir", 1, kWalk}, {"DoubleJumpLand", 0, kAttack}, {"Dash", 0, kAttack},  {"Sit", 1, kIdleCalm},
+    {"StandUp", 0, kWave},      {"Chant", 1, kIdleCalm},
 };
+
+const char* AnimationPath(KDEMO_ANIMATION eFile)
+{
+    const char* const apcszFile[] = {s_Paths.pcszIdle, s_Paths.pcszIdleCalm, s_Paths.pcszWalk,
+                                     s_Paths.pcszWave, s_Paths.pcszAttack,   s_Paths.pcszDie};
+    return apcszFile[eFile];
+}
+
+const QVDEMO_BODY& KindBody(const KKIND& Kind)
+{
+    return g_aDemoBody[(int)(&Kind - s_aKind) % g_nDemoBodyCount];
+}
 
 // ---------------------------------------------------------------- text conversion
 
@@ -153,17 +194,17 @@ unsigned Hash(unsigned u)
     return u;
 }
 
-void AppendSocket(std::string* pstrText, int nSlot, const char* pcszKind, bool bMaterial, bool bEmpty)
+void AppendSocket(std::string* pstrText, int nSlot, bool bMaterial, bool bEmpty)
 {
+    const KDEMO_SLOT& Slot = s_Paths.aSlot[nSlot];
     if (bEmpty)
     {
-        *pstrText += Format("Socket = %d, %s, ,\n", nSlot, s_apcszSocketName[nSlot]);
+        *pstrText += Format("Socket = %d, %s, ,\n", nSlot, Slot.pcszSocket);
         return;
     }
-    *pstrText += Format("Socket = %d, %s, %s", nSlot, s_apcszSocketName[nSlot],
-                        PartPath(s_Paths.pcszPartMesh, pcszKind, s_apcszPart[nSlot]).c_str());
+    *pstrText += Format("Socket = %d, %s, %s", nSlot, Slot.pcszSocket, Slot.pcszMesh);
     if (bMaterial)
-        *pstrText += ", " + PartPath(s_Paths.pcszEffect, pcszKind, s_apcszPart[nSlot]);
+        *pstrText += std::string(", ") + Slot.pcszEffect;
     *pstrText += "\n";
 }
 
@@ -180,25 +221,28 @@ struct KUNIT_SHAPE
 std::string MakeUnitText(const KKIND& Kind, const KUNIT_SHAPE& Shape, const char* pcszNote, unsigned uHash)
 {
     std::string strText;
-    const char* pcszKind = Kind.pcszFolder;
+    const char*        pcszKind = Kind.pcszFolder;
+    const QVDEMO_BODY& Body     = KindBody(Kind);
+    double             dScale   = 0.8 + (double)((uHash >> 8) % 5) * 0.1;
 
     strText += Format("# %s: one NPC appearance (see docs/krl-format.md)\n", pcszKind);
     if (pcszNote && pcszNote[0])
         strText += Format("# %s\n", pcszNote);
     strText += "[Unit]\n";
     strText += "Description = " + Gbk(Kind.pcszName) + (pcszNote && pcszNote[0] ? Gbk("（改）") : "") + "\n";
-    strText += "MDLFile = " + Format(s_Paths.pcszMesh, pcszKind, pcszKind) + "\n";
+    strText += std::string("MDLFile = ") + Body.pcszMesh + "\n";
     strText += Format("UsePlayerModel = %d\n", uHash % 23 == 0 ? 1 : 0);
     strText += Format("Selectable = %d\n", uHash % 29 == 0 ? 0 : 1);
-    strText += Format("Height = %.1f\n", 120.0 + (double)(uHash % 90));
-    strText += Format("TintTable = %d\n", (int)(uHash % 4));
-    strText += Format("Tint = %d\n", (int)((uHash >> 4) % 3));
-    strText += Format("MDLScale = %.2f\n", 0.8 + (double)((uHash >> 8) % 5) * 0.1);
+    // the height is the scaled body's, so that the captions stand just above its head
+    strText += Format("Height = %.1f\n", (double)Body.fHeight * dScale);
+    strText += Format("TintTable = %d\n", uHash % 4 == 0 ? 0 : 1);     // the bodies' tints are in table 1
+    strText += Format("Tint = %d\n", (int)((uHash >> 4) % (unsigned)(Body.nTintCount + 1)));
+    strText += Format("MDLScale = %.2f\n", dScale);
     strText += Format("SocketScale = %.2f\n", 1.0);
     strText += "AvatarFile = " + Format(s_Paths.pcszAvatar, pcszKind) + "\n";
     strText += Format("Mark = %d\n", (int)((uHash >> 12) % 1000));
     for (int s = 0; s < Shape.nSockets; ++s)
-        AppendSocket(&strText, s, pcszKind, s % 3 == 0, Shape.bLastEmpty && s == Shape.nSockets - 1);
+        AppendSocket(&strText, s, s % 3 == 0, Shape.bLastEmpty && s == Shape.nSockets - 1);
 
     for (int a = 0; a < Shape.nAnimations; ++a)
     {
@@ -212,16 +256,13 @@ std::string MakeUnitText(const KKIND& Kind, const KUNIT_SHAPE& Shape, const char
         }
         const KSTATE& State = s_aState[nState];
         std::string   strAnimation = nVariant == 1 ? State.pcszName : Format("%s%d", State.pcszName, nVariant);
-        std::string   strFile      = strAnimation;
-        for (char& c : strFile)
-            c = (char)(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
 
         strText += "\n[Animation]\n";
         strText += Format("ID = %d\n", nState * 100 + nVariant);
         if (nState != 1 || Shape.bNamedIdle)
             strText += "Name = " + strAnimation + "\n";
         strText += Format("State = %d\n", nState);
-        strText += "File = " + PartPath(s_Paths.pcszAnimation, pcszKind, strFile.c_str()) + "\n";
+        strText += std::string("File = ") + AnimationPath(State.eFile) + "\n";
         // defaults (main track, play once, speed 1) are left out, as a person would
         if (nState == 7)
             strText += "Track = 1\n";
@@ -233,7 +274,7 @@ std::string MakeUnitText(const KKIND& Kind, const KUNIT_SHAPE& Shape, const char
         {
             // attacks hold a weapon, chants an effect, others something of their own
             int nSlot = (nState == 5) ? 5 - w : (nState == 25 ? 9 + w : (a + w * 5) % 13);
-            AppendSocket(&strText, nSlot, pcszKind, nState == 25 || w == 0, false);
+            AppendSocket(&strText, nSlot, nState == 25 || w == 0, false);
         }
     }
     return strText;
@@ -247,14 +288,14 @@ std::string MakeUnit(int nID, std::string* pstrNote)
 
     if (nID == 33)
         return QVMakeTypicalUnitText();
-    Shape.nSockets          = (int)((uHash >> 3) % 14);
-    Shape.bLastEmpty        = Shape.nSockets > 0 && uHash % 5 == 0;
-    Shape.nAnimations       = 3 + (int)((uHash >> 9) % 24);
+    // every unit shows something of each kind: slots 0..3 at least (slot 3
+    // carries an effect), the idle loop and the first play-once states
+    Shape.nSockets          = 4 + (int)((uHash >> 3) % 10);
+    Shape.bLastEmpty        = Shape.nSockets > 4 && uHash % 5 == 0;
+    Shape.nAnimations       = 6 + (int)((uHash >> 9) % 21);
     Shape.bNamedIdle        = uHash % 19 != 0;     // else GetAnimationID falls back to state 1
-    Shape.bIdle             = uHash % 41 != 0;     // else the unit has no idle animation at all
+    Shape.bIdle             = true;
     Shape.nWornPerAnimation = (int)((uHash >> 17) % 3);
-    if (uHash % 53 == 0)
-        Shape.nAnimations = 0;
     return MakeUnitText(Kind, Shape, pstrNote ? pstrNote->c_str() : NULL, uHash);
 }
 
@@ -477,8 +518,8 @@ std::string MalformedUnitText()
     return "# refused on purpose: slot 13 does not exist (the log names this line)\n"
            "[Unit]\n"
            "Description = broken\n"
-           "MDLFile = " + Format(s_Paths.pcszMesh, "guard", "guard") + "\n"
-           "Socket = 13, S_Tail, " + PartPath(s_Paths.pcszPartMesh, "guard", "tail") + "\n";
+           "MDLFile = " + std::string(g_aDemoBody[0].pcszMesh) + "\n"
+           "Socket = 13, S_Back, " + std::string(s_Paths.aSlot[3].pcszMesh) + "\n";
 }
 
 bool WriteClientFile(const KCLIENT& Client, const std::string& strRelative, const std::string& strBytes,
@@ -619,5 +660,12 @@ bool QVWriteDemoClient(const std::string& strFolder, const KDEMO_CLIENT_SIZE& Si
         !WriteClientFile(Client, "ui/loading/progress.bmp", MakeProgress(), pstrError) ||
         !WriteClientFile(Client, "ui/loading/sprite.bmp", MakeSprite(), pstrError))
         return false;
+
+    // the meshes, materials, effects, animations and map the represent files name
+    if (!QVWriteDemoContent(strFolder.c_str()))
+    {
+        *pstrError = strFolder + ": the engine's demo content cannot be written";
+        return false;
+    }
     return true;
 }
