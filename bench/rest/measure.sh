@@ -84,9 +84,9 @@ measure() {
     (cd "$WORK/client" && exec "$ROOT/cmake/wine-run" "$BIN/$exe" "$@" </dev/null >/dev/null 2>&1) &
     local runner=$! pid= i
     for i in $(seq 100); do
-        # the Windows process: wine's preloader running the .exe, not a shell
-        for p in $(pgrep -u "$(id -u)" -f "$exe" || true); do
-            case "$(cat "/proc/$p/comm" 2>/dev/null)" in sh|bash|wine-run|pgrep) ;; *) pid=$p ;; esac
+        # the Windows process (named after the .exe) on our display, not a shell
+        for p in $(pgrep -u "$(id -u)" -x "$exe" || true); do
+            tr '\0' '\n' <"/proc/$p/environ" 2>/dev/null | grep -qx "DISPLAY=$DISPLAY" && pid=$p
         done
         [ -n "$pid" ] && break
         sleep 0.1
