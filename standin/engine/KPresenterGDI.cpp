@@ -102,13 +102,34 @@ public:
     {
         if (!m_hBitmap)
             return;
+        // only texts inside the rectangle cost GDI calls: captions that stay
+        // where they were are left out of a partial frame's rectangle
+        auto Inside = [&](const KCAPTION_BOX& Box) {
+            return !Box.strText.empty() && Box.fAlpha > 0.0f && Box.nLeft - 1 < nRight && nLeft < Box.nLeft + Box.nWidth + 3 &&
+                   Box.nTop - 1 < nBottom && nTop < Box.nTop + Box.nHeight + 3;
+        };
+        BOOL bAnyText = FALSE;
+        for (const KCAPTION_BOX& Box : aCaption)
+            bAnyText = bAnyText || Inside(Box);
+        if (bAnyText)
+            DrawTexts(aCaption, nLeft, nTop, nRight, nBottom, Inside);
+        HDC hDC = GetDC(m_hWnd);
+        if (!hDC)
+            return;
+        BitBlt(hDC, nLeft, nTop, nRight - nLeft, nBottom - nTop, m_hMemDC, nLeft, nTop, SRCCOPY);
+        ReleaseDC(m_hWnd, hDC);
+    }
+
+    template <typename F>
+    void DrawTexts(const std::vector<KCAPTION_BOX>& aCaption, int nLeft, int nTop, int nRight, int nBottom, const F& Inside)
+    {
         GdiFlush();
         int nSaved = SaveDC(m_hMemDC);
         IntersectClipRect(m_hMemDC, nLeft, nTop, nRight, nBottom);
         SetBkMode(m_hMemDC, TRANSPARENT);
         for (const KCAPTION_BOX& Box : aCaption)
         {
-            if (Box.strText.empty() || !(Box.fAlpha > 0.0f))
+            if (!Inside(Box))
                 continue;
             // a dark outline one pixel around keeps the text readable on any ground
             SetTextColor(m_hMemDC, RGB(0, 0, 0));
@@ -118,11 +139,6 @@ public:
         }
         RestoreDC(m_hMemDC, nSaved);
         GdiFlush();
-        HDC hDC = GetDC(m_hWnd);
-        if (!hDC)
-            return;
-        BitBlt(hDC, nLeft, nTop, nRight - nLeft, nBottom - nTop, m_hMemDC, nLeft, nTop, SRCCOPY);
-        ReleaseDC(m_hWnd, hDC);
     }
 
     void PresentAgain() override
