@@ -279,6 +279,7 @@ struct KOUTPUT_WINDOW
     int         nHeight;
     DWORD       dwLastRender;
     DWORD       dwLastPresent;
+    DWORD       dwLastCheck;    // when the window's size was last asked
 };
 
 struct KRENDER_ENTITY

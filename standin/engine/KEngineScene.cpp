@@ -591,6 +591,12 @@ void KEngineScene::RenderWindows(DWORD dwNow, DWORD dwInterval)
     for (KOUTPUT_WINDOW& Output : m_aOutput)
     {
         KPresenter* pPresenter = Output.pPresenter;
+        // the viewer calls every millisecond: unless the whole picture changed,
+        // the window is asked for its size at most at the display's rate, and
+        // a call with nothing to do costs no call into the window system
+        if (Output.bDrawn && Output.dwFullSerial == State.dwFullSerial && dwNow - Output.dwLastCheck < dwInterval)
+            continue;
+        Output.dwLastCheck = dwNow;
         int nWidth = 0, nHeight = 0;
         if (!pPresenter || !pPresenter->GetClientSize(&nWidth, &nHeight) || nWidth <= 0 || nHeight <= 0)
             continue;

@@ -1,6 +1,9 @@
 #include "standin/engine/KRaster.h"
 
 #include <algorithm>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <math.h>
 #include <string.h>
 
@@ -52,6 +55,24 @@ void KFrame::SaveBackground()
     m_bBackground = true;
 }
 
+namespace
+{
+// Rows copied in the engine's own code: the C library of Wine's msvcrt copies
+// a partial frame's rows several times slower than SSE2 does.
+template <typename T>
+void CopyRow(T* __restrict pTo, const T* __restrict pFrom, int nCount)
+{
+    static_assert(sizeof(T) == 4, "pixels and depths");
+    int i = 0;
+#ifdef __SSE2__
+    for (; i + 4 <= nCount; i += 4)
+        _mm_storeu_si128((__m128i*)(pTo + i), _mm_loadu_si128((const __m128i*)(pFrom + i)));
+#endif
+    for (; i < nCount; ++i)
+        pTo[i] = pFrom[i];
+}
+}  // namespace
+
 bool KFrame::RestoreBackground()
 {
     if (!m_bBackground || m_aBackPixels.size() != (size_t)m_nWidth * m_nHeight)
@@ -60,8 +81,8 @@ bool KFrame::RestoreBackground()
     for (int y = m_Scissor.nTop; y < m_Scissor.nBottom && nCount > 0; ++y)
     {
         size_t i = (size_t)y * m_nWidth + m_Scissor.nLeft;
-        memcpy(m_pPixels + i, &m_aBackPixels[i], nCount * sizeof(uint32_t));
-        memcpy(&m_aDepth[i], &m_aBackDepth[i], nCount * sizeof(float));
+        CopyRow(m_pPixels + i, &m_aBackPixels[i], nCount);
+        CopyRow(&m_aDepth[i], &m_aBackDepth[i], nCount);
     }
     return true;
 }
