@@ -58,7 +58,7 @@ fi
 SERVER_DIR=$(printf 'server-%x-%x' "$(stat -c %d "$WINEPREFIX")" "$(stat -c %i "$WINEPREFIX")")
 server_pid() {
     local p
-    for p in $(pgrep -u "$(id -u)" -x 'wineserver(32|64)?' || true); do
+    for p in $(pgrep -u "$(id -u)" '^wineserver' || true); do
         case "$(readlink "/proc/$p/cwd" 2>/dev/null)" in */"$SERVER_DIR") echo "$p"; return ;; esac
     done
 }
