@@ -272,11 +272,14 @@ struct KOUTPUT_WINDOW
     DWORD       dwSerial;       // the change count it was last drawn at
     DWORD       dwFullSerial;   // the count of changes that redraw everything
     BOOL        bDrawn;
-    KRECT       ModelRect;      // what the models covered in the last frame
+    KRECT       ModelRect;      // what the models and captions covered in the last frame
+    KRECT       ShapeRect;      // what the models alone covered
+    std::vector<KCAPTION_BOX> aCaption;   // the captions it showed
     int         nWidth;
     int         nHeight;
     DWORD       dwLastRender;
     DWORD       dwLastPresent;
+    DWORD       dwLastCheck;    // when the window's size was last asked
 };
 
 struct KRENDER_ENTITY
@@ -326,7 +329,7 @@ public:
     // 2 copy the kept ones back (the camera has not moved since they were kept)
     void        RenderInto(KFrame* pFrame, int (*pfnMeasure)(void*, const char*), void* pvMeasure, int nTextHeight,
                            BOOL bDrawText, std::vector<KCAPTION_BOX>* paCaption, BOOL bMeasureOnly, KRECT* pModelRect,
-                           int nBackground);
+                           int nBackground, KRECT* pShapeRect = nullptr);   // pShapeRect: the models alone
     void        RenderWindows(DWORD dwNow, DWORD dwInterval);
 
     int                          m_nID = 0;
@@ -417,6 +420,7 @@ struct KEngineState
     std::map<const void*, int>                          WindowID;
     DWORD                                               dwSerial = 1;       // counts changes that show
     DWORD                                               dwFullSerial = 1;   // counts changes of the whole picture (camera, map, context)
+    BOOL                                                bCullBackFaces = TRUE;  // on closed meshes (tests compare it off)
     int                                                 nRenderCount = 0;
     QV3DEngineContext                                   Context = {};
     KQV3DFILEREADER                                     pfnReader = nullptr;

@@ -2,6 +2,8 @@
 #include "standin/engine/KEngineMath.h"
 
 #include <algorithm>
+#include <map>
+#include <tuple>
 #include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -132,6 +134,72 @@ BOOL IsUnitColor(const float* pf, size_t uCount)
 
 // OBJ files are right-handed; the engine is left-handed: z is negated.
 QV3DVECTOR FromFile(const float* pf) { return Vec(pf[0], pf[1], -pf[2]); }
+
+// Marks the triangles that lie on closed surfaces: the triangles of a bone
+// that share edges form a surface, and it is closed when each of its edges
+// a->b is met as often as b->a (an open one, a shell of hair, shows its inside).
+void MarkClosedSurfaces(KMeshData* pMesh)
+{
+    std::vector<KMESH_TRIANGLE>& aTriangle = pMesh->aTriangle;
+    // corners at the same place on the same bone are one point
+    std::map<std::tuple<int, float, float, float>, int> Points;
+    std::vector<int> anCorner(aTriangle.size() * 3);
+    for (size_t t = 0; t < aTriangle.size(); ++t)
+        for (int i = 0; i < 3; ++i)
+        {
+            const QV3DVECTOR& v = aTriangle[t].aVertex[i];
+            auto Key = std::make_tuple(aTriangle[t].nBone, v.x, v.y, v.z);
+            auto it  = Points.find(Key);
+            if (it == Points.end())
+                it = Points.insert(std::make_pair(Key, (int)Points.size())).first;
+            anCorner[t * 3 + i] = it->second;
+        }
+    // surfaces: triangles joined through their edges (a union-find over triangles)
+    std::vector<size_t> auParent(aTriangle.size());
+    for (size_t t = 0; t < auParent.size(); ++t)
+        auParent[t] = t;
+    auto Root = [&](size_t t) {
+        while (auParent[t] != t)
+            t = auParent[t] = auParent[auParent[t]];
+        return t;
+    };
+    struct KEDGE_USE
+    {
+        size_t uTriangle;
+        int    nBalance;    // a->b counts +1, b->a -1, for a < b
+    };
+    std::map<std::pair<int, int>, KEDGE_USE> Edges;
+    for (size_t t = 0; t < aTriangle.size(); ++t)
+        for (int i = 0; i < 3; ++i)
+        {
+            int a = anCorner[t * 3 + i], b = anCorner[t * 3 + (i + 1) % 3];
+            if (a == b)
+                continue;
+            auto Key = std::make_pair(std::min(a, b), std::max(a, b));
+            auto it  = Edges.find(Key);
+            if (it == Edges.end())
+                it = Edges.insert(std::make_pair(Key, KEDGE_USE{t, 0})).first;
+            else
+                auParent[Root(t)] = Root(it->second.uTriangle);
+            it->second.nBalance += a < b ? 1 : -1;
+        }
+    std::vector<char> abOpen(aTriangle.size(), 0);
+    for (const auto& Edge : Edges)
+        if (Edge.second.nBalance != 0)
+            abOpen[Root(Edge.second.uTriangle)] = 1;
+    // the sign of a closed surface's volume tells which way its faces turn
+    std::vector<double> adVolume(aTriangle.size(), 0.0);
+    for (size_t t = 0; t < aTriangle.size(); ++t)
+    {
+        const QV3DVECTOR* v = aTriangle[t].aVertex;
+        adVolume[Root(t)] += (double)Dot(v[0], Cross(v[1], v[2]));
+    }
+    for (size_t t = 0; t < aTriangle.size(); ++t)
+    {
+        size_t r = Root(t);
+        aTriangle[t].nFacing = abOpen[r] || adVolume[r] == 0.0 ? 0 : adVolume[r] > 0.0 ? 1 : -1;
+    }
+}
 
 void UpdateBounds(KMeshData* pMesh)
 {
@@ -440,6 +508,7 @@ BOOL KParseMesh(const char* pcData, size_t uSize, KMeshData* pMesh, std::string*
         return FALSE;
     }
     UpdateBounds(pMesh);
+    MarkClosedSurfaces(pMesh);
     return TRUE;
 }
 

@@ -27,6 +27,10 @@ struct KMESH_TRIANGLE
     QV3DVECTOR aVertex[3];  // model space, left-handed
     float      afColor[4];  // r, g, b, a in 0..1
     int        nBone;       // the bone the triangle follows; 0 is the root
+    // on a closed surface of its bone (each edge met once each way): +1 when
+    // (b - a) x (c - a) points out of it, -1 when in, 0 on an open surface.
+    // Turned away from the eye, such a triangle is always hidden by another.
+    int        nFacing = 0;
 };
 
 struct KMESH_BONE

@@ -344,3 +344,5 @@ DWORD QV3DStandinGetRefCount(IQV3DModel* piModel)
 
 int QV3DStandinGetLiveModelCount() { return (int)s_State.apModel.size(); }
 int QV3DStandinGetRenderCount() { return s_State.nRenderCount; }
+
+void QV3DStandinSetBackFaceCulling(BOOL bCull) { s_State.bCullBackFaces = bCull ? TRUE : FALSE; }

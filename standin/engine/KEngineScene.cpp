@@ -54,6 +54,7 @@ KTraceRaw ModelArg(const IQV3DModel* pModel)
 struct KVIEW
 {
     QV3DMATRIX ViewProjection;
+    QV3DVECTOR vEye;
     QV3DVECTOR vLight;      // towards the light
     float      afLight[3];
     float      afAmbient[3];
@@ -96,8 +97,18 @@ void DrawModel(KFrame* pFrame, const KVIEW& View, const KEngineModel* pModel, co
     BOOL bLit = pModel->m_pEffect == nullptr;
 
     std::vector<QV3DMATRIX> aWorld(Mesh.aBone.size());
+    // a closed surface keeps its faces out while its bone's matrix does not
+    // mirror it: then its faces turned away from the eye are hidden anyway
+    std::vector<char> abCull(Mesh.aBone.size());
     for (size_t b = 0; b < Mesh.aBone.size(); ++b)
+    {
         aWorld[b] = MatMul(Pose.aBone[b], Pose.World);
+        const QV3DMATRIX& M = aWorld[b];
+        float fDet = M.m[0][0] * (M.m[1][1] * M.m[2][2] - M.m[1][2] * M.m[2][1]) -
+                     M.m[0][1] * (M.m[1][0] * M.m[2][2] - M.m[1][2] * M.m[2][0]) +
+                     M.m[0][2] * (M.m[1][0] * M.m[2][1] - M.m[1][1] * M.m[2][0]);
+        abCull[b] = nPass == 0 && fDet > 0.0f && KGetEngineState().bCullBackFaces;
+    }
 
     for (const KMESH_TRIANGLE& Triangle : Mesh.aTriangle)
     {
@@ -107,17 +118,20 @@ void DrawModel(KFrame* pFrame, const KVIEW& View, const KEngineModel* pModel, co
         int nFacePass = fAlpha < 0.999f ? 1 : 0;
         if (nPass != 2 && nFacePass != nPass)
             continue;
-        const QV3DMATRIX& World = aWorld[(size_t)Triangle.nBone < aWorld.size() ? Triangle.nBone : 0];
+        size_t uBone = (size_t)Triangle.nBone < aWorld.size() ? (size_t)Triangle.nBone : 0;
+        const QV3DMATRIX& World = aWorld[uBone];
         QV3DVECTOR aV[3];
         float      afClip[3][4];
         for (int i = 0; i < 3; ++i)
-        {
             aV[i] = TransformCoord(Triangle.aVertex[i], World);
+        QV3DVECTOR vNormal = Cross(aV[1] - aV[0], aV[2] - aV[0]);
+        if (Triangle.nFacing != 0 && abCull[uBone] && (float)Triangle.nFacing * Dot(vNormal, View.vEye - aV[0]) < 0.0f)
+            continue;
+        for (int i = 0; i < 3; ++i)
             ToClip(aV[i], View.ViewProjection, afClip[i]);
-        }
         float afColor[3] = {Triangle.afColor[0] * afScale[0], Triangle.afColor[1] * afScale[1], Triangle.afColor[2] * afScale[2]};
         float afShaded[3];
-        Shade(View, Cross(aV[1] - aV[0], aV[2] - aV[0]), afColor, bLit, afShaded);
+        Shade(View, vNormal, afColor, bLit, afShaded);
         pFrame->DrawTriangle(afClip, afShaded, fAlpha);
     }
 }
@@ -414,10 +428,12 @@ IQV3DCamera* KEngineScene::GetCamera()
 
 void KEngineScene::RenderInto(KFrame* pFrame, int (*pfnMeasure)(void*, const char*), void* pvMeasure, int nTextHeight,
                               BOOL bDrawText, std::vector<KCAPTION_BOX>* paCaption, BOOL bMeasureOnly, KRECT* pModelRect,
-                              int nBackground)
+                              int nBackground, KRECT* pShapeRect)
 {
     if (pModelRect)
         *pModelRect = KRECT{0, 0, 0, 0};
+    if (pShapeRect)
+        *pShapeRect = KRECT{0, 0, 0, 0};
     const int nWidth  = pFrame->Width();
     const int nHeight = pFrame->Height();
     if (nWidth <= 0 || nHeight <= 0)
@@ -436,6 +452,7 @@ void KEngineScene::RenderInto(KFrame* pFrame, int (*pfnMeasure)(void*, const cha
     if (Length(Cross(Vec(0, 1, 0), vForward)) < 1e-4f)
         ViewMatrix = MatLookAtLH(m_Camera.m_vPosition, m_Camera.m_vPosition + vForward, Vec(0, 0, 1));
     View.ViewProjection = MatMul(ViewMatrix, MatPerspectiveLH(s_fFieldOfView, (float)nWidth / (float)nHeight, fNear, s_fFarPlane));
+    View.vEye   = m_Camera.m_vPosition;
     View.vLight = m_Map.vLightDirection * -1.0f;
     memcpy(View.afLight, m_Map.afLightColor, sizeof(View.afLight));
     memcpy(View.afAmbient, m_Map.afAmbient, sizeof(View.afAmbient));
@@ -479,6 +496,8 @@ void KEngineScene::RenderInto(KFrame* pFrame, int (*pfnMeasure)(void*, const cha
     for (const auto& Item : aTranslucent)
         DrawModel(pFrame, View, aDraw[Item.second].first, aDraw[Item.second].second, 1);
 
+    if (pShapeRect)
+        *pShapeRect = bBoundsKnown ? pFrame->Bounds() : pFrame->Whole();
     // captions over everything, the highest line on top, the bar under the lines
     for (const auto& Item : aDraw)
     {
@@ -536,6 +555,35 @@ void KEngineScene::RenderInto(KFrame* pFrame, int (*pfnMeasure)(void*, const cha
         *pModelRect = bBoundsKnown ? Bounds : pFrame->Whole();
 }
 
+namespace
+{
+
+// the shortest time between two frames that redraw only what the models cover
+const DWORD s_dwPartialInterval = 62;
+
+BOOL SameCaptions(const std::vector<KCAPTION_BOX>& a, const std::vector<KCAPTION_BOX>& b)
+{
+    if (a.size() != b.size())
+        return FALSE;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i].nLeft != b[i].nLeft || a[i].nTop != b[i].nTop || a[i].nWidth != b[i].nWidth ||
+            a[i].nHeight != b[i].nHeight || a[i].strText != b[i].strText || a[i].uColor != b[i].uColor ||
+            a[i].fAlpha != b[i].fAlpha)
+            return FALSE;
+    return TRUE;
+}
+
+// what the captions cover, with the presenter's shadow a pixel down and right
+KRECT CaptionRect(const std::vector<KCAPTION_BOX>& aCaption)
+{
+    KRECT Rect = {0, 0, 0, 0};
+    for (const KCAPTION_BOX& Box : aCaption)
+        Rect.Union(KRECT{Box.nLeft - 1, Box.nTop - 1, Box.nLeft + Box.nWidth + 3, Box.nTop + Box.nHeight + 3});
+    return Rect;
+}
+
+}  // namespace
+
 void KEngineScene::RenderWindows(DWORD dwNow, DWORD dwInterval)
 {
     KEngineState& State = KGetEngineState();
@@ -543,14 +591,21 @@ void KEngineScene::RenderWindows(DWORD dwNow, DWORD dwInterval)
     for (KOUTPUT_WINDOW& Output : m_aOutput)
     {
         KPresenter* pPresenter = Output.pPresenter;
+        // the viewer calls every millisecond: unless the whole picture changed,
+        // the window is asked for its size at most at the display's rate, and
+        // a call with nothing to do costs no call into the window system
+        if (Output.bDrawn && Output.dwFullSerial == State.dwFullSerial && dwNow - Output.dwLastCheck < dwInterval)
+            continue;
+        Output.dwLastCheck = dwNow;
         int nWidth = 0, nHeight = 0;
         if (!pPresenter || !pPresenter->GetClientSize(&nWidth, &nHeight) || nWidth <= 0 || nHeight <= 0)
             continue;
         BOOL  bFull = !Output.bDrawn || Output.dwFullSerial != State.dwFullSerial || nWidth != Output.nWidth ||
                       nHeight != Output.nHeight;
         BOOL  bChanged = bFull || Output.dwSerial != State.dwSerial;
-        // while the camera stands still only the models move: at most 30 such frames a second
-        DWORD dwWait = bFull ? dwInterval : std::max<DWORD>(dwInterval, 33);
+        // while the camera stands still only the models move: an idle animation
+        // at 16 frames a second still looks smooth and costs half of 30
+        DWORD dwWait = bFull ? dwInterval : std::max<DWORD>(dwInterval, s_dwPartialInterval);
         if (bChanged && dwNow - Output.dwLastRender >= dwWait)
         {
             uint32_t* pPixels = pPresenter->PrepareFrame(nWidth, nHeight);
@@ -561,21 +616,31 @@ void KEngineScene::RenderWindows(DWORD dwNow, DWORD dwInterval)
             KRECT Dirty = m_Frame.Whole();
             if (!bFull)
             {
-                // what the models covered in the last frame and cover now
-                KRECT Now;
-                RenderInto(&m_Frame, Measure, pPresenter, pPresenter->GetTextHeight(), FALSE, nullptr, TRUE, &Now, 0);
-                Dirty = Output.ModelRect;
-                Dirty.Union(Now);
+                // what the models covered in the last frame and cover now; the
+                // captions too unless they stay as they were, clear of the models
+                KRECT Now, Shape;
+                std::vector<KCAPTION_BOX> aNowCaption;
+                RenderInto(&m_Frame, Measure, pPresenter, pPresenter->GetTextHeight(), FALSE, &aNowCaption, TRUE, &Now, 0,
+                           &Shape);
+                Dirty = Output.ShapeRect;
+                Dirty.Union(Shape);
+                if (!SameCaptions(aNowCaption, Output.aCaption) || CaptionRect(aNowCaption).Meets(Dirty))
+                {
+                    Dirty = Output.ModelRect;
+                    Dirty.Union(Now);
+                }
             }
             m_Frame.SetScissor(Dirty);
-            KRECT ModelRect;
+            KRECT ModelRect, ShapeRect;
             RenderInto(&m_Frame, Measure, pPresenter, pPresenter->GetTextHeight(), FALSE, &aCaption, FALSE, &ModelRect,
-                       bFull ? 1 : 2);
+                       bFull ? 1 : 2, &ShapeRect);
             KRECT Scissor = {Dirty.nLeft < 0 ? 0 : Dirty.nLeft, Dirty.nTop < 0 ? 0 : Dirty.nTop,
                              std::min(Dirty.nRight, nWidth), std::min(Dirty.nBottom, nHeight)};
             if (!Scissor.IsEmpty())
                 pPresenter->Present(aCaption, Scissor.nLeft, Scissor.nTop, Scissor.nRight, Scissor.nBottom);
             Output.ModelRect     = ModelRect;
+            Output.ShapeRect     = ShapeRect;
+            Output.aCaption.swap(aCaption);
             Output.bDrawn        = TRUE;
             Output.dwSerial      = State.dwSerial;
             Output.dwFullSerial  = State.dwFullSerial;

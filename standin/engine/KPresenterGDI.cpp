@@ -6,6 +6,11 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <map>
+#include <string.h>
+#include <string>
+
 namespace
 {
 
@@ -102,27 +107,107 @@ public:
     {
         if (!m_hBitmap)
             return;
-        GdiFlush();
-        int nSaved = SaveDC(m_hMemDC);
-        IntersectClipRect(m_hMemDC, nLeft, nTop, nRight, nBottom);
-        SetBkMode(m_hMemDC, TRANSPARENT);
+        // only texts inside the rectangle cost GDI calls: captions that stay
+        // where they were are left out of a partial frame's rectangle
+        auto Inside = [&](const KCAPTION_BOX& Box) {
+            return !Box.strText.empty() && Box.fAlpha > 0.0f && Box.nLeft - 1 < nRight && nLeft < Box.nLeft + Box.nWidth + 3 &&
+                   Box.nTop - 1 < nBottom && nTop < Box.nTop + Box.nHeight + 3;
+        };
+        BOOL bAnyText = FALSE;
         for (const KCAPTION_BOX& Box : aCaption)
-        {
-            if (Box.strText.empty() || !(Box.fAlpha > 0.0f))
-                continue;
-            // a dark outline one pixel around keeps the text readable on any ground
-            SetTextColor(m_hMemDC, RGB(0, 0, 0));
-            TextOutA(m_hMemDC, Box.nLeft + 1, Box.nTop + 1, Box.strText.c_str(), (int)Box.strText.size());
-            SetTextColor(m_hMemDC, RGB((Box.uColor >> 16) & 0xFF, (Box.uColor >> 8) & 0xFF, Box.uColor & 0xFF));
-            TextOutA(m_hMemDC, Box.nLeft, Box.nTop, Box.strText.c_str(), (int)Box.strText.size());
-        }
-        RestoreDC(m_hMemDC, nSaved);
-        GdiFlush();
+            bAnyText = bAnyText || Inside(Box);
+        if (bAnyText)
+            DrawTexts(aCaption, nLeft, nTop, nRight, nBottom, Inside);
         HDC hDC = GetDC(m_hWnd);
         if (!hDC)
             return;
         BitBlt(hDC, nLeft, nTop, nRight - nLeft, nBottom - nTop, m_hMemDC, nLeft, nTop, SRCCOPY);
         ReleaseDC(m_hWnd, hDC);
+    }
+
+    // A caption's text as the font draws it (without smoothing, so each pixel
+    // is in or out), drawn once with GDI and kept: a frame then puts it into
+    // the pixels itself, and an idle NPC's captions cost no GDI call.
+    struct KTEXT_MASK
+    {
+        int                  nWidth  = 0;
+        int                  nHeight = 0;
+        std::vector<uint8_t> aCover;
+    };
+
+    const KTEXT_MASK& GetMask(const std::string& strText)
+    {
+        auto it = m_TextCache.find(strText);
+        if (it != m_TextCache.end())
+            return it->second;
+        if (m_TextCache.size() >= 256)   // captions that come and go do not pile up
+            m_TextCache.clear();
+        KTEXT_MASK& Mask = m_TextCache[strText];
+        SIZE Size = {};
+        if (!GetTextExtentPoint32A(m_hMemDC, strText.c_str(), (int)strText.size(), &Size) || Size.cx <= 0 || Size.cy <= 0)
+            return Mask;
+        int nWidth = Size.cx + 2, nHeight = Size.cy;   // room for a glyph that overhangs its advance
+        BITMAPINFO Info = {};
+        Info.bmiHeader.biSize        = sizeof(Info.bmiHeader);
+        Info.bmiHeader.biWidth       = nWidth;
+        Info.bmiHeader.biHeight      = -nHeight;
+        Info.bmiHeader.biPlanes      = 1;
+        Info.bmiHeader.biBitCount    = 32;
+        Info.bmiHeader.biCompression = BI_RGB;
+        void*   pvBits  = nullptr;
+        HDC     hDC     = CreateCompatibleDC(m_hMemDC);
+        HBITMAP hBitmap = hDC ? CreateDIBSection(hDC, &Info, DIB_RGB_COLORS, &pvBits, NULL, 0) : NULL;
+        if (hBitmap && pvBits)
+        {
+            memset(pvBits, 0, (size_t)nWidth * nHeight * 4);
+            HGDIOBJ hOldBitmap = SelectObject(hDC, hBitmap);
+            HGDIOBJ hOldFont   = SelectObject(hDC, m_hFont);
+            SetBkMode(hDC, TRANSPARENT);
+            SetTextColor(hDC, RGB(255, 255, 255));
+            TextOutA(hDC, 0, 0, strText.c_str(), (int)strText.size());
+            GdiFlush();
+            const uint32_t* puPixel = (const uint32_t*)pvBits;
+            Mask.aCover.resize((size_t)nWidth * nHeight);
+            for (size_t i = 0; i < Mask.aCover.size(); ++i)
+                Mask.aCover[i] = ((puPixel[i] >> 8) & 0xFF) >= 128;
+            Mask.nWidth  = nWidth;
+            Mask.nHeight = nHeight;
+            SelectObject(hDC, hOldFont);
+            SelectObject(hDC, hOldBitmap);
+        }
+        if (hBitmap)
+            DeleteObject(hBitmap);
+        if (hDC)
+            DeleteDC(hDC);
+        return Mask;
+    }
+
+    void PutMask(const KTEXT_MASK& Mask, int x0, int y0, uint32_t uColor, int nLeft, int nTop, int nRight, int nBottom)
+    {
+        int nX0 = std::max(std::max(x0, nLeft), 0), nX1 = std::min(std::min(x0 + Mask.nWidth, nRight), m_nWidth);
+        int nY0 = std::max(std::max(y0, nTop), 0), nY1 = std::min(std::min(y0 + Mask.nHeight, nBottom), m_nHeight);
+        for (int y = nY0; y < nY1; ++y)
+        {
+            const uint8_t* pbCover = &Mask.aCover[(size_t)(y - y0) * Mask.nWidth];
+            uint32_t*      puRow   = m_pPixels + (size_t)y * m_nWidth;
+            for (int x = nX0; x < nX1; ++x)
+                if (pbCover[x - x0])
+                    puRow[x] = uColor;
+        }
+    }
+
+    template <typename F>
+    void DrawTexts(const std::vector<KCAPTION_BOX>& aCaption, int nLeft, int nTop, int nRight, int nBottom, const F& Inside)
+    {
+        for (const KCAPTION_BOX& Box : aCaption)
+        {
+            if (!Inside(Box))
+                continue;
+            // a dark outline one pixel around keeps the text readable on any ground
+            const KTEXT_MASK& Mask = GetMask(Box.strText);
+            PutMask(Mask, Box.nLeft + 1, Box.nTop + 1, 0, nLeft, nTop, nRight, nBottom);
+            PutMask(Mask, Box.nLeft, Box.nTop, Box.uColor & 0xFFFFFF, nLeft, nTop, nRight, nBottom);
+        }
     }
 
     void PresentAgain() override
@@ -147,6 +232,7 @@ private:
     int       m_nWidth     = 0;
     int       m_nHeight    = 0;
     int       m_nTextHeight = 14;
+    std::map<std::string, KTEXT_MASK> m_TextCache;
 };
 
 }  // namespace

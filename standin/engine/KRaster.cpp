@@ -1,6 +1,9 @@
 #include "standin/engine/KRaster.h"
 
 #include <algorithm>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <math.h>
 #include <string.h>
 
@@ -52,6 +55,24 @@ void KFrame::SaveBackground()
     m_bBackground = true;
 }
 
+namespace
+{
+// Rows copied in the engine's own code: the C library of Wine's msvcrt copies
+// a partial frame's rows several times slower than SSE2 does.
+template <typename T>
+void CopyRow(T* __restrict pTo, const T* __restrict pFrom, int nCount)
+{
+    static_assert(sizeof(T) == 4, "pixels and depths");
+    int i = 0;
+#ifdef __SSE2__
+    for (; i + 4 <= nCount; i += 4)
+        _mm_storeu_si128((__m128i*)(pTo + i), _mm_loadu_si128((const __m128i*)(pFrom + i)));
+#endif
+    for (; i < nCount; ++i)
+        pTo[i] = pFrom[i];
+}
+}  // namespace
+
 bool KFrame::RestoreBackground()
 {
     if (!m_bBackground || m_aBackPixels.size() != (size_t)m_nWidth * m_nHeight)
@@ -60,8 +81,8 @@ bool KFrame::RestoreBackground()
     for (int y = m_Scissor.nTop; y < m_Scissor.nBottom && nCount > 0; ++y)
     {
         size_t i = (size_t)y * m_nWidth + m_Scissor.nLeft;
-        memcpy(m_pPixels + i, &m_aBackPixels[i], nCount * sizeof(uint32_t));
-        memcpy(&m_aDepth[i], &m_aBackDepth[i], nCount * sizeof(float));
+        CopyRow(m_pPixels + i, &m_aBackPixels[i], nCount);
+        CopyRow(&m_aDepth[i], &m_aBackDepth[i], nCount);
     }
     return true;
 }
@@ -176,6 +197,26 @@ void KFrame::DrawTriangle(const float afClip[3][4], const float* pfColor, float 
     }
 }
 
+namespace
+{
+// a pixel centre this close to an edge shared by two triangles is drawn by
+// both: the two compute the edge with different roundings, and neither could
+// leave a hole through a closed surface
+const float s_fEdgeSlack = 1.0e-3f;
+
+// floor and ceil of a float an int holds, without a library call each
+inline int FloorInt(float f)
+{
+    int n = (int)f;
+    return n - ((float)n > f);
+}
+inline int CeilInt(float f)
+{
+    int n = (int)f;
+    return n + ((float)n < f);
+}
+}  // namespace
+
 void KFrame::RasterTriangle(const float v[3][3], uint32_t uColor, float fAlpha)
 {
     float fArea = (v[1][0] - v[0][0]) * (v[2][1] - v[0][1]) - (v[1][1] - v[0][1]) * (v[2][0] - v[0][0]);
@@ -187,10 +228,10 @@ void KFrame::RasterTriangle(const float v[3][3], uint32_t uColor, float fAlpha)
         if (!(fabsf(v[i][0]) < fLimit && fabsf(v[i][1]) < fLimit))
             return;
 
-    int nMinX = std::max(m_Scissor.nLeft, (int)floorf(std::min({v[0][0], v[1][0], v[2][0]})));
-    int nMaxX = std::min(m_Scissor.nRight - 1, (int)ceilf(std::max({v[0][0], v[1][0], v[2][0]})));
-    int nMinY = std::max(m_Scissor.nTop, (int)floorf(std::min({v[0][1], v[1][1], v[2][1]})));
-    int nMaxY = std::min(m_Scissor.nBottom - 1, (int)ceilf(std::max({v[0][1], v[1][1], v[2][1]})));
+    int nMinX = std::max(m_Scissor.nLeft, FloorInt(std::min({v[0][0], v[1][0], v[2][0]})));
+    int nMaxX = std::min(m_Scissor.nRight - 1, CeilInt(std::max({v[0][0], v[1][0], v[2][0]})));
+    int nMinY = std::max(m_Scissor.nTop, FloorInt(std::min({v[0][1], v[1][1], v[2][1]})));
+    int nMaxY = std::min(m_Scissor.nBottom - 1, CeilInt(std::max({v[0][1], v[1][1], v[2][1]})));
     if (nMinX > nMaxX || nMinY > nMaxY)
         return;
 
@@ -225,9 +266,9 @@ void KFrame::RasterTriangle(const float v[3][3], uint32_t uColor, float fAlpha)
         {
             float fRow = afB[i] * fy + afC[i];
             if (afA[i] > 0.0f)
-                fLeft = std::max(fLeft, -fRow * afInvA[i] - 0.5f);
+                fLeft = std::max(fLeft, -fRow * afInvA[i] - 0.5f - s_fEdgeSlack);
             else if (afA[i] < 0.0f)
-                fRight = std::min(fRight, -fRow * afInvA[i] - 0.5f);
+                fRight = std::min(fRight, -fRow * afInvA[i] - 0.5f + s_fEdgeSlack);
             else if (fRow < 0.0f)
                 bEmpty = true;
         }

@@ -17,6 +17,11 @@ struct KRECT
     int nBottom;
 
     bool IsEmpty() const { return nRight <= nLeft || nBottom <= nTop; }
+    bool Meets(const KRECT& Other) const
+    {
+        return !IsEmpty() && !Other.IsEmpty() && nLeft < Other.nRight && Other.nLeft < nRight && nTop < Other.nBottom &&
+               Other.nTop < nBottom;
+    }
     void Union(const KRECT& Other);
 };
 
@@ -41,6 +46,7 @@ public:
     // FillRect covers; with bMeasureOnly FillRect only notes.
     void  BeginBounds(bool bMeasureOnly);
     KRECT EndBounds();
+    KRECT Bounds() const { return m_Bounds; }   // so far
     void  AddBounds(const KRECT& Rect);
 
     int       Width() const { return m_nWidth; }

@@ -39,3 +39,6 @@ BOOL QV3DStandinRenderScene(IQV3DScene* piScene, int nWidth, int nHeight, std::v
 DWORD QV3DStandinGetRefCount(IQV3DModel* piModel);          // 0 for a model that is gone
 int   QV3DStandinGetLiveModelCount();                       // models not yet freed
 int   QV3DStandinGetRenderCount();                          // frames drawn into output windows so far
+// Faces turned away from the eye on closed meshes are skipped (TRUE at
+// first); FALSE draws them, for a test to see the picture is the same.
+void  QV3DStandinSetBackFaceCulling(BOOL bCull);

@@ -71,8 +71,24 @@ TEST(KDemoContent, EveryFileLoadsAndTheStartUpCameraFramesTheNpc)
         std::vector<uint32_t>     aNpc, aEmpty;
         std::vector<KCAPTION_BOX> aCaption;
         ASSERT_TRUE(QV3DStandinRenderScene(piScene, nWidth, nHeight, &aNpc, &aCaption));
+        // faces turned away from the eye are skipped on the closed parts of the body
+        std::vector<uint32_t> aEveryFace;
+        QV3DStandinSetBackFaceCulling(FALSE);
+        ASSERT_TRUE(QV3DStandinRenderScene(piScene, nWidth, nHeight, &aEveryFace, nullptr));
+        QV3DStandinSetBackFaceCulling(TRUE);
         piScene->RemoveRenderEntity(piNpc, 2, TRUE);
         ASSERT_TRUE(QV3DStandinRenderScene(piScene, nWidth, nHeight, &aEmpty, nullptr));
+        // the NPC covers the same pixels either way, most of them alike: only
+        // where a face and one turned away meet on the outline may the other win
+        size_t uCovered = 0, uCulledCovered = 0, uDiffer = 0;
+        for (size_t i = 0; i < aNpc.size(); ++i)
+        {
+            uCovered += aEveryFace[i] != aEmpty[i];
+            uCulledCovered += aNpc[i] != aEmpty[i];
+            uDiffer += aNpc[i] != aEveryFace[i];
+        }
+        EXPECT_NEAR((double)uCovered, (double)uCulledCovered, 2.0) << g_aDemoBody[nBody].pcszName;
+        EXPECT_LT(uDiffer, uCovered / 4) << g_aDemoBody[nBody].pcszName;
         int nTop = nHeight, nBottom = -1, nLeft = nWidth, nRight = -1;
         for (int y = 0; y < nHeight; ++y)
             for (int x = 0; x < nWidth; ++x)

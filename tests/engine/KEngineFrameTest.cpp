@@ -1,6 +1,6 @@
 // Frame pacing natively, with a presenter of the test's own standing in for a
 // window: frames only when something changed, at most at the display's rate
-// (30 a second while only models move), partial redraws equal to whole ones,
+// (16 a second while only models move), partial redraws equal to whole ones,
 // resizes followed.
 #include "platform/QV3DEngine.h"
 #include "standin/engine/KPresenter.h"
@@ -149,15 +149,15 @@ TEST_F(KEngineFrameTest, DrawsOnlyWhenSomethingChangedAndAtMostAtTheDisplaysRate
     Tick(12);
     EXPECT_EQ(3, m_pWindow->m_nFrames);
 
-    // an animation playing for a second: 30 frames or fewer, each only the box's part
+    // an animation playing for a second: 16 frames or so, each only the box's part
     QV3DANIMATION_RANGE Range = {0, 0};
     ASSERT_EQ(S_OK, m_piBox->PlayAnimation(2, "swing.ani", 1.0f, 0, &Range, 0, 0));
     int nBefore = m_pWindow->m_nFrames;
     for (int i = 0; i < 1000; ++i)
         Tick(1);
     int nFrames = m_pWindow->m_nFrames - nBefore;
-    EXPECT_LE(nFrames, 31);
-    EXPECT_GE(nFrames, 25);
+    EXPECT_LE(nFrames, 17);
+    EXPECT_GE(nFrames, 14);
     const KRECT& Rect = m_pWindow->m_LastRect;
     EXPECT_LT((Rect.nRight - Rect.nLeft) * (Rect.nBottom - Rect.nTop), 320 * 240 / 2);
 }
@@ -202,4 +202,32 @@ TEST_F(KEngineFrameTest, AResizedWindowGetsAWholeFrameOfItsNewSize)
     EXPECT_EQ(100, m_pWindow->m_LastRect.nBottom);
     EXPECT_EQ(200u * 100u, m_pWindow->m_aPixel.size());
     EXPECT_NE(0u, m_pWindow->m_aPixel.back());   // drawn to the last pixel
+}
+
+TEST_F(KEngineFrameTest, CaptionsThatStayAreLeftOutOfPartialFramesUntilTheyChange)
+{
+    s_Files["sway.ani"] = "qvanim 1\nlength 1000\nkey arm 0 0 0 0 0 0 -10\nkey arm 500 0 0 0 0 0 10\nkey arm 1000 0 0 0 0 0 -10\n";
+    Tick(0);
+    std::vector<uint32_t>     aPixel;
+    std::vector<KCAPTION_BOX> aCaption;
+    ASSERT_TRUE(QV3DStandinRenderScene(m_piScene, 320, 240, &aPixel, &aCaption));
+    ASSERT_EQ(1u, aCaption.size());
+    const int nBelowCaption = aCaption[0].nTop + aCaption[0].nHeight;
+
+    QV3DANIMATION_RANGE Range = {0, 0};
+    ASSERT_EQ(S_OK, m_piBox->PlayAnimation(2, "sway.ani", 1.0f, 0, &Range, 0, 0));
+    int nBefore = m_pWindow->m_nFrames;
+    for (int i = 0; i < 300; ++i)
+    {
+        Tick(1);
+        if (m_pWindow->m_nFrames > nBefore)
+        {
+            EXPECT_GE(m_pWindow->m_LastRect.nTop, nBelowCaption) << i;
+        }
+    }
+    EXPECT_GE(m_pWindow->m_nFrames - nBefore, 3);
+
+    m_piBox->SetCaption(3, "Box 2");
+    Tick(70);
+    EXPECT_LE(m_pWindow->m_LastRect.nTop, aCaption[0].nTop);
 }

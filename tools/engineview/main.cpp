@@ -251,27 +251,50 @@ int main(int argc, char** argv)
         apAttached.push_back(piModel);
     }
 
-    DWORD dwStart = GetTickCount();
-    MSG   Msg     = {};
-    for (;;)
+    // the viewer's pacing (app/QVWin32App.cpp): a 1 ms waitable timer, and
+    // FrameMove + Render on each of its ticks
+    HANDLE hTimer = CreateWaitableTimer(NULL, FALSE, NULL);
+    if (!hTimer)
     {
-        while (PeekMessageA(&Msg, NULL, 0, 0, PM_REMOVE))
+        fprintf(stderr, "engineview: no timer\n");
+        return 1;
+    }
+    LARGE_INTEGER DueTime;
+    DueTime.QuadPart = -625000;   // the first tick in 62.5 ms, then one each millisecond
+    SetWaitableTimer(hTimer, &DueTime, 1, NULL, NULL, FALSE);
+    DWORD dwStart  = GetTickCount();
+    BOOL  bRunning = TRUE;
+    while (bRunning)
+    {
+        DWORD dwWait = MsgWaitForMultipleObjectsEx(1, &hTimer, INFINITE, QS_ALLEVENTS, 0);
+        BOOL  bDrain = dwWait == WAIT_OBJECT_0 + 1;
+        if (dwWait == WAIT_OBJECT_0)
+        {
+            piEngine->FrameMove();
+            piEngine->Render();
+            if (nExitAfter > 0 && GetTickCount() - dwStart >= (DWORD)nExitAfter)
+            {
+                nExitAfter = 0;
+                DestroyWindow(hWnd);
+            }
+            // a frame that outlasts the period finds the timer signalled again
+            bDrain = HIWORD(GetQueueStatus(QS_ALLINPUT)) != 0;
+        }
+        else if (!bDrain)
+            Sleep(10);   // a failed wait returns at once
+        MSG Msg;
+        while (bDrain && PeekMessageA(&Msg, NULL, 0, 0, PM_REMOVE))
         {
             if (Msg.message == WM_QUIT)
-                goto Exit;
+            {
+                bRunning = FALSE;
+                continue;
+            }
             TranslateMessage(&Msg);
             DispatchMessageA(&Msg);
         }
-        piEngine->FrameMove();
-        piEngine->Render();
-        if (nExitAfter > 0 && GetTickCount() - dwStart >= (DWORD)nExitAfter)
-        {
-            nExitAfter = 0;
-            DestroyWindow(hWnd);
-        }
-        MsgWaitForMultipleObjects(0, NULL, FALSE, 1, QS_ALLINPUT);
     }
-Exit:
+    CloseHandle(hTimer);
     for (IQV3DModel* piModel : apAttached)
     {
         piModel->UnBind();

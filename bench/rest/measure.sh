@@ -1,0 +1,120 @@
+#!/usr/bin/env bash
+# What the engine costs at rest: the bare frame loop (tools/bareloop) and
+# engineview showing an animated demo NPC, run one after the other on a
+# virtual display under Wine, each for SECONDS after it settled. The CPU time
+# of the Windows process and of the Wine server (utime + stime from
+# /proc/PID/stat) over that span is printed as % of one core, per round and
+# as the median of the rounds.
+#
+#   bench/rest/measure.sh [ROUNDS] [SECONDS]      (defaults 3 and 30)
+#
+# Needs both builds (build/win32/bin/*.exe, build/native/bin/democontent).
+# QV_REST_STATIC=1 shows the NPC without its idle animation; QV_REST_BIN=DIR
+# takes the programs and DLLs from DIR.
+set -euo pipefail
+
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+ROUNDS=${1:-3}
+SECONDS_MEASURED=${2:-30}
+SETTLE=${QV_REST_SETTLE:-5}
+BIN=$(cd "${QV_REST_BIN:-$ROOT/build/win32/bin}" && pwd)
+export WINEPREFIX="${WINEPREFIX:-$ROOT/build/wineprefix}"
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+HZ=$(getconf CLK_TCK)
+
+for f in "$BIN/bareloop.exe" "$BIN/engineview.exe" "$ROOT/build/native/bin/democontent"; do
+    [ -x "$f" ] || { echo "measure: $f is missing; build both presets first" >&2; exit 1; }
+done
+
+WORK=$(mktemp -d)
+XVFB_PID=
+OWN_SERVER=
+cleanup() {
+    [ -n "$OWN_SERVER" ] && wineserver -k >/dev/null 2>&1 || true
+    [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
+    rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+# a virtual display of our own
+for n in $(seq 140 190); do
+    [ -e "/tmp/.X$n-lock" ] && continue
+    Xvfb ":$n" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
+    XVFB_PID=$!
+    for i in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
+    [ -e "/tmp/.X11-unix/X$n" ] && { export DISPLAY=":$n"; break; }
+    kill "$XVFB_PID" 2>/dev/null || true
+    XVFB_PID=
+done
+[ -n "$XVFB_PID" ] || { echo "measure: no virtual display" >&2; exit 1; }
+
+# the prefix and its server (which works in /tmp/.wine-UID/server-DEV-INODE
+# of the prefix), started once so that its start-up is not measured
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    LANG=zh_CN.UTF-8 wineboot -i >/dev/null 2>&1 || true
+    wineserver -w || true
+fi
+SERVER_DIR=$(printf 'server-%x-%x' "$(stat -c %d "$WINEPREFIX")" "$(stat -c %i "$WINEPREFIX")")
+server_pid() {
+    local p
+    for p in $(pgrep -u "$(id -u)" '^wineserver' || true); do
+        case "$(readlink "/proc/$p/cwd" 2>/dev/null)" in */"$SERVER_DIR") echo "$p"; return ;; esac
+    done
+}
+[ -n "$(server_pid)" ] || OWN_SERVER=1
+wineserver -p >/dev/null 2>&1 || true
+"$ROOT/cmake/wine-run" cmd /c exit </dev/null >/dev/null 2>&1 || true
+
+SERVER=$(server_pid)
+[ -n "$SERVER" ] || { echo "measure: the Wine server of $WINEPREFIX is not running" >&2; exit 1; }
+
+"$ROOT/build/native/bin/democontent" "$WORK/client" >/dev/null
+ANIMATION=data/source/npc/anim/idle.ani
+[ -n "${QV_REST_STATIC:-}" ] && ANIMATION=
+VIEW_ARGS=(data/source/npc/body/guard.obj $ANIMATION -name 卫兵长 -title 城门守卫 -height 215
+    -socket S_Head data/source/npc/parts/hat_cone.obj data/source/npc/fx/gold.fx
+    -socket S_RHand data/source/npc/parts/sword.obj -effect S_LHand data/source/npc/fx/spark_red.fx)
+
+ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+
+# runs one program and prints its process's and the server's % of one core
+measure() {
+    local exe=$1; shift
+    (cd "$WORK/client" && exec "$ROOT/cmake/wine-run" "$BIN/$exe" "$@" </dev/null >/dev/null 2>&1) &
+    local runner=$! pid= i
+    for i in $(seq 100); do
+        # the Windows process (named after the .exe) on our display, not a shell
+        for p in $(pgrep -u "$(id -u)" -x "$exe" || true); do
+            tr '\0' '\n' <"/proc/$p/environ" 2>/dev/null | grep -qx "DISPLAY=$DISPLAY" && pid=$p
+        done
+        [ -n "$pid" ] && break
+        sleep 0.1
+    done
+    [ -n "$pid" ] || { echo "measure: $exe did not start" >&2; exit 1; }
+    sleep "$SETTLE"
+    local p0 s0 t0 p1 s1 t1
+    p0=$(ticks "$pid"); s0=$(ticks "$SERVER"); t0=$(date +%s.%N)
+    sleep "$SECONDS_MEASURED"
+    p1=$(ticks "$pid"); s1=$(ticks "$SERVER"); t1=$(date +%s.%N)
+    kill "$pid" 2>/dev/null || true
+    wait "$runner" 2>/dev/null || true
+    sleep 1
+    awk -v p="$((p1 - p0))" -v s="$((s1 - s0))" -v t0="$t0" -v t1="$t1" -v hz="$HZ" \
+        'BEGIN { d = (t1 - t0) * hz; printf "%.2f %.2f %.2f\n", 100 * (p + s) / d, 100 * p / d, 100 * s / d }'
+}
+
+median() { sort -g | awk '{ a[NR] = $1 } END { print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2 }'; }
+
+BARE=() VIEW=() DIFF=()
+for r in $(seq "$ROUNDS"); do
+    read -r b bp bs < <(measure bareloop.exe)
+    read -r v vp vs < <(measure engineview.exe "${VIEW_ARGS[@]}")
+    d=$(awk -v v="$v" -v b="$b" 'BEGIN { printf "%.2f", v - b }')
+    printf 'round %d: bare loop %5.2f %% (process %.2f + server %.2f), engineview %5.2f %% (process %.2f + server %.2f), difference %5.2f %%\n' \
+        "$r" "$b" "$bp" "$bs" "$v" "$vp" "$vs" "$d"
+    BARE+=("$b") VIEW+=("$v") DIFF+=("$d")
+done
+printf 'median of %d rounds of %d s: bare loop %.2f %%, engineview %.2f %%, difference %.2f %% of one core\n' \
+    "$ROUNDS" "$SECONDS_MEASURED" \
+    "$(printf '%s\n' "${BARE[@]}" | median)" "$(printf '%s\n' "${VIEW[@]}" | median)" "$(printf '%s\n' "${DIFF[@]}" | median)"
