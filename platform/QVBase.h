@@ -33,7 +33,7 @@ typedef struct _QVLOG_PARAM
     char  szPath[1024];     // log folder, NUL-terminated
     char  szIdent[1024];    // identity: the log file's name starts with it
     DWORD dwOptions;        // bit 0: also copy each line to the debugger output
-    DWORD dwMaxFileSize;    // a log file that reaches this many KiB is continued in a new one
+    DWORD dwMaxFileSize;    // size limit of one log file in KiB; accepted, a run keeps one file
 } QVLOG_PARAM;
 
 #ifdef __cplusplus
