@@ -624,10 +624,13 @@ void KEngineScene::RenderWindows(DWORD dwNow, DWORD dwInterval)
                            &Shape);
                 Dirty = Output.ShapeRect;
                 Dirty.Union(Shape);
+                Dirty.Union(m_Frame.DrawnBounds());   // what the background goes back over
                 if (!SameCaptions(aNowCaption, Output.aCaption) || CaptionRect(aNowCaption).Meets(Dirty))
                 {
-                    Dirty = Output.ModelRect;
+                    // the old captions go and every caption is drawn again
+                    Dirty.Union(Output.ModelRect);
                     Dirty.Union(Now);
+                    m_Frame.RestoreRect(CaptionRect(Output.aCaption));
                 }
             }
             m_Frame.SetScissor(Dirty);

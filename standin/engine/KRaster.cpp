@@ -1,6 +1,7 @@
 #include "standin/engine/KRaster.h"
 
 #include <algorithm>
+#include <limits.h>
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -53,6 +54,7 @@ void KFrame::SaveBackground()
     m_aBackPixels.assign(m_pPixels, m_pPixels + uCount);
     m_aBackDepth.assign(m_aDepth.begin(), m_aDepth.begin() + uCount);
     m_bBackground = true;
+    ForgetDrawn();
 }
 
 namespace
@@ -73,16 +75,53 @@ void CopyRow(T* __restrict pTo, const T* __restrict pFrom, int nCount)
 }
 }  // namespace
 
+void KFrame::ForgetDrawn()
+{
+    for (int y = m_nDrawnTop; y < m_nDrawnBottom; ++y)
+    {
+        m_aDrawnLeft[y]  = INT_MAX;
+        m_aDrawnRight[y] = INT_MIN;
+    }
+    m_nDrawnTop    = m_nHeight;
+    m_nDrawnBottom = 0;
+}
+
+KRECT KFrame::DrawnBounds() const
+{
+    KRECT Rect = {0, 0, 0, 0};
+    for (int y = m_nDrawnTop; y < m_nDrawnBottom; ++y)
+        if (m_aDrawnLeft[y] < m_aDrawnRight[y])
+            Rect.Union(KRECT{m_aDrawnLeft[y], y, m_aDrawnRight[y], y + 1});
+    return Rect;
+}
+
 bool KFrame::RestoreBackground()
 {
     if (!m_bBackground || m_aBackPixels.size() != (size_t)m_nWidth * m_nHeight)
         return false;
-    int nCount = m_Scissor.nRight - m_Scissor.nLeft;
-    for (int y = m_Scissor.nTop; y < m_Scissor.nBottom && nCount > 0; ++y)
+    for (int y = m_nDrawnTop; y < m_nDrawnBottom; ++y)
     {
-        size_t i = (size_t)y * m_nWidth + m_Scissor.nLeft;
+        int nLeft = m_aDrawnLeft[y], nCount = m_aDrawnRight[y] - nLeft;
+        if (nCount <= 0)
+            continue;
+        size_t i = (size_t)y * m_nWidth + nLeft;
         CopyRow(m_pPixels + i, &m_aBackPixels[i], nCount);
         CopyRow(&m_aDepth[i], &m_aBackDepth[i], nCount);
+    }
+    ForgetDrawn();
+    return true;
+}
+
+bool KFrame::RestoreRect(const KRECT& Rect)
+{
+    if (!m_bBackground || m_aBackPixels.size() != (size_t)m_nWidth * m_nHeight)
+        return false;
+    int nLeft = std::max(Rect.nLeft, 0), nRight = std::min(Rect.nRight, m_nWidth);
+    for (int y = std::max(Rect.nTop, 0); y < std::min(Rect.nBottom, m_nHeight) && nLeft < nRight; ++y)
+    {
+        size_t i = (size_t)y * m_nWidth + nLeft;
+        CopyRow(m_pPixels + i, &m_aBackPixels[i], nRight - nLeft);
+        CopyRow(&m_aDepth[i], &m_aBackDepth[i], nRight - nLeft);
     }
     return true;
 }
@@ -128,6 +167,13 @@ void KFrame::Resize(int nWidth, int nHeight, uint32_t* pPixels)
     if (m_aDepth.size() != uCount)
         m_bBackground = false;
     m_aDepth.resize(uCount, 1.0f);
+    if (m_aDrawnLeft.size() != (size_t)m_nHeight)
+    {
+        m_aDrawnLeft.assign(m_nHeight, INT_MAX);
+        m_aDrawnRight.assign(m_nHeight, INT_MIN);
+        m_nDrawnTop    = m_nHeight;
+        m_nDrawnBottom = 0;
+    }
     m_Scissor = Whole();
 }
 
@@ -228,15 +274,43 @@ void KFrame::RasterTriangle(const float v[3][3], uint32_t uColor, float fAlpha)
         if (!(fabsf(v[i][0]) < fLimit && fabsf(v[i][1]) < fLimit))
             return;
 
+    // the rows whose pixel centres lie within the triangle's height
+    const float fMinY = std::min({v[0][1], v[1][1], v[2][1]}), fMaxY = std::max({v[0][1], v[1][1], v[2][1]});
     int nMinX = std::max(m_Scissor.nLeft, FloorInt(std::min({v[0][0], v[1][0], v[2][0]})));
     int nMaxX = std::min(m_Scissor.nRight - 1, CeilInt(std::max({v[0][0], v[1][0], v[2][0]})));
-    int nMinY = std::max(m_Scissor.nTop, FloorInt(std::min({v[0][1], v[1][1], v[2][1]})));
-    int nMaxY = std::min(m_Scissor.nBottom - 1, CeilInt(std::max({v[0][1], v[1][1], v[2][1]})));
+    int nMinY = std::max(m_Scissor.nTop, CeilInt(fMinY - 0.5f - s_fEdgeSlack));
+    int nMaxY = std::min(m_Scissor.nBottom - 1, FloorInt(fMaxY - 0.5f + s_fEdgeSlack));
     if (nMinX > nMaxX || nMinY > nMaxY)
         return;
 
+    // Each slanted edge bounds the rows' spans from the left or from the
+    // right: x(y) = x0 + (y - y0) * dx/dy. An edge is always computed from
+    // its upper end, so two triangles that share it find the same x on
+    // every row. Unused places hold a bound that never wins.
+    float afLeft[2][3]  = {{-fLimit, 0, 0}, {-fLimit, 0, 0}};
+    float afRight[2][3] = {{fLimit, 0, 0}, {fLimit, 0, 0}};
+    int   nLeftEdges = 0, nRightEdges = 0;
+    for (int i = 0; i < 3; ++i)
+    {
+        const float* p = v[(i + 1) % 3];
+        const float* q = v[(i + 2) % 3];
+        if (fabsf(p[1] - q[1]) < 1.0e-4f)
+            continue;   // a level edge: the rows' range holds it
+        // edge i is opposite vertex i; the triangle lies on the side of that vertex
+        bool bLeft = ((p[1] - q[1]) > 0.0f) == (fArea > 0.0f);
+        if (q[1] < p[1] || (q[1] == p[1] && q[0] < p[0]))
+            std::swap(p, q);
+        float* pfEdge = bLeft ? (nLeftEdges < 2 ? afLeft[nLeftEdges++] : nullptr)
+                              : (nRightEdges < 2 ? afRight[nRightEdges++] : nullptr);
+        if (!pfEdge)
+            return;   // cannot happen for a triangle with area
+        pfEdge[0] = p[0];
+        pfEdge[1] = p[1];
+        pfEdge[2] = (q[0] - p[0]) / (q[1] - p[1]);
+    }
+
+    // depth is a plane in screen space
     float fInvArea = 1.0f / fArea;
-    // edge i is opposite vertex i; its function is positive inside for fArea > 0
     float afA[3], afB[3], afC[3];
     for (int i = 0; i < 3; ++i)
     {
@@ -246,59 +320,72 @@ void KFrame::RasterTriangle(const float v[3][3], uint32_t uColor, float fAlpha)
         afB[i] = (q[0] - p[0]) * fInvArea;
         afC[i] = (p[0] * q[1] - q[0] * p[1]) * fInvArea;
     }
-    // depth is a plane in screen space
     const float fZx = afA[0] * v[0][2] + afA[1] * v[1][2] + afA[2] * v[2][2];
     const float fZy = afB[0] * v[0][2] + afB[1] * v[1][2] + afB[2] * v[2][2];
     const float fZ0 = afC[0] * v[0][2] + afC[1] * v[1][2] + afC[2] * v[2][2];
     const bool  bOpaque = fAlpha >= 0.999f;
-    // per edge: the reciprocal of its x slope, so a row's span costs no division
-    float afInvA[3];
-    for (int i = 0; i < 3; ++i)
-        afInvA[i] = afA[i] != 0.0f ? 1.0f / afA[i] : 0.0f;
-    const float fMinX = (float)nMinX, fMaxX = (float)nMaxX;
+    const float  fMinX = (float)nMinX, fMaxX = (float)nMaxX;
+    const size_t uPixels = (size_t)m_nWidth * m_nHeight;
     for (int y = nMinY; y <= nMaxY; ++y)
     {
-        // the row's span: the pixel centres where all three edge functions are >= 0
-        float fy    = (float)y + 0.5f;
-        float fLeft = fMinX, fRight = fMaxX;
-        bool  bEmpty = false;
-        for (int i = 0; i < 3; ++i)
-        {
-            float fRow = afB[i] * fy + afC[i];
-            if (afA[i] > 0.0f)
-                fLeft = std::max(fLeft, -fRow * afInvA[i] - 0.5f - s_fEdgeSlack);
-            else if (afA[i] < 0.0f)
-                fRight = std::min(fRight, -fRow * afInvA[i] - 0.5f + s_fEdgeSlack);
-            else if (fRow < 0.0f)
-                bEmpty = true;
-        }
-        if (bEmpty || !(fLeft <= fRight))
+        // the row's span: the pixel centres on the inner side of every edge
+        float fy     = (float)y + 0.5f;
+        float fLeft  = std::max(fMinX, std::max(afLeft[0][0] + (fy - afLeft[0][1]) * afLeft[0][2],
+                                                afLeft[1][0] + (fy - afLeft[1][1]) * afLeft[1][2]) - 0.5f - s_fEdgeSlack);
+        float fRight = std::min(fMaxX, std::min(afRight[0][0] + (fy - afRight[0][1]) * afRight[0][2],
+                                                afRight[1][0] + (fy - afRight[1][1]) * afRight[1][2]) - 0.5f + s_fEdgeSlack);
+        if (!(fLeft <= fRight))
             continue;
         // both ends lie in the bounding box now, so the int conversions cannot overflow
-        int nLeft  = (int)fLeft;
-        nLeft += (float)nLeft < fLeft;      // ceiling
-        int nRight = (int)fRight;           // floor (fRight >= 0)
+        int nLeft  = CeilInt(fLeft);
+        int nRight = FloorInt(fRight);
         if (nLeft > nRight)
             continue;
+        NoteDrawn(y, nLeft, nRight + 1);
         size_t uRow = (size_t)y * m_nWidth;
         float     z0      = fZx * ((float)nLeft + 0.5f) + fZy * fy + fZ0;
         float* __restrict    pfDepth = &m_aDepth[uRow + nLeft];
         uint32_t* __restrict puPixel = m_pPixels + uRow + nLeft;
         int       nCount  = nRight - nLeft + 1;
+        int       i       = 0;
         if (bOpaque)
         {
-            // branch-free, so the compiler can do several pixels at once
-            for (int i = 0; i < nCount; ++i)
+#ifdef __SSE2__
+            // four pixels at a time, the row's last group too: its pixels past
+            // the span are read and written back as they were. Each depth is
+            // z0 + fZx * i exactly as the scalar loop computes it.
+            const __m128  vZ0    = _mm_set1_ps(z0);
+            const __m128  vZx    = _mm_set1_ps(fZx);
+            const __m128i vColor = _mm_set1_epi32((int)uColor);
+            const __m128i vLane  = _mm_setr_epi32(0, 1, 2, 3);
+            // the frame's last pixels have no group of four after them
+            int nGroups = uRow + nLeft + ((nCount + 3) & ~3) <= uPixels ? nCount : nCount & ~3;
+            for (; i < nGroups; i += 4)
             {
-                float z     = z0 + fZx * (float)i;
-                bool  bPass = z < pfDepth[i];
-                pfDepth[i]  = bPass ? z : pfDepth[i];
-                puPixel[i]  = bPass ? uColor : puPixel[i];
+                __m128i vIndex = _mm_add_epi32(_mm_set1_epi32(i), vLane);
+                __m128  z      = _mm_add_ps(vZ0, _mm_mul_ps(vZx, _mm_cvtepi32_ps(vIndex)));
+                __m128  d      = _mm_loadu_ps(pfDepth + i);
+                __m128  bIn    = _mm_castsi128_ps(_mm_cmpgt_epi32(_mm_set1_epi32(nCount), vIndex));
+                __m128  bPass  = _mm_and_ps(_mm_cmplt_ps(z, d), bIn);
+                __m128i m      = _mm_castps_si128(bPass);
+                _mm_storeu_ps(pfDepth + i, _mm_or_ps(_mm_and_ps(bPass, z), _mm_andnot_ps(bPass, d)));
+                __m128i p = _mm_loadu_si128((const __m128i*)(puPixel + i));
+                _mm_storeu_si128((__m128i*)(puPixel + i), _mm_or_si128(_mm_and_si128(m, vColor), _mm_andnot_si128(m, p)));
+            }
+#endif
+            for (; i < nCount; ++i)
+            {
+                float z = z0 + fZx * (float)i;
+                if (z < pfDepth[i])
+                {
+                    pfDepth[i] = z;
+                    puPixel[i] = uColor;
+                }
             }
         }
         else
         {
-            for (int i = 0; i < nCount; ++i)
+            for (; i < nCount; ++i)
                 if (z0 + fZx * (float)i < pfDepth[i])
                     puPixel[i] = Blend(puPixel[i], uColor, fAlpha);
         }

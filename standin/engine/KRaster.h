@@ -4,6 +4,7 @@
 // rectangles and the built-in caption font. Nothing here knows a window.
 #pragma once
 
+#include <algorithm>
 #include <stddef.h>
 #include <stdint.h>
 #include <vector>
@@ -37,10 +38,15 @@ public:
     KRECT Whole() const { return KRECT{0, 0, m_nWidth, m_nHeight}; }
 
     // The sky and ground of a frame, kept while the camera stands still: a
-    // partial frame copies them back instead of drawing them again.
-    void SaveBackground();
-    bool RestoreBackground();   // inside the scissor; false when none is kept
-    void DropBackground() { m_bBackground = false; }
+    // partial frame copies them back instead of drawing them again, only
+    // over the rows' spans that triangles drew since they were kept or last
+    // copied back (captions and rectangles are not noted: RestoreRect). Both
+    // are false when no background is kept.
+    void  SaveBackground();
+    bool  RestoreBackground();
+    bool  RestoreRect(const KRECT& Rect);
+    void  DropBackground() { m_bBackground = false; }
+    KRECT DrawnBounds() const;   // what triangles drew since then
 
     // Between the two calls the frame notes the rectangles added and what
     // FillRect covers; with bMeasureOnly FillRect only notes.
@@ -73,6 +79,14 @@ public:
 
 private:
     void RasterTriangle(const float afScreen[3][3], uint32_t uColor, float fAlpha);
+    void NoteDrawn(int y, int nLeft, int nRight)
+    {
+        m_aDrawnLeft[y]  = std::min(m_aDrawnLeft[y], nLeft);
+        m_aDrawnRight[y] = std::max(m_aDrawnRight[y], nRight);
+        m_nDrawnTop      = std::min(m_nDrawnTop, y);
+        m_nDrawnBottom   = std::max(m_nDrawnBottom, y + 1);
+    }
+    void ForgetDrawn();
 
     int                   m_nWidth  = 0;
     int                   m_nHeight = 0;
@@ -86,6 +100,12 @@ private:
     bool                  m_bTrack = false;
     bool                  m_bMeasureOnly = false;
     KRECT                 m_Bounds = {0, 0, 0, 0};
+    // per row, the span [left, right) triangles drew in since the background
+    // was kept or copied back, and the rows [top, bottom) that hold any
+    std::vector<int>      m_aDrawnLeft;
+    std::vector<int>      m_aDrawnRight;
+    int                   m_nDrawnTop    = 0;
+    int                   m_nDrawnBottom = 0;
 };
 
 inline uint32_t KPackColor(const float* pf)
