@@ -9,6 +9,7 @@
 #include "standin/engine/KRaster.h"
 #include "standin/engine/QV3DEngineStandin.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -323,13 +324,17 @@ public:
     IQV3DCamera* GetCamera() override;
 
     std::string TraceID() const;
-    // draws the scene into the frame; captions measured with pfnMeasure
-    // with bMeasureOnly nothing is drawn; pModelRect gets what the models and
-    // captions cover; nBackground: 0 draw sky and ground, 1 also keep them,
-    // 2 copy the kept ones back (the camera has not moved since they were kept)
+    // Draws the scene into the frame; captions measured with pfnMeasure.
+    // pModelRect gets what the models and captions cover, pShapeRect what
+    // the models alone cover; BeforeDraw, when given, learns both and the
+    // captions once they are known and before anything is drawn (it may set
+    // the frame's scissor). nBackground: 0 draw sky and ground, 1 also keep
+    // them, 2 copy the kept ones back (the camera has not moved since).
+    typedef std::function<void(const KRECT& ModelRect, const KRECT& ShapeRect, const std::vector<KCAPTION_BOX>& aCaption)>
+        KBEFORE_DRAW;
     void        RenderInto(KFrame* pFrame, int (*pfnMeasure)(void*, const char*), void* pvMeasure, int nTextHeight,
-                           BOOL bDrawText, std::vector<KCAPTION_BOX>* paCaption, BOOL bMeasureOnly, KRECT* pModelRect,
-                           int nBackground, KRECT* pShapeRect = nullptr);   // pShapeRect: the models alone
+                           BOOL bDrawText, std::vector<KCAPTION_BOX>* paCaption, KRECT* pModelRect, int nBackground,
+                           KRECT* pShapeRect = nullptr, const KBEFORE_DRAW& BeforeDraw = KBEFORE_DRAW());
     void        RenderWindows(DWORD dwNow, DWORD dwInterval);
 
     int                          m_nID = 0;

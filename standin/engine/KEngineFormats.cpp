@@ -138,22 +138,36 @@ QV3DVECTOR FromFile(const float* pf) { return Vec(pf[0], pf[1], -pf[2]); }
 // Marks the triangles that lie on closed surfaces: the triangles of a bone
 // that share edges form a surface, and it is closed when each of its edges
 // a->b is met as often as b->a (an open one, a shell of hair, shows its inside).
+// the triangles' corners as points: corners at the same place on the same bone are one
+void IndexPoints(KMeshData* pMesh)
+{
+    std::map<std::tuple<int, float, float, float>, int> Points;
+    pMesh->aPoint.clear();
+    pMesh->anPointBone.clear();
+    for (KMESH_TRIANGLE& Triangle : pMesh->aTriangle)
+        for (int i = 0; i < 3; ++i)
+        {
+            int nBone = Triangle.nBone >= 0 && (size_t)Triangle.nBone < pMesh->aBone.size() ? Triangle.nBone : 0;
+            const QV3DVECTOR& v = Triangle.aVertex[i];
+            auto Key = std::make_tuple(nBone, v.x, v.y, v.z);
+            auto it  = Points.find(Key);
+            if (it == Points.end())
+            {
+                it = Points.insert(std::make_pair(Key, (int)pMesh->aPoint.size())).first;
+                pMesh->aPoint.push_back(v);
+                pMesh->anPointBone.push_back(nBone);
+            }
+            Triangle.anPoint[i] = it->second;
+        }
+}
+
 void MarkClosedSurfaces(KMeshData* pMesh)
 {
     std::vector<KMESH_TRIANGLE>& aTriangle = pMesh->aTriangle;
-    // corners at the same place on the same bone are one point
-    std::map<std::tuple<int, float, float, float>, int> Points;
     std::vector<int> anCorner(aTriangle.size() * 3);
     for (size_t t = 0; t < aTriangle.size(); ++t)
         for (int i = 0; i < 3; ++i)
-        {
-            const QV3DVECTOR& v = aTriangle[t].aVertex[i];
-            auto Key = std::make_tuple(aTriangle[t].nBone, v.x, v.y, v.z);
-            auto it  = Points.find(Key);
-            if (it == Points.end())
-                it = Points.insert(std::make_pair(Key, (int)Points.size())).first;
-            anCorner[t * 3 + i] = it->second;
-        }
+            anCorner[t * 3 + i] = aTriangle[t].anPoint[i];
     // surfaces: triangles joined through their edges (a union-find over triangles)
     std::vector<size_t> auParent(aTriangle.size());
     for (size_t t = 0; t < auParent.size(); ++t)
@@ -301,6 +315,7 @@ void BuildShape(KEffectData* pEffect)
         break;
     }
     UpdateBounds(pMesh);
+    IndexPoints(pMesh);
 }
 
 BOOL ParseTint(const KLineReader& Reader, size_t uFirst, std::vector<KTINT>* paTint)
@@ -508,6 +523,7 @@ BOOL KParseMesh(const char* pcData, size_t uSize, KMeshData* pMesh, std::string*
         return FALSE;
     }
     UpdateBounds(pMesh);
+    IndexPoints(pMesh);
     MarkClosedSurfaces(pMesh);
     return TRUE;
 }

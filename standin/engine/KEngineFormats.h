@@ -31,6 +31,7 @@ struct KMESH_TRIANGLE
     // (b - a) x (c - a) points out of it, -1 when in, 0 on an open surface.
     // Turned away from the eye, such a triangle is always hidden by another.
     int        nFacing = 0;
+    int        anPoint[3] = {0, 0, 0};   // the corners in KMeshData::aPoint
 };
 
 struct KMESH_BONE
@@ -59,6 +60,11 @@ struct KMeshData
     // pose); an empty bone has min above max
     std::vector<QV3DVECTOR>     aBoneMin;
     std::vector<QV3DVECTOR>     aBoneMax;
+    // the triangles' corners, each place on each bone once (a frame moves
+    // each point once, not once per triangle that meets it), and the bone
+    // each follows (a triangle's bone, or the root for a bone that is not there)
+    std::vector<QV3DVECTOR>     aPoint;
+    std::vector<int>            anPointBone;
 
     int FindBone(const char* pcszName) const;
     int FindSocket(const char* pcszName) const;

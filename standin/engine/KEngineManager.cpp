@@ -332,7 +332,7 @@ BOOL QV3DStandinRenderScene(IQV3DScene* piScene, int nWidth, int nHeight, std::v
     if (paCaption)
         paCaption->clear();
     Frame.DropBackground();   // these frames do not go to a window
-    (*it)->RenderInto(&Frame, nullptr, nullptr, 0, TRUE, paCaption, FALSE, nullptr, 0);
+    (*it)->RenderInto(&Frame, nullptr, nullptr, 0, TRUE, paCaption, nullptr, 0);
     return TRUE;
 }
 

@@ -96,19 +96,36 @@ void DrawModel(KFrame* pFrame, const KVIEW& View, const KEngineModel* pModel, co
     pModel->GetColorScale(afScale);
     BOOL bLit = pModel->m_pEffect == nullptr;
 
-    std::vector<QV3DMATRIX> aWorld(Mesh.aBone.size());
-    // a closed surface keeps its faces out while its bone's matrix does not
-    // mirror it: then its faces turned away from the eye are hidden anyway
-    std::vector<char> abCull(Mesh.aBone.size());
-    for (size_t b = 0; b < Mesh.aBone.size(); ++b)
-    {
-        aWorld[b] = MatMul(Pose.aBone[b], Pose.World);
-        const QV3DMATRIX& M = aWorld[b];
-        float fDet = M.m[0][0] * (M.m[1][1] * M.m[2][2] - M.m[1][2] * M.m[2][1]) -
-                     M.m[0][1] * (M.m[1][0] * M.m[2][2] - M.m[1][2] * M.m[2][0]) +
-                     M.m[0][2] * (M.m[1][0] * M.m[2][1] - M.m[1][1] * M.m[2][0]);
-        abCull[b] = nPass == 0 && fDet > 0.0f && KGetEngineState().bCullBackFaces;
-    }
+    // the points moved with their bones once for the model, when a face of
+    // this pass is met (the scene draws on one thread: the room is kept)
+    static std::vector<QV3DMATRIX> s_aWorld;
+    static std::vector<char>       s_abCull;
+    static std::vector<QV3DVECTOR> s_aPoint;
+    static std::vector<float>      s_afClip;
+    BOOL bMoved = FALSE;
+    auto MovePoints = [&]() {
+        s_aWorld.resize(Mesh.aBone.size());
+        // a closed surface keeps its faces out while its bone's matrix does not
+        // mirror it: then its faces turned away from the eye are hidden anyway
+        s_abCull.resize(Mesh.aBone.size());
+        for (size_t b = 0; b < Mesh.aBone.size(); ++b)
+        {
+            s_aWorld[b] = MatMul(Pose.aBone[b], Pose.World);
+            const QV3DMATRIX& M = s_aWorld[b];
+            float fDet = M.m[0][0] * (M.m[1][1] * M.m[2][2] - M.m[1][2] * M.m[2][1]) -
+                         M.m[0][1] * (M.m[1][0] * M.m[2][2] - M.m[1][2] * M.m[2][0]) +
+                         M.m[0][2] * (M.m[1][0] * M.m[2][1] - M.m[1][1] * M.m[2][0]);
+            s_abCull[b] = nPass == 0 && fDet > 0.0f && KGetEngineState().bCullBackFaces;
+        }
+        s_aPoint.resize(Mesh.aPoint.size());
+        s_afClip.resize(Mesh.aPoint.size() * 4);
+        for (size_t p = 0; p < Mesh.aPoint.size(); ++p)
+        {
+            s_aPoint[p] = TransformCoord(Mesh.aPoint[p], s_aWorld[(size_t)Mesh.anPointBone[p]]);
+            ToClip(s_aPoint[p], View.ViewProjection, &s_afClip[p * 4]);
+        }
+        bMoved = TRUE;
+    };
 
     for (const KMESH_TRIANGLE& Triangle : Mesh.aTriangle)
     {
@@ -118,17 +135,18 @@ void DrawModel(KFrame* pFrame, const KVIEW& View, const KEngineModel* pModel, co
         int nFacePass = fAlpha < 0.999f ? 1 : 0;
         if (nPass != 2 && nFacePass != nPass)
             continue;
-        size_t uBone = (size_t)Triangle.nBone < aWorld.size() ? (size_t)Triangle.nBone : 0;
-        const QV3DMATRIX& World = aWorld[uBone];
-        QV3DVECTOR aV[3];
-        float      afClip[3][4];
-        for (int i = 0; i < 3; ++i)
-            aV[i] = TransformCoord(Triangle.aVertex[i], World);
-        QV3DVECTOR vNormal = Cross(aV[1] - aV[0], aV[2] - aV[0]);
-        if (Triangle.nFacing != 0 && abCull[uBone] && (float)Triangle.nFacing * Dot(vNormal, View.vEye - aV[0]) < 0.0f)
+        if (!bMoved)
+            MovePoints();
+        size_t uBone = (size_t)Mesh.anPointBone[(size_t)Triangle.anPoint[0]];
+        const QV3DVECTOR& a = s_aPoint[(size_t)Triangle.anPoint[0]];
+        const QV3DVECTOR& b = s_aPoint[(size_t)Triangle.anPoint[1]];
+        const QV3DVECTOR& c = s_aPoint[(size_t)Triangle.anPoint[2]];
+        QV3DVECTOR vNormal = Cross(b - a, c - a);
+        if (Triangle.nFacing != 0 && s_abCull[uBone] && (float)Triangle.nFacing * Dot(vNormal, View.vEye - a) < 0.0f)
             continue;
+        float afClip[3][4];
         for (int i = 0; i < 3; ++i)
-            ToClip(aV[i], View.ViewProjection, afClip[i]);
+            memcpy(afClip[i], &s_afClip[(size_t)Triangle.anPoint[i] * 4], sizeof(afClip[i]));
         float afColor[3] = {Triangle.afColor[0] * afScale[0], Triangle.afColor[1] * afScale[1], Triangle.afColor[2] * afScale[2]};
         float afShaded[3];
         Shade(View, vNormal, afColor, bLit, afShaded);
@@ -427,8 +445,8 @@ IQV3DCamera* KEngineScene::GetCamera()
 }
 
 void KEngineScene::RenderInto(KFrame* pFrame, int (*pfnMeasure)(void*, const char*), void* pvMeasure, int nTextHeight,
-                              BOOL bDrawText, std::vector<KCAPTION_BOX>* paCaption, BOOL bMeasureOnly, KRECT* pModelRect,
-                              int nBackground, KRECT* pShapeRect)
+                              BOOL bDrawText, std::vector<KCAPTION_BOX>* paCaption, KRECT* pModelRect, int nBackground,
+                              KRECT* pShapeRect, const KBEFORE_DRAW& BeforeDraw)
 {
     if (pModelRect)
         *pModelRect = KRECT{0, 0, 0, 0};
@@ -457,48 +475,28 @@ void KEngineScene::RenderInto(KFrame* pFrame, int (*pfnMeasure)(void*, const cha
     memcpy(View.afLight, m_Map.afLightColor, sizeof(View.afLight));
     memcpy(View.afAmbient, m_Map.afAmbient, sizeof(View.afAmbient));
 
-    // the sky from the zenith colour at the top to the horizon colour at the bottom
-    if (!bMeasureOnly && !(nBackground == 2 && pFrame->RestoreBackground()))
-    {
-        pFrame->ClearGradient(m_Map.afSkyColor[0], m_Map.afSkyColor[1]);
-        DrawGround(pFrame, View, m_Map);
-        if (nBackground == 1)
-            pFrame->SaveBackground();
-    }
-    // what the models and their captions cover: the part of the picture that
-    // changes while the camera stands still
-    pFrame->BeginBounds(bMeasureOnly ? true : false);
-    BOOL bBoundsKnown = TRUE;
-
     // models bound or attached to another are drawn with their parent
     std::vector<std::pair<const KEngineModel*, KPOSE>> aDraw;
     for (const KRENDER_ENTITY& Entity : m_aEntity)
         if (!Entity.pModel->m_pParent)
             CollectTree(Entity.pModel, nullptr, &aDraw);
 
-    std::vector<std::pair<float, size_t>> aTranslucent;
-    for (size_t i = 0; i < aDraw.size(); ++i)
+    // What the frame will cover, before anything is drawn: the models (the
+    // part of the picture that changes while the camera stands still), then
+    // their captions over everything, the highest line on top, the bar under
+    // the lines.
+    BOOL  bBoundsKnown = TRUE;
+    KRECT Shape = {0, 0, 0, 0};
+    for (const auto& Item : aDraw)
     {
         KRECT ModelRect = {0, 0, 0, 0};
-        bBoundsKnown = bBoundsKnown && ProjectBounds(*pFrame, View, aDraw[i].first, aDraw[i].second, fNear, &ModelRect);
-        pFrame->AddBounds(ModelRect);
-        if (bMeasureOnly)
-            continue;
-        DrawModel(pFrame, View, aDraw[i].first, aDraw[i].second, 0);
-        float afClip[4];
-        QV3DVECTOR vCenter = TransformCoord((aDraw[i].first->m_pMesh->vMin + aDraw[i].first->m_pMesh->vMax) * 0.5f, aDraw[i].second.World);
-        ToClip(vCenter, View.ViewProjection, afClip);
-        aTranslucent.push_back(std::make_pair(afClip[3], i));
+        bBoundsKnown = bBoundsKnown && ProjectBounds(*pFrame, View, Item.first, Item.second, fNear, &ModelRect);
+        Shape.Union(ModelRect);
     }
-    // translucent faces after the opaque ones, farthest model first
-    std::sort(aTranslucent.begin(), aTranslucent.end(),
-              [](const std::pair<float, size_t>& a, const std::pair<float, size_t>& b) { return a.first > b.first; });
-    for (const auto& Item : aTranslucent)
-        DrawModel(pFrame, View, aDraw[Item.second].first, aDraw[Item.second].second, 1);
-
-    if (pShapeRect)
-        *pShapeRect = bBoundsKnown ? pFrame->Bounds() : pFrame->Whole();
-    // captions over everything, the highest line on top, the bar under the lines
+    std::vector<KCAPTION_BOX> aOwnCaption;
+    std::vector<KCAPTION_BOX>& aCaption = paCaption ? *paCaption : aOwnCaption;
+    aCaption.clear();
+    KRECT All = Shape;
     for (const auto& Item : aDraw)
     {
         const KEngineModel* pModel = Item.first;
@@ -527,9 +525,8 @@ void KEngineScene::RenderInto(KFrame* pFrame, int (*pfnMeasure)(void*, const cha
             Fill.fAlpha = pModel->m_PercentageColor.a * pModel->m_fAlpha;
             for (const KCAPTION_BOX& Box : {Back, Fill})
             {
-                pFrame->FillRect(Box.nLeft, Box.nTop, Box.nLeft + Box.nWidth, Box.nTop + Box.nHeight, Box.uColor, Box.fAlpha);
-                if (paCaption)
-                    paCaption->push_back(Box);
+                All.Union(KRECT{Box.nLeft, Box.nTop, Box.nLeft + Box.nWidth, Box.nTop + Box.nHeight});
+                aCaption.push_back(Box);
             }
             nY -= nBarHeight + 2;
         }
@@ -542,17 +539,55 @@ void KEngineScene::RenderInto(KFrame* pFrame, int (*pfnMeasure)(void*, const cha
             KCAPTION_BOX Box = {nX - nTextWidth / 2, nY - nTextHeight, nTextWidth, nTextHeight, Line.strText,
                                 KPackColor(&Line.Color.r), std::min(std::max(Line.Color.a, 0.0f), 1.0f) * pModel->m_fAlpha};
             // the presenter's text may have a shadow a pixel down and right
-            pFrame->AddBounds(KRECT{Box.nLeft - 1, Box.nTop - 1, Box.nLeft + Box.nWidth + 3, Box.nTop + Box.nHeight + 3});
-            if (bDrawText && !bMeasureOnly)
-                pFrame->DrawCaptionText(Box.nLeft, Box.nTop, Box.strText.c_str(), Box.uColor, Box.fAlpha);
-            if (paCaption)
-                paCaption->push_back(Box);
+            All.Union(KRECT{Box.nLeft - 1, Box.nTop - 1, Box.nLeft + Box.nWidth + 3, Box.nTop + Box.nHeight + 3});
+            aCaption.push_back(Box);
             nY -= nTextHeight + 2;
         }
     }
-    KRECT Bounds = pFrame->EndBounds();
+    KRECT Clamp = pFrame->Whole();
+    auto Clamped = [&](KRECT Rect) {
+        return KRECT{std::max(Rect.nLeft, 0), std::max(Rect.nTop, 0), std::min(Rect.nRight, Clamp.nRight), std::min(Rect.nBottom, Clamp.nBottom)};
+    };
+    Shape = bBoundsKnown ? Clamped(Shape) : pFrame->Whole();
+    All   = bBoundsKnown ? Clamped(All) : pFrame->Whole();
+    if (pShapeRect)
+        *pShapeRect = Shape;
     if (pModelRect)
-        *pModelRect = bBoundsKnown ? Bounds : pFrame->Whole();
+        *pModelRect = All;
+    if (BeforeDraw)
+        BeforeDraw(All, Shape, aCaption);
+
+    // the sky from the zenith colour at the top to the horizon colour at the bottom
+    if (!(nBackground == 2 && pFrame->RestoreBackground()))
+    {
+        pFrame->ClearGradient(m_Map.afSkyColor[0], m_Map.afSkyColor[1]);
+        DrawGround(pFrame, View, m_Map);
+        if (nBackground == 1)
+            pFrame->SaveBackground();
+    }
+
+    std::vector<std::pair<float, size_t>> aTranslucent;
+    for (size_t i = 0; i < aDraw.size(); ++i)
+    {
+        DrawModel(pFrame, View, aDraw[i].first, aDraw[i].second, 0);
+        float afClip[4];
+        QV3DVECTOR vCenter = TransformCoord((aDraw[i].first->m_pMesh->vMin + aDraw[i].first->m_pMesh->vMax) * 0.5f, aDraw[i].second.World);
+        ToClip(vCenter, View.ViewProjection, afClip);
+        aTranslucent.push_back(std::make_pair(afClip[3], i));
+    }
+    // translucent faces after the opaque ones, farthest model first
+    std::sort(aTranslucent.begin(), aTranslucent.end(),
+              [](const std::pair<float, size_t>& a, const std::pair<float, size_t>& b) { return a.first > b.first; });
+    for (const auto& Item : aTranslucent)
+        DrawModel(pFrame, View, aDraw[Item.second].first, aDraw[Item.second].second, 1);
+
+    for (const KCAPTION_BOX& Box : aCaption)
+    {
+        if (Box.strText.empty())
+            pFrame->FillRect(Box.nLeft, Box.nTop, Box.nLeft + Box.nWidth, Box.nTop + Box.nHeight, Box.uColor, Box.fAlpha);
+        else if (bDrawText)
+            pFrame->DrawCaptionText(Box.nLeft, Box.nTop, Box.strText.c_str(), Box.uColor, Box.fAlpha);
+    }
 }
 
 namespace
@@ -614,14 +649,11 @@ void KEngineScene::RenderWindows(DWORD dwNow, DWORD dwInterval)
             std::vector<KCAPTION_BOX> aCaption;
             m_Frame.Resize(nWidth, nHeight, pPixels);
             KRECT Dirty = m_Frame.Whole();
-            if (!bFull)
-            {
+            auto BeforeDraw = [&](const KRECT& Now, const KRECT& Shape, const std::vector<KCAPTION_BOX>& aNowCaption) {
+                if (bFull)
+                    return;
                 // what the models covered in the last frame and cover now; the
                 // captions too unless they stay as they were, clear of the models
-                KRECT Now, Shape;
-                std::vector<KCAPTION_BOX> aNowCaption;
-                RenderInto(&m_Frame, Measure, pPresenter, pPresenter->GetTextHeight(), FALSE, &aNowCaption, TRUE, &Now, 0,
-                           &Shape);
                 Dirty = Output.ShapeRect;
                 Dirty.Union(Shape);
                 Dirty.Union(m_Frame.DrawnBounds());   // what the background goes back over
@@ -632,11 +664,11 @@ void KEngineScene::RenderWindows(DWORD dwNow, DWORD dwInterval)
                     Dirty.Union(Now);
                     m_Frame.RestoreRect(CaptionRect(Output.aCaption));
                 }
-            }
-            m_Frame.SetScissor(Dirty);
+                m_Frame.SetScissor(Dirty);
+            };
             KRECT ModelRect, ShapeRect;
-            RenderInto(&m_Frame, Measure, pPresenter, pPresenter->GetTextHeight(), FALSE, &aCaption, FALSE, &ModelRect,
-                       bFull ? 1 : 2, &ShapeRect);
+            RenderInto(&m_Frame, Measure, pPresenter, pPresenter->GetTextHeight(), FALSE, &aCaption, &ModelRect,
+                       bFull ? 1 : 2, &ShapeRect, BeforeDraw);
             KRECT Scissor = {Dirty.nLeft < 0 ? 0 : Dirty.nLeft, Dirty.nTop < 0 ? 0 : Dirty.nTop,
                              std::min(Dirty.nRight, nWidth), std::min(Dirty.nBottom, nHeight)};
             if (!Scissor.IsEmpty())

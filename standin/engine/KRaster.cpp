@@ -126,28 +126,6 @@ bool KFrame::RestoreRect(const KRECT& Rect)
     return true;
 }
 
-void KFrame::BeginBounds(bool bMeasureOnly)
-{
-    m_bTrack       = true;
-    m_bMeasureOnly = bMeasureOnly;
-    m_Bounds       = KRECT{0, 0, 0, 0};
-}
-
-KRECT KFrame::EndBounds()
-{
-    m_bTrack       = false;
-    m_bMeasureOnly = false;
-    return m_Bounds;
-}
-
-void KFrame::AddBounds(const KRECT& Rect)
-{
-    if (!m_bTrack)
-        return;
-    KRECT Clamped = {std::max(Rect.nLeft, 0), std::max(Rect.nTop, 0), std::min(Rect.nRight, m_nWidth), std::min(Rect.nBottom, m_nHeight)};
-    m_Bounds.Union(Clamped);
-}
-
 void KFrame::Resize(int nWidth, int nHeight, uint32_t* pPixels)
 {
     m_nWidth  = std::max(nWidth, 0);
@@ -394,9 +372,6 @@ void KFrame::RasterTriangle(const float v[3][3], uint32_t uColor, float fAlpha)
 
 void KFrame::FillRect(int nLeft, int nTop, int nRight, int nBottom, uint32_t uColor, float fAlpha)
 {
-    AddBounds(KRECT{nLeft, nTop, nRight, nBottom});
-    if (m_bMeasureOnly)
-        return;
     nLeft   = std::max(nLeft, m_Scissor.nLeft);
     nTop    = std::max(nTop, m_Scissor.nTop);
     nRight  = std::min(nRight, m_Scissor.nRight);

@@ -48,13 +48,6 @@ public:
     void  DropBackground() { m_bBackground = false; }
     KRECT DrawnBounds() const;   // what triangles drew since then
 
-    // Between the two calls the frame notes the rectangles added and what
-    // FillRect covers; with bMeasureOnly FillRect only notes.
-    void  BeginBounds(bool bMeasureOnly);
-    KRECT EndBounds();
-    KRECT Bounds() const { return m_Bounds; }   // so far
-    void  AddBounds(const KRECT& Rect);
-
     int       Width() const { return m_nWidth; }
     int       Height() const { return m_nHeight; }
     uint32_t* Pixels() { return m_pPixels; }
@@ -97,9 +90,6 @@ private:
     std::vector<uint32_t> m_aBackPixels;
     std::vector<float>    m_aBackDepth;
     bool                  m_bBackground = false;
-    bool                  m_bTrack = false;
-    bool                  m_bMeasureOnly = false;
-    KRECT                 m_Bounds = {0, 0, 0, 0};
     // per row, the span [left, right) triangles drew in since the background
     // was kept or copied back, and the rows [top, bottom) that hold any
     std::vector<int>      m_aDrawnLeft;
