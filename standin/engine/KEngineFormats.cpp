@@ -144,9 +144,11 @@ void IndexPoints(KMeshData* pMesh)
     std::map<std::tuple<int, float, float, float>, int> Points;
     pMesh->aPoint.clear();
     pMesh->anPointBone.clear();
+    pMesh->fMinAlpha = 1.0f;
     for (KMESH_TRIANGLE& Triangle : pMesh->aTriangle)
         for (int i = 0; i < 3; ++i)
         {
+            pMesh->fMinAlpha = std::min(pMesh->fMinAlpha, Triangle.afColor[3]);
             int nBone = Triangle.nBone >= 0 && (size_t)Triangle.nBone < pMesh->aBone.size() ? Triangle.nBone : 0;
             const QV3DVECTOR& v = Triangle.aVertex[i];
             auto Key = std::make_tuple(nBone, v.x, v.y, v.z);

@@ -65,6 +65,7 @@ struct KMeshData
     // each follows (a triangle's bone, or the root for a bone that is not there)
     std::vector<QV3DVECTOR>     aPoint;
     std::vector<int>            anPointBone;
+    float                       fMinAlpha = 1.0f;   // the least alpha of its triangles
 
     int FindBone(const char* pcszName) const;
     int FindSocket(const char* pcszName) const;

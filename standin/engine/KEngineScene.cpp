@@ -95,6 +95,10 @@ void DrawModel(KFrame* pFrame, const KVIEW& View, const KEngineModel* pModel, co
     float afScale[4];
     pModel->GetColorScale(afScale);
     BOOL bLit = pModel->m_pEffect == nullptr;
+    // a triangle's alpha is its own times the model's: when even the least is
+    // opaque, the model has no translucent face
+    if (nPass == 1 && Mesh.fMinAlpha * afScale[3] * pModel->m_fAlpha >= 0.999f)
+        return;
 
     // the points moved with their bones once for the model, when a face of
     // this pass is met (the scene draws on one thread: the room is kept)
@@ -102,6 +106,8 @@ void DrawModel(KFrame* pFrame, const KVIEW& View, const KEngineModel* pModel, co
     static std::vector<char>       s_abCull;
     static std::vector<QV3DVECTOR> s_aPoint;
     static std::vector<float>      s_afClip;
+    static std::vector<float>      s_afScreen;
+    static std::vector<char>       s_abFront;
     BOOL bMoved = FALSE;
     auto MovePoints = [&]() {
         s_aWorld.resize(Mesh.aBone.size());
@@ -119,10 +125,14 @@ void DrawModel(KFrame* pFrame, const KVIEW& View, const KEngineModel* pModel, co
         }
         s_aPoint.resize(Mesh.aPoint.size());
         s_afClip.resize(Mesh.aPoint.size() * 4);
+        s_afScreen.resize(Mesh.aPoint.size() * 3);
+        s_abFront.resize(Mesh.aPoint.size());
         for (size_t p = 0; p < Mesh.aPoint.size(); ++p)
         {
             s_aPoint[p] = TransformCoord(Mesh.aPoint[p], s_aWorld[(size_t)Mesh.anPointBone[p]]);
             ToClip(s_aPoint[p], View.ViewProjection, &s_afClip[p * 4]);
+            // in front of the near plane: put on the screen once for all its triangles
+            s_abFront[p] = s_afClip[p * 4 + 2] >= 0.0f && pFrame->Project(&s_afClip[p * 4], &s_afScreen[p * 3]);
         }
         bMoved = TRUE;
     };
@@ -144,12 +154,22 @@ void DrawModel(KFrame* pFrame, const KVIEW& View, const KEngineModel* pModel, co
         QV3DVECTOR vNormal = Cross(b - a, c - a);
         if (Triangle.nFacing != 0 && s_abCull[uBone] && (float)Triangle.nFacing * Dot(vNormal, View.vEye - a) < 0.0f)
             continue;
-        float afClip[3][4];
-        for (int i = 0; i < 3; ++i)
-            memcpy(afClip[i], &s_afClip[(size_t)Triangle.anPoint[i] * 4], sizeof(afClip[i]));
         float afColor[3] = {Triangle.afColor[0] * afScale[0], Triangle.afColor[1] * afScale[1], Triangle.afColor[2] * afScale[2]};
         float afShaded[3];
         Shade(View, vNormal, afColor, bLit, afShaded);
+        const int* pn = Triangle.anPoint;
+        if (s_abFront[(size_t)pn[0]] && s_abFront[(size_t)pn[1]] && s_abFront[(size_t)pn[2]])
+        {
+            float afScreen[3][3];
+            for (int i = 0; i < 3; ++i)
+                memcpy(afScreen[i], &s_afScreen[(size_t)pn[i] * 3], sizeof(afScreen[i]));
+            pFrame->DrawProjected(afScreen, afShaded, fAlpha);
+            continue;
+        }
+        // reaching behind the near plane: clipped first
+        float afClip[3][4];
+        for (int i = 0; i < 3; ++i)
+            memcpy(afClip[i], &s_afClip[(size_t)pn[i] * 4], sizeof(afClip[i]));
         pFrame->DrawTriangle(afClip, afShaded, fAlpha);
     }
 }

@@ -60,9 +60,15 @@ void KFrame::SaveBackground()
 namespace
 {
 // Rows copied in the engine's own code: the C library of Wine's msvcrt copies
-// a partial frame's rows several times slower than SSE2 does.
+// a partial frame's short rows several times slower than SSE2 does, so GCC
+// must not turn the loop back into a call of memcpy.
+#if defined(__GNUC__) && !defined(__clang__)
+#define QV3D_OWN_LOOP __attribute__((optimize("no-tree-loop-distribute-patterns")))
+#else
+#define QV3D_OWN_LOOP
+#endif
 template <typename T>
-void CopyRow(T* __restrict pTo, const T* __restrict pFrom, int nCount)
+QV3D_OWN_LOOP void CopyRow(T* __restrict pTo, const T* __restrict pFrom, int nCount)
 {
     static_assert(sizeof(T) == 4, "pixels and depths");
     int i = 0;
@@ -171,6 +177,13 @@ void KFrame::ClearGradient(const float* pfTop, const float* pfBottom)
     }
 }
 
+void KFrame::DrawProjected(const float afScreen[3][3], const float* pfColor, float fAlpha)
+{
+    if (m_nWidth <= 0 || m_nHeight <= 0 || !(fAlpha > 0.0f))
+        return;
+    RasterTriangle(afScreen, KPackColor(pfColor), fAlpha);
+}
+
 void KFrame::DrawTriangle(const float afClip[3][4], const float* pfColor, float fAlpha)
 {
     if (m_nWidth <= 0 || m_nHeight <= 0 || !(fAlpha > 0.0f))
@@ -200,15 +213,8 @@ void KFrame::DrawTriangle(const float afClip[3][4], const float* pfColor, float 
 
     float afScreen[4][3];
     for (int i = 0; i < nCount; ++i)
-    {
-        float w = afPoly[i][3];
-        if (!(w > 1e-6f))
+        if (!Project(afPoly[i], afScreen[i]))
             return;
-        float fInvW = 1.0f / w;
-        afScreen[i][0] = (afPoly[i][0] * fInvW + 1.0f) * 0.5f * (float)m_nWidth;
-        afScreen[i][1] = (1.0f - afPoly[i][1] * fInvW) * 0.5f * (float)m_nHeight;
-        afScreen[i][2] = afPoly[i][2] * fInvW;
-    }
     uint32_t uColor = KPackColor(pfColor);
     for (int i = 1; i + 1 < nCount; ++i)
     {
@@ -287,38 +293,63 @@ void KFrame::RasterTriangle(const float v[3][3], uint32_t uColor, float fAlpha)
         pfEdge[2] = (q[0] - p[0]) / (q[1] - p[1]);
     }
 
-    // depth is a plane in screen space
-    float fInvArea = 1.0f / fArea;
-    float afA[3], afB[3], afC[3];
-    for (int i = 0; i < 3; ++i)
-    {
-        const float* p = v[(i + 1) % 3];
-        const float* q = v[(i + 2) % 3];
-        afA[i] = (p[1] - q[1]) * fInvArea;
-        afB[i] = (q[0] - p[0]) * fInvArea;
-        afC[i] = (p[0] * q[1] - q[0] * p[1]) * fInvArea;
-    }
-    const float fZx = afA[0] * v[0][2] + afA[1] * v[1][2] + afA[2] * v[2][2];
-    const float fZy = afB[0] * v[0][2] + afB[1] * v[1][2] + afB[2] * v[2][2];
-    const float fZ0 = afC[0] * v[0][2] + afC[1] * v[1][2] + afC[2] * v[2][2];
+    // depth is a plane in screen space: z = fZx * x + fZy * y + fZ0
+    const float fInvArea = 1.0f / fArea;
+    const float fDx1 = v[1][0] - v[0][0], fDy1 = v[1][1] - v[0][1], fDz1 = v[1][2] - v[0][2];
+    const float fDx2 = v[2][0] - v[0][0], fDy2 = v[2][1] - v[0][1], fDz2 = v[2][2] - v[0][2];
+    const float fZx = (fDz1 * fDy2 - fDz2 * fDy1) * fInvArea;
+    const float fZy = (fDz2 * fDx1 - fDz1 * fDx2) * fInvArea;
+    const float fZ0 = v[0][2] - fZx * v[0][0] - fZy * v[0][1];
     const bool  bOpaque = fAlpha >= 0.999f;
     const float  fMinX = (float)nMinX, fMaxX = (float)nMaxX;
     const size_t uPixels = (size_t)m_nWidth * m_nHeight;
+    // the rows' spans four rows at a time: the pixel centres on the inner side
+    // of every edge (the same sums, in the same order, as one row at a time)
+    int  anLeft[4], anRight[4];
+    auto Spans = [&](int y0) {
+#ifdef __SSE2__
+        const __m128 vHalf = _mm_set1_ps(0.5f), vSlack = _mm_set1_ps(s_fEdgeSlack);
+        __m128 fy = _mm_add_ps(_mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(y0), _mm_setr_epi32(0, 1, 2, 3))), vHalf);
+        auto Edge = [&](const float* pfEdge) {
+            return _mm_add_ps(_mm_set1_ps(pfEdge[0]), _mm_mul_ps(_mm_sub_ps(fy, _mm_set1_ps(pfEdge[1])), _mm_set1_ps(pfEdge[2])));
+        };
+        __m128 fLeft  = _mm_max_ps(_mm_sub_ps(_mm_sub_ps(_mm_max_ps(Edge(afLeft[0]), Edge(afLeft[1])), vHalf), vSlack), _mm_set1_ps(fMinX));
+        __m128 fRight = _mm_min_ps(_mm_add_ps(_mm_sub_ps(_mm_min_ps(Edge(afRight[0]), Edge(afRight[1])), vHalf), vSlack), _mm_set1_ps(fMaxX));
+        // a row whose span is empty may hold ends no int holds: it gets an empty span
+        __m128  bRow   = _mm_cmple_ps(fLeft, fRight);
+        fLeft  = _mm_and_ps(bRow, fLeft);
+        fRight = _mm_or_ps(_mm_and_ps(bRow, fRight), _mm_andnot_ps(bRow, _mm_set1_ps(-1.0f)));
+        // both ends are >= 0 now: truncation is the floor, plus one where that fell short is the ceiling
+        __m128i nLeft  = _mm_cvttps_epi32(fLeft);
+        nLeft = _mm_sub_epi32(nLeft, _mm_castps_si128(_mm_cmplt_ps(_mm_cvtepi32_ps(nLeft), fLeft)));
+        __m128i nRight = _mm_cvttps_epi32(fRight);
+        _mm_storeu_si128((__m128i*)anLeft, nLeft);
+        _mm_storeu_si128((__m128i*)anRight, _mm_or_si128(_mm_and_si128(_mm_castps_si128(bRow), nRight),
+                                                          _mm_andnot_si128(_mm_castps_si128(bRow), _mm_set1_epi32(-1))));
+#else
+        for (int k = 0; k < 4; ++k)
+        {
+            float fy     = (float)(y0 + k) + 0.5f;
+            float fLeft  = std::max(fMinX, std::max(afLeft[0][0] + (fy - afLeft[0][1]) * afLeft[0][2],
+                                                    afLeft[1][0] + (fy - afLeft[1][1]) * afLeft[1][2]) - 0.5f - s_fEdgeSlack);
+            float fRight = std::min(fMaxX, std::min(afRight[0][0] + (fy - afRight[0][1]) * afRight[0][2],
+                                                    afRight[1][0] + (fy - afRight[1][1]) * afRight[1][2]) - 0.5f + s_fEdgeSlack);
+            anLeft[k] = 0, anRight[k] = -1;
+            // both ends lie in the bounding box then, so the int conversions cannot overflow
+            if (fLeft <= fRight)
+                anLeft[k] = CeilInt(fLeft), anRight[k] = FloorInt(fRight);
+        }
+#endif
+    };
     for (int y = nMinY; y <= nMaxY; ++y)
     {
-        // the row's span: the pixel centres on the inner side of every edge
-        float fy     = (float)y + 0.5f;
-        float fLeft  = std::max(fMinX, std::max(afLeft[0][0] + (fy - afLeft[0][1]) * afLeft[0][2],
-                                                afLeft[1][0] + (fy - afLeft[1][1]) * afLeft[1][2]) - 0.5f - s_fEdgeSlack);
-        float fRight = std::min(fMaxX, std::min(afRight[0][0] + (fy - afRight[0][1]) * afRight[0][2],
-                                                afRight[1][0] + (fy - afRight[1][1]) * afRight[1][2]) - 0.5f + s_fEdgeSlack);
-        if (!(fLeft <= fRight))
-            continue;
-        // both ends lie in the bounding box now, so the int conversions cannot overflow
-        int nLeft  = CeilInt(fLeft);
-        int nRight = FloorInt(fRight);
+        if ((y - nMinY) % 4 == 0)
+            Spans(y);
+        int nLeft  = anLeft[(y - nMinY) % 4];
+        int nRight = anRight[(y - nMinY) % 4];
         if (nLeft > nRight)
             continue;
+        float fy = (float)y + 0.5f;
         NoteDrawn(y, nLeft, nRight + 1);
         size_t uRow = (size_t)y * m_nWidth;
         float     z0      = fZx * ((float)nLeft + 0.5f) + fZy * fy + fZ0;

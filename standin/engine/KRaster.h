@@ -61,6 +61,22 @@ public:
     // plane to w at the far one). Clipped at the near plane; pixels behind
     // what is drawn already are left alone; alpha < 1 blends and writes no depth.
     void DrawTriangle(const float afClip[3][4], const float* pfColor, float fAlpha);
+    // A point in clip space on the screen (x, y in pixels, z the depth);
+    // false for a point at or behind the eye. A triangle whose three corners
+    // lie in front of the near plane is drawn from them exactly as
+    // DrawTriangle draws it from clip space.
+    bool Project(const float afClip[4], float afScreen[3]) const
+    {
+        float w = afClip[3];
+        if (!(w > 1e-6f))
+            return false;
+        float fInvW = 1.0f / w;
+        afScreen[0] = (afClip[0] * fInvW + 1.0f) * 0.5f * (float)m_nWidth;
+        afScreen[1] = (1.0f - afClip[1] * fInvW) * 0.5f * (float)m_nHeight;
+        afScreen[2] = afClip[2] * fInvW;
+        return true;
+    }
+    void DrawProjected(const float afScreen[3][3], const float* pfColor, float fAlpha);
 
     void FillRect(int nLeft, int nTop, int nRight, int nBottom, uint32_t uColor, float fAlpha);
 
