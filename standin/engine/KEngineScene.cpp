@@ -614,7 +614,7 @@ namespace
 {
 
 // the shortest time between two frames that redraw only what the models cover
-const DWORD s_dwPartialInterval = 62;
+const DWORD s_dwPartialInterval = 80;
 
 BOOL SameCaptions(const std::vector<KCAPTION_BOX>& a, const std::vector<KCAPTION_BOX>& b)
 {
@@ -658,8 +658,9 @@ void KEngineScene::RenderWindows(DWORD dwNow, DWORD dwInterval)
         BOOL  bFull = !Output.bDrawn || Output.dwFullSerial != State.dwFullSerial || nWidth != Output.nWidth ||
                       nHeight != Output.nHeight;
         BOOL  bChanged = bFull || Output.dwSerial != State.dwSerial;
-        // while the camera stands still only the models move: an idle animation
-        // at 16 frames a second still looks smooth and costs half of 30
+        // while the camera stands still only the models move: 12.5 frames a
+        // second show an idle animation's small steps without a jolt and cost
+        // a model at rest a little over a per cent of a core under Wine
         DWORD dwWait = bFull ? dwInterval : std::max<DWORD>(dwInterval, s_dwPartialInterval);
         if (bChanged && dwNow - Output.dwLastRender >= dwWait)
         {

@@ -1,6 +1,6 @@
 // Frame pacing natively, with a presenter of the test's own standing in for a
 // window: frames only when something changed, at most at the display's rate
-// (16 a second while only models move), partial redraws equal to whole ones,
+// (12.5 a second while only models move), partial redraws equal to whole ones,
 // resizes followed.
 #include "platform/QV3DEngine.h"
 #include "standin/engine/KPresenter.h"
@@ -149,15 +149,15 @@ TEST_F(KEngineFrameTest, DrawsOnlyWhenSomethingChangedAndAtMostAtTheDisplaysRate
     Tick(12);
     EXPECT_EQ(3, m_pWindow->m_nFrames);
 
-    // an animation playing for a second: 16 frames or so, each only the box's part
+    // an animation playing for a second: 12 or 13 frames, each only the box's part
     QV3DANIMATION_RANGE Range = {0, 0};
     ASSERT_EQ(S_OK, m_piBox->PlayAnimation(2, "swing.ani", 1.0f, 0, &Range, 0, 0));
     int nBefore = m_pWindow->m_nFrames;
     for (int i = 0; i < 1000; ++i)
         Tick(1);
     int nFrames = m_pWindow->m_nFrames - nBefore;
-    EXPECT_LE(nFrames, 17);
-    EXPECT_GE(nFrames, 14);
+    EXPECT_LE(nFrames, 13);
+    EXPECT_GE(nFrames, 12);
     const KRECT& Rect = m_pWindow->m_LastRect;
     EXPECT_LT((Rect.nRight - Rect.nLeft) * (Rect.nBottom - Rect.nTop), 320 * 240 / 2);
 }
