@@ -106,7 +106,8 @@ DWORD FakeClock() { return s_dwNow; }
 KPresenter* MakePresenter(HWND) { return new KMemoryPresenter(); }
 
 // What an idle demo NPC costs while the camera stands still: one frame of
-// the animation (FrameMove and the partial redraw of what the NPC covers).
+// the animation (FrameMove and the partial redraw of what the NPC covers),
+// 100 ms after the last as at rest.
 void BM_IdleNpcFrame(benchmark::State& State)
 {
     s_Files["npc.obj"]  = QVBuildDemoBodyMesh(0, 2);
@@ -142,7 +143,7 @@ void BM_IdleNpcFrame(benchmark::State& State)
 
     for (auto _ : State)
     {
-        s_dwNow += 34;
+        s_dwNow += 100;   // one partial frame at rest each
         piEngine->FrameMove();
         piEngine->Render();
     }

@@ -427,6 +427,7 @@ struct KEngineState
     DWORD                                               dwFullSerial = 1;   // counts changes of the whole picture (camera, map, context)
     BOOL                                                bCullBackFaces = TRUE;  // on closed meshes (tests compare it off)
     int                                                 nRenderCount = 0;
+    BOOL                                                bActing = FALSE;    // a play-once animation plays
     QV3DEngineContext                                   Context = {};
     KQV3DFILEREADER                                     pfnReader = nullptr;
     KQV3DCLOCK                                          pfnClock = nullptr;

@@ -199,7 +199,7 @@ HRESULT KEngineManager::FrameMove()
 
     // the models held across the callbacks, so a handler may release its own
     std::vector<KEngineController*> apFinished;
-    BOOL bMoving = FALSE;
+    BOOL bMoving = FALSE, bActing = FALSE;
     for (KEngineModel* pModel : s_State.apModel)
     {
         for (KEngineController& Controller : pModel->m_aController)
@@ -211,8 +211,10 @@ HRESULT KEngineManager::FrameMove()
                 apFinished.push_back(&Controller);
             }
             bMoving = bMoving || (bWasPlaying && fElapsed > 0.0f);
+            bActing = bActing || (bWasPlaying && Controller.m_dwPlayType != QV3D_PLAY_LOOP && Controller.m_dwPlayType != QV3D_PLAY_NONE);
         }
     }
+    s_State.bActing = bActing;
     if (bMoving)
         KMarkChanged();
     for (KEngineController* pController : apFinished)

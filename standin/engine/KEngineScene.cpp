@@ -613,8 +613,11 @@ void KEngineScene::RenderInto(KFrame* pFrame, int (*pfnMeasure)(void*, const cha
 namespace
 {
 
-// the shortest time between two frames that redraw only what the models cover
-const DWORD s_dwPartialInterval = 80;
+// the shortest time between two frames that redraw only what the models
+// cover: while only looping animations play (the NPC at rest), and while a
+// play-once animation plays (an action the user asked for)
+const DWORD s_dwRestInterval   = 100;
+const DWORD s_dwActionInterval = 33;
 
 BOOL SameCaptions(const std::vector<KCAPTION_BOX>& a, const std::vector<KCAPTION_BOX>& b)
 {
@@ -649,7 +652,10 @@ void KEngineScene::RenderWindows(DWORD dwNow, DWORD dwInterval)
         // the viewer calls every millisecond: unless the whole picture changed,
         // the window is asked for its size at most at the display's rate, and
         // a call with nothing to do costs no call into the window system
-        if (Output.bDrawn && Output.dwFullSerial == State.dwFullSerial && dwNow - Output.dwLastCheck < dwInterval)
+        DWORD dwPartialWait = std::max<DWORD>(dwInterval, State.bActing ? s_dwActionInterval : s_dwRestInterval);
+        BOOL  bSame         = Output.bDrawn && Output.dwFullSerial == State.dwFullSerial;
+        BOOL  bPartialDue   = bSame && Output.dwSerial != State.dwSerial && dwNow - Output.dwLastRender >= dwPartialWait;
+        if (bSame && !bPartialDue && dwNow - Output.dwLastCheck < dwInterval)
             continue;
         Output.dwLastCheck = dwNow;
         int nWidth = 0, nHeight = 0;
@@ -658,10 +664,10 @@ void KEngineScene::RenderWindows(DWORD dwNow, DWORD dwInterval)
         BOOL  bFull = !Output.bDrawn || Output.dwFullSerial != State.dwFullSerial || nWidth != Output.nWidth ||
                       nHeight != Output.nHeight;
         BOOL  bChanged = bFull || Output.dwSerial != State.dwSerial;
-        // while the camera stands still only the models move: 12.5 frames a
-        // second show an idle animation's small steps without a jolt and cost
-        // a model at rest a little over a per cent of a core under Wine
-        DWORD dwWait = bFull ? dwInterval : std::max<DWORD>(dwInterval, s_dwPartialInterval);
+        // while the camera stands still only the models move: an idle loop's
+        // small steps read as one movement at 10 frames a second, which keeps
+        // an NPC at rest cheap; an action gets 30
+        DWORD dwWait = bFull ? dwInterval : dwPartialWait;
         if (bChanged && dwNow - Output.dwLastRender >= dwWait)
         {
             uint32_t* pPixels = pPresenter->PrepareFrame(nWidth, nHeight);

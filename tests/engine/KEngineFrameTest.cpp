@@ -1,6 +1,6 @@
 // Frame pacing natively, with a presenter of the test's own standing in for a
 // window: frames only when something changed, at most at the display's rate
-// (12.5 a second while only models move), partial redraws equal to whole ones,
+// (while only models move: 10 a second at rest, 30 for an action), partial redraws equal to whole ones,
 // resizes followed.
 #include "platform/QV3DEngine.h"
 #include "standin/engine/KPresenter.h"
@@ -149,17 +149,30 @@ TEST_F(KEngineFrameTest, DrawsOnlyWhenSomethingChangedAndAtMostAtTheDisplaysRate
     Tick(12);
     EXPECT_EQ(3, m_pWindow->m_nFrames);
 
-    // an animation playing for a second: 12 or 13 frames, each only the box's part
+    // a looping animation playing for a second: 10 frames, each only the box's part
     QV3DANIMATION_RANGE Range = {0, 0};
     ASSERT_EQ(S_OK, m_piBox->PlayAnimation(2, "swing.ani", 1.0f, 0, &Range, 0, 0));
     int nBefore = m_pWindow->m_nFrames;
     for (int i = 0; i < 1000; ++i)
         Tick(1);
     int nFrames = m_pWindow->m_nFrames - nBefore;
-    EXPECT_LE(nFrames, 13);
-    EXPECT_GE(nFrames, 12);
+    EXPECT_LE(nFrames, 11);
+    EXPECT_GE(nFrames, 9);
     const KRECT& Rect = m_pWindow->m_LastRect;
     EXPECT_LT((Rect.nRight - Rect.nLeft) * (Rect.nBottom - Rect.nTop), 320 * 240 / 2);
+
+    // a play-once animation (an action) for half a second: 30 a second, then none
+    ASSERT_EQ(S_OK, m_piBox->PlayAnimation(3, "swing.ani", 2.0f, 0, &Range, 0, 0));
+    nBefore = m_pWindow->m_nFrames;
+    for (int i = 0; i < 500; ++i)
+        Tick(1);
+    nFrames = m_pWindow->m_nFrames - nBefore;
+    EXPECT_LE(nFrames, 16);
+    EXPECT_GE(nFrames, 14);
+    nBefore = m_pWindow->m_nFrames;
+    for (int i = 0; i < 500; ++i)
+        Tick(1);
+    EXPECT_LE(m_pWindow->m_nFrames - nBefore, 1);   // the last pose, once
 }
 
 TEST_F(KEngineFrameTest, APartialRedrawEqualsAWholeOne)
@@ -179,7 +192,7 @@ TEST_F(KEngineFrameTest, APartialRedrawEqualsAWholeOne)
             m_piBox->SetCaption(3, "Box");
     }
     m_piBox->GetAnimationController(0)->SetSpeed(0.0f);
-    Tick(35);
+    Tick(150);   // the last change is drawn
     std::vector<uint32_t> aPartial = m_pWindow->m_aPixel;
     m_piScene->GetCamera()->SetPosition(QV3DVECTOR{0, 100, -600}, 0);   // the same place: a whole frame
     Tick(35);
@@ -228,6 +241,6 @@ TEST_F(KEngineFrameTest, CaptionsThatStayAreLeftOutOfPartialFramesUntilTheyChang
     EXPECT_GE(m_pWindow->m_nFrames - nBefore, 3);
 
     m_piBox->SetCaption(3, "Box 2");
-    Tick(70);
+    Tick(120);   // the next frame at rest
     EXPECT_LE(m_pWindow->m_LastRect.nTop, aCaption[0].nTop);
 }
