@@ -100,42 +100,38 @@ void DrawModel(KFrame* pFrame, const KVIEW& View, const KEngineModel* pModel, co
     if (nPass == 1 && Mesh.fMinAlpha * afScale[3] * pModel->m_fAlpha >= 0.999f)
         return;
 
-    // the points moved with their bones once for the model, when a face of
-    // this pass is met (the scene draws on one thread: the room is kept)
+    // the points moved with their bones once for the model (the scene draws
+    // on one thread: the room is kept from model to model)
     static std::vector<QV3DMATRIX> s_aWorld;
     static std::vector<char>       s_abCull;
     static std::vector<QV3DVECTOR> s_aPoint;
     static std::vector<float>      s_afClip;
     static std::vector<float>      s_afScreen;
     static std::vector<char>       s_abFront;
-    BOOL bMoved = FALSE;
-    auto MovePoints = [&]() {
-        s_aWorld.resize(Mesh.aBone.size());
-        // a closed surface keeps its faces out while its bone's matrix does not
-        // mirror it: then its faces turned away from the eye are hidden anyway
-        s_abCull.resize(Mesh.aBone.size());
-        for (size_t b = 0; b < Mesh.aBone.size(); ++b)
-        {
-            s_aWorld[b] = MatMul(Pose.aBone[b], Pose.World);
-            const QV3DMATRIX& M = s_aWorld[b];
-            float fDet = M.m[0][0] * (M.m[1][1] * M.m[2][2] - M.m[1][2] * M.m[2][1]) -
-                         M.m[0][1] * (M.m[1][0] * M.m[2][2] - M.m[1][2] * M.m[2][0]) +
-                         M.m[0][2] * (M.m[1][0] * M.m[2][1] - M.m[1][1] * M.m[2][0]);
-            s_abCull[b] = nPass == 0 && fDet > 0.0f && KGetEngineState().bCullBackFaces;
-        }
-        s_aPoint.resize(Mesh.aPoint.size());
-        s_afClip.resize(Mesh.aPoint.size() * 4);
-        s_afScreen.resize(Mesh.aPoint.size() * 3);
-        s_abFront.resize(Mesh.aPoint.size());
-        for (size_t p = 0; p < Mesh.aPoint.size(); ++p)
-        {
-            s_aPoint[p] = TransformCoord(Mesh.aPoint[p], s_aWorld[(size_t)Mesh.anPointBone[p]]);
-            ToClip(s_aPoint[p], View.ViewProjection, &s_afClip[p * 4]);
-            // in front of the near plane: put on the screen once for all its triangles
-            s_abFront[p] = s_afClip[p * 4 + 2] >= 0.0f && pFrame->Project(&s_afClip[p * 4], &s_afScreen[p * 3]);
-        }
-        bMoved = TRUE;
-    };
+    s_aWorld.resize(Mesh.aBone.size());
+    // a closed surface keeps its faces out while its bone's matrix does not
+    // mirror it: then its faces turned away from the eye are hidden anyway
+    s_abCull.resize(Mesh.aBone.size());
+    for (size_t b = 0; b < Mesh.aBone.size(); ++b)
+    {
+        s_aWorld[b] = MatMul(Pose.aBone[b], Pose.World);
+        const QV3DMATRIX& M = s_aWorld[b];
+        float fDet = M.m[0][0] * (M.m[1][1] * M.m[2][2] - M.m[1][2] * M.m[2][1]) -
+                     M.m[0][1] * (M.m[1][0] * M.m[2][2] - M.m[1][2] * M.m[2][0]) +
+                     M.m[0][2] * (M.m[1][0] * M.m[2][1] - M.m[1][1] * M.m[2][0]);
+        s_abCull[b] = nPass == 0 && fDet > 0.0f && KGetEngineState().bCullBackFaces;
+    }
+    s_aPoint.resize(Mesh.aPoint.size());
+    s_afClip.resize(Mesh.aPoint.size() * 4);
+    s_afScreen.resize(Mesh.aPoint.size() * 3);
+    s_abFront.resize(Mesh.aPoint.size());
+    for (size_t p = 0; p < Mesh.aPoint.size(); ++p)
+    {
+        s_aPoint[p] = TransformCoord(Mesh.aPoint[p], s_aWorld[(size_t)Mesh.anPointBone[p]]);
+        ToClip(s_aPoint[p], View.ViewProjection, &s_afClip[p * 4]);
+        // in front of the near plane: put on the screen once for all its triangles
+        s_abFront[p] = s_afClip[p * 4 + 2] >= 0.0f && pFrame->Project(&s_afClip[p * 4], &s_afScreen[p * 3]);
+    }
 
     for (const KMESH_TRIANGLE& Triangle : Mesh.aTriangle)
     {
@@ -145,8 +141,6 @@ void DrawModel(KFrame* pFrame, const KVIEW& View, const KEngineModel* pModel, co
         int nFacePass = fAlpha < 0.999f ? 1 : 0;
         if (nPass != 2 && nFacePass != nPass)
             continue;
-        if (!bMoved)
-            MovePoints();
         size_t uBone = (size_t)Mesh.anPointBone[(size_t)Triangle.anPoint[0]];
         const QV3DVECTOR& a = s_aPoint[(size_t)Triangle.anPoint[0]];
         const QV3DVECTOR& b = s_aPoint[(size_t)Triangle.anPoint[1]];

@@ -101,34 +101,34 @@ KRECT KFrame::DrawnBounds() const
     return Rect;
 }
 
+bool KFrame::HasBackground() const { return m_bBackground && m_aBackPixels.size() == (size_t)m_nWidth * m_nHeight; }
+
+void KFrame::RestoreSpan(int y, int nLeft, int nRight)
+{
+    if (nLeft >= nRight)
+        return;
+    size_t i = (size_t)y * m_nWidth + nLeft;
+    CopyRow(m_pPixels + i, &m_aBackPixels[i], nRight - nLeft);
+    CopyRow(&m_aDepth[i], &m_aBackDepth[i], nRight - nLeft);
+}
+
 bool KFrame::RestoreBackground()
 {
-    if (!m_bBackground || m_aBackPixels.size() != (size_t)m_nWidth * m_nHeight)
+    if (!HasBackground())
         return false;
     for (int y = m_nDrawnTop; y < m_nDrawnBottom; ++y)
-    {
-        int nLeft = m_aDrawnLeft[y], nCount = m_aDrawnRight[y] - nLeft;
-        if (nCount <= 0)
-            continue;
-        size_t i = (size_t)y * m_nWidth + nLeft;
-        CopyRow(m_pPixels + i, &m_aBackPixels[i], nCount);
-        CopyRow(&m_aDepth[i], &m_aBackDepth[i], nCount);
-    }
+        RestoreSpan(y, m_aDrawnLeft[y], m_aDrawnRight[y]);
     ForgetDrawn();
     return true;
 }
 
 bool KFrame::RestoreRect(const KRECT& Rect)
 {
-    if (!m_bBackground || m_aBackPixels.size() != (size_t)m_nWidth * m_nHeight)
+    if (!HasBackground())
         return false;
     int nLeft = std::max(Rect.nLeft, 0), nRight = std::min(Rect.nRight, m_nWidth);
-    for (int y = std::max(Rect.nTop, 0); y < std::min(Rect.nBottom, m_nHeight) && nLeft < nRight; ++y)
-    {
-        size_t i = (size_t)y * m_nWidth + nLeft;
-        CopyRow(m_pPixels + i, &m_aBackPixels[i], nRight - nLeft);
-        CopyRow(&m_aDepth[i], &m_aBackDepth[i], nRight - nLeft);
-    }
+    for (int y = std::max(Rect.nTop, 0); y < std::min(Rect.nBottom, m_nHeight); ++y)
+        RestoreSpan(y, nLeft, nRight);
     return true;
 }
 
@@ -230,7 +230,7 @@ void KFrame::DrawTriangle(const float afClip[3][4], const float* pfColor, float 
 namespace
 {
 // a pixel centre this close to an edge shared by two triangles is drawn by
-// both: the two compute the edge with different roundings, and neither could
+// both, so no rounding (of a level edge against the rows' range, say) can
 // leave a hole through a closed surface
 const float s_fEdgeSlack = 1.0e-3f;
 

@@ -96,6 +96,8 @@ private:
         m_nDrawnBottom   = std::max(m_nDrawnBottom, y + 1);
     }
     void ForgetDrawn();
+    bool HasBackground() const;
+    void RestoreSpan(int y, int nLeft, int nRight);   // [nLeft, nRight) of row y
 
     int                   m_nWidth  = 0;
     int                   m_nHeight = 0;
