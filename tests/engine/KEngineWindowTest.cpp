@@ -55,37 +55,6 @@ void PumpMessages()
     }
 }
 
-// the window's picture, read back with BitBlt into a 32-bit DIB
-std::vector<DWORD> ReadWindow(HWND hWnd, int* pnWidth, int* pnHeight)
-{
-    RECT Rect;
-    GetClientRect(hWnd, &Rect);
-    int nWidth = Rect.right, nHeight = Rect.bottom;
-    std::vector<DWORD> aPixel((size_t)nWidth * nHeight);
-    HDC hWindow = GetDC(hWnd);
-    HDC hMem    = CreateCompatibleDC(hWindow);
-    BITMAPINFO Info = {};
-    Info.bmiHeader.biSize        = sizeof(Info.bmiHeader);
-    Info.bmiHeader.biWidth       = nWidth;
-    Info.bmiHeader.biHeight      = -nHeight;
-    Info.bmiHeader.biPlanes      = 1;
-    Info.bmiHeader.biBitCount    = 32;
-    Info.bmiHeader.biCompression = BI_RGB;
-    void*   pvBits  = NULL;
-    HBITMAP hBitmap = CreateDIBSection(hMem, &Info, DIB_RGB_COLORS, &pvBits, NULL, 0);
-    HGDIOBJ hOld    = SelectObject(hMem, hBitmap);
-    BitBlt(hMem, 0, 0, nWidth, nHeight, hWindow, 0, 0, SRCCOPY);
-    GdiFlush();
-    memcpy(aPixel.data(), pvBits, aPixel.size() * 4);
-    SelectObject(hMem, hOld);
-    DeleteObject(hBitmap);
-    DeleteDC(hMem);
-    ReleaseDC(hWnd, hWindow);
-    *pnWidth  = nWidth;
-    *pnHeight = nHeight;
-    return aPixel;
-}
-
 std::string EngineDllPath()
 {
     char szPath[MAX_PATH];
@@ -205,7 +174,7 @@ TEST(KEngineWindow, TheDllPresentsACaptionedNpcIntoAWindowThroughSlotNumbers)
         Sleep(20);
     }
     int nWidth = 0, nHeight = 0;
-    std::vector<DWORD> aPixel = ReadWindow(hWnd, &nWidth, &nHeight);
+    std::vector<DWORD> aPixel = QVReadWindow(hWnd, &nWidth, &nHeight);
     ASSERT_GT(nWidth, 100);
     DWORD uCentre = aPixel[(nHeight / 2) * nWidth + nWidth / 2] & 0xFFFFFF;
     DWORD uCorner = aPixel[5 * nWidth + 5] & 0xFFFFFF;
@@ -231,11 +200,11 @@ TEST(KEngineWindow, TheDllPresentsACaptionedNpcIntoAWindowThroughSlotNumbers)
     Sleep(40);
     CallSlot<HRESULT>(pvEngine, 7);
     CallSlot<HRESULT>(pvEngine, 8);
-    std::vector<DWORD> aPartial = ReadWindow(hWnd, &nWidth, &nHeight);
+    std::vector<DWORD> aPartial = QVReadWindow(hWnd, &nWidth, &nHeight);
     EXPECT_EQ(S_OK, (CallSlot<HRESULT, VECTOR3, DWORD>(pvCamera, 4, VECTOR3{6810.3f, 692.028f, 5229.05f}, 0)));
     Sleep(40);
     CallSlot<HRESULT>(pvEngine, 8);
-    std::vector<DWORD> aWhole = ReadWindow(hWnd, &nWidth, &nHeight);
+    std::vector<DWORD> aWhole = QVReadWindow(hWnd, &nWidth, &nHeight);
     ASSERT_EQ(aWhole.size(), aPartial.size());
     size_t uDiffer = 0;
     for (size_t i = 0; i < aWhole.size(); ++i)
@@ -247,7 +216,7 @@ TEST(KEngineWindow, TheDllPresentsACaptionedNpcIntoAWindowThroughSlotNumbers)
     PumpMessages();
     Sleep(40);
     EXPECT_EQ(S_OK, (CallSlot<HRESULT>(pvEngine, 8)));
-    aPixel = ReadWindow(hWnd, &nWidth, &nHeight);
+    aPixel = QVReadWindow(hWnd, &nWidth, &nHeight);
     EXPECT_GT(nWidth, 500);
     EXPECT_NE(0u, aPixel[(nHeight - 3) * nWidth + nWidth - 3] & 0xFFFFFF);
 

@@ -141,3 +141,35 @@ KCurrentDirectory::~KCurrentDirectory()
     std::error_code Error;
     fs::current_path(m_strOld, Error);
 }
+
+#ifdef _WIN32
+std::vector<DWORD> QVReadWindow(HWND hWnd, int* pnWidth, int* pnHeight)
+{
+    RECT Rect;
+    GetClientRect(hWnd, &Rect);
+    int nWidth = Rect.right, nHeight = Rect.bottom;
+    std::vector<DWORD> aPixel((size_t)nWidth * nHeight);
+    HDC hWindow = GetDC(hWnd);
+    HDC hMem    = CreateCompatibleDC(hWindow);
+    BITMAPINFO Info = {};
+    Info.bmiHeader.biSize        = sizeof(Info.bmiHeader);
+    Info.bmiHeader.biWidth       = nWidth;
+    Info.bmiHeader.biHeight      = -nHeight;
+    Info.bmiHeader.biPlanes      = 1;
+    Info.bmiHeader.biBitCount    = 32;
+    Info.bmiHeader.biCompression = BI_RGB;
+    void*   pvBits  = NULL;
+    HBITMAP hBitmap = CreateDIBSection(hMem, &Info, DIB_RGB_COLORS, &pvBits, NULL, 0);
+    HGDIOBJ hOld    = SelectObject(hMem, hBitmap);
+    BitBlt(hMem, 0, 0, nWidth, nHeight, hWindow, 0, 0, SRCCOPY);
+    GdiFlush();
+    memcpy(aPixel.data(), pvBits, aPixel.size() * 4);
+    SelectObject(hMem, hOld);
+    DeleteObject(hBitmap);
+    DeleteDC(hMem);
+    ReleaseDC(hWnd, hWindow);
+    *pnWidth  = nWidth;
+    *pnHeight = nHeight;
+    return aPixel;
+}
+#endif

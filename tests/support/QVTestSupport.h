@@ -1,5 +1,5 @@
-// Helpers shared by the tests: a temporary folder of the test's own and a
-// capture of what the base library logs.
+// Helpers shared by the tests: a temporary folder of the test's own, a
+// capture of what the base library logs, and on Windows a window's picture.
 #pragma once
 
 #include <string>
@@ -60,3 +60,11 @@ public:
 private:
     std::string m_strOld;
 };
+
+#ifdef _WIN32
+#include "platform/QVTypes.h"
+
+// The window's client area read back with BitBlt into a 32-bit DIB: rows top
+// first, each pixel 0x00RRGGBB with an undefined top byte.
+std::vector<DWORD> QVReadWindow(HWND hWnd, int* pnWidth, int* pnHeight);
+#endif
