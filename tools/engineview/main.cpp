@@ -1,5 +1,6 @@
 // engineview: a small window onto the stand-in engine, for a person to look
-// at a model before the viewer exists. Run it in a client folder:
+// at a model without the represent layer, and the yardstick of the engine's
+// cost at rest (bench/rest/measure.sh). Run it in a client folder:
 //
 //   engineview MESH [ANIMATION] [options]
 //     -name TEXT        caption line 3 (default: the mesh's file name)
