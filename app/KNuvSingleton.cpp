@@ -1,41 +1,321 @@
 #include "app/KNuvSingleton.h"
 
 #include "platform/QVCheck.h"
+#include "represent/KRepresent.h"
 #include "resources/resource.h"
 
-// the one application object, built before WinMain runs
-static KNuvSingleton s_NuvSingleton;
+#include <assert.h>
+#include <stdio.h>
+#include <string.h>
+
+namespace
+{
+
+const char* const NUV_ENGINE_LIBRARY    = "QV3DEngine.dll";
+const char* const NUV_REPRESENT_LIBRARY = "BraskRepresent.dll";
+
+// what a start-up failure has to release, the latest first
+enum NUV_START_EXIT
+{
+    NUV_EXIT_BASE      = 1,                         // the loading window
+    NUV_EXIT_ENGINE    = 2,                         // and the engine
+    NUV_EXIT_REPRESENT = 3,                         // and the represent library
+};
+
+// Only the library of that name in the program's folder is loaded: a bare
+// name would let the DLL search order pick a file planted in the current
+// directory or on the path. Its own imports are looked for beside it first.
+HMODULE LoadProgramLibrary(const char* pcszExePath, const char* pcszName)
+{
+    HMODULE hModule  = NULL;
+    int     nRetCode = 0;
+    char    szPath[nExePathBufferSize * 2];
+
+    nRetCode = snprintf(szPath, sizeof(szPath), "%s%s", pcszExePath, pcszName);
+    if (nRetCode > 0 && nRetCode < (int)sizeof(szPath) && strchr(szPath, '\\'))
+        hModule = LoadLibraryExA(szPath, NULL, LOAD_WITH_ALTERED_SEARCH_PATH);
+    return hModule;
+}
+
+}  // namespace
 
 KNuvSingleton::KNuvSingleton()
+    : m_h3DEngine(NULL)
+    , m_hRepresent(NULL)
+    , m_pi3DEngine(NULL)
+    , m_pi3DEngineXLogic(NULL)
+    , m_piRepresent(NULL)
+    , m_piRLLoader(NULL)
 {
+    m_szExePath[0] = '\0';
 }
 
 KNuvSingleton::~KNuvSingleton()
 {
 }
 
+// ---------------------------------------------------------------- start-up
+
+BOOL KNuvSingleton::Init3DEngine()
+{
+    BOOL                           bResult                       = FALSE;
+    HRESULT                        hrRetCode                     = E_FAIL;
+    HWND                           hWnd                          = GetHWnd();
+    PFN_GET3DENGINEINTERFACE       pfnGet3DEngineInterface       = NULL;
+    PFN_GET3DENGINEXLOGICINTERFACE pfnGet3DEngineXLogicInterface = NULL;
+
+    QVLOG_PROCESS_ERROR(hWnd);
+
+    m_h3DEngine = LoadProgramLibrary(m_szExePath, NUV_ENGINE_LIBRARY);
+    QVLOG_PROCESS_ERROR(m_h3DEngine);
+
+    pfnGet3DEngineInterface = (PFN_GET3DENGINEINTERFACE)(void*)GetProcAddress(m_h3DEngine, "Get3DEngineInterface");
+    QVLOG_PROCESS_ERROR(pfnGet3DEngineInterface);
+    hrRetCode = pfnGet3DEngineInterface(&m_pi3DEngine);
+    QVLOG_COM_PROCESS_ERROR(hrRetCode);
+    QVLOG_PROCESS_ERROR(m_pi3DEngine);
+
+    pfnGet3DEngineXLogicInterface =
+        (PFN_GET3DENGINEXLOGICINTERFACE)(void*)GetProcAddress(m_h3DEngine, "Get3DEngineXLogicInterface");
+    QVLOG_PROCESS_ERROR(pfnGet3DEngineXLogicInterface);
+    hrRetCode = pfnGet3DEngineXLogicInterface(&m_pi3DEngineXLogic);
+    QVLOG_COM_PROCESS_ERROR(hrRetCode);
+    QVLOG_PROCESS_ERROR(m_pi3DEngineXLogic);
+
+    hrRetCode = m_pi3DEngine->Init(0, 4, hWnd, hWnd);
+    QVLOG_COM_PROCESS_ERROR(hrRetCode);
+
+    bResult = TRUE;
+Exit0:
+    if (!bResult && m_h3DEngine)
+    {
+        // the manager goes before the library that holds its code
+        if (m_pi3DEngine)
+        {
+            m_pi3DEngine->Release();
+            m_pi3DEngine = NULL;
+        }
+        m_pi3DEngineXLogic = NULL;
+        FreeLibrary(m_h3DEngine);
+        m_h3DEngine = NULL;
+    }
+    return bResult;
+}
+
+BOOL KNuvSingleton::InitRepresent()
+{
+    BOOL                     bResult               = FALSE;
+    PFN_CREATE_NUV_REPRESENT pfnCreateNuvRepresent = NULL;
+    PFN_CREATE_RL_LOADER     pfnCreateRLLoader     = NULL;
+    KRL_LOADER_PARAM         LoaderParam;
+
+    memset(&LoaderParam, 0, sizeof(LoaderParam));
+    LoaderParam.dwSize = sizeof(LoaderParam);
+
+    m_hRepresent = LoadProgramLibrary(m_szExePath, NUV_REPRESENT_LIBRARY);
+    QVLOG_PROCESS_ERROR(m_hRepresent);
+
+    pfnCreateNuvRepresent = (PFN_CREATE_NUV_REPRESENT)(void*)GetProcAddress(m_hRepresent, "CreateNuvRepresent");
+    QVLOG_PROCESS_ERROR(pfnCreateNuvRepresent);
+    m_piRepresent = pfnCreateNuvRepresent();
+    QVLOG_PROCESS_ERROR(m_piRepresent);
+
+    pfnCreateRLLoader = (PFN_CREATE_RL_LOADER)(void*)GetProcAddress(m_hRepresent, "CreateRLLoader");
+    QVLOG_PROCESS_ERROR(pfnCreateRLLoader);
+    m_piRLLoader = pfnCreateRLLoader(&LoaderParam);
+    QVLOG_PROCESS_ERROR(m_piRLLoader);
+
+    bResult = TRUE;
+Exit0:
+    if (!bResult && m_hRepresent)
+    {
+        if (m_piRepresent)
+        {
+            m_piRepresent->Release();
+            m_piRepresent = NULL;
+        }
+        FreeLibrary(m_hRepresent);
+        m_hRepresent = NULL;
+    }
+    return bResult;
+}
+
+// The loading window's steps go where the "loading window" comments stand:
+// each SetProgress is followed by its check for abort, which leaves through
+// the exit of what is loaded by then (nExit).
 BOOL KNuvSingleton::OnInit()
 {
-    BOOL bResult  = FALSE;
-    int  nRetCode = FALSE;
+    BOOL                   bResult            = FALSE;
+    int                    nRetCode           = FALSE;
+    HRESULT                hrRetCode          = E_FAIL;
+    int                    nExit              = NUV_EXIT_BASE;
+    KRepresent*            pRepresent         = NULL;
+    IQV3DAuxiliaryManager* piAuxiliaryManager = NULL;
+    IQV3DModelManager*     piModelManager     = NULL;
+    KRLScene*              prlScene           = NULL;
+    char                   szIniFile[nExePathBufferSize];
+
+    // loading window: constructed, its KLOADING_PARAM cleared, dwSize = 264
+
+    nRetCode = GetExeFilePath(m_szExePath);
+    QVLOG_PROCESS_ERROR(nRetCode);
+
+    // root and file path reset, the program's folder searched first, packages
+    nRetCode = PrepareClientFiles(m_szExePath);
+    QVLOG_PROCESS_ERROR(nRetCode);
+
+    QVLogPrintf(QVLOG_INFO, "<Brask Singleton Start> %s.\n", m_szExePath);
+
+    snprintf(szIniFile, sizeof(szIniFile), "%s/ui/loading/loading.ini", m_szExePath);
 
     nRetCode = SetTitle("BraskSingleton");
     QVLOG_PROCESS_ERROR(nRetCode);
 
-    ShowWindow(m_hWnd, SW_SHOWNORMAL);
+    // loading window: Init(m_nIconID, GetHInstance()), result ignored; Start
+    // loading window: SetProgress(0.0, 0.0004); abort check
+
+    m_nHoverTime = 200;
+    // loading window: SetProgress(0.0004, 0.2); abort check
+
+    nRetCode = Init3DEngine();
+    QVLOG_PROCESS_ERROR(nRetCode);
+    nExit = NUV_EXIT_ENGINE;
+    // loading window: SetProgress(0.2, 0.6); abort check
+
+    nRetCode = InitRepresent();
+    QVLOG_PROCESS_ERROR(nRetCode);
+    nExit = NUV_EXIT_REPRESENT;
+    // loading window: SetProgress(0.6, 0.8); abort check
+
+    nRetCode = KRepresent::Init();
+    QVLOG_PROCESS_ERROR(nRetCode);
+    pRepresent = s_pRepresent;
+    QVLOG_PROCESS_ERROR(pRepresent);
+
+    piAuxiliaryManager = m_pi3DEngine->GetAuxiliaryManager();
+    piModelManager     = m_pi3DEngine->GetModelManager();
+    nRetCode = pRepresent->Attach3DEngine(m_pi3DEngine, piModelManager, piAuxiliaryManager, m_pi3DEngineXLogic);
+    QVLOG_PROCESS_ERROR(nRetCode);
+
+    pRepresent->m_piLoader = m_piRLLoader;
+
+    nRetCode = pRepresent->m_CharacterMgr.Init();
+    QVLOG_PROCESS_ERROR(nRetCode);
+    nRetCode = pRepresent->m_Backup.Init();
+    QVLOG_PROCESS_ERROR(nRetCode);
+    // loading window: SetProgress(0.8, 0.9); abort check
+
+    // views: the character view created, Init(GetHInstance(), m_hWnd), LoadData;
+    // the animation view created, Init(GetHInstance(), m_hWnd)
+    // loading window: SetProgress(0.9, 1.0); abort check
+    // loading window: until m_bFinished, Sleep(10) and abort check
+
+    // loading window: hidden (SW_HIDE) when it has a window
+    ShowWindow(m_hWnd, (GetWindowLong(m_hWnd, GWL_STYLE) & WS_MAXIMIZE) ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL);
+    SetForegroundWindow(m_hWnd);
+    SetFocus(m_hWnd);
+    // loading window: Stop
+
+    nRetCode = pRepresent->InitContext();
+    QVLOG_PROCESS_ERROR(nRetCode);
+
+    hrRetCode = pRepresent->NewScene();
+    QVLOG_COM_PROCESS_ERROR(hrRetCode);
+    hrRetCode = pRepresent->AddSceneOutputWindow(m_hWnd);
+    QVLOG_COM_PROCESS_ERROR(hrRetCode);
+
+    hrRetCode = pRepresent->SetLookAtPosition(6853.0f, 650.0f, 5670.0f);
+    QVLOG_COM_PROCESS_ERROR(hrRetCode);
+    hrRetCode = pRepresent->SetPosition(6810.3f, 692.028f, 5229.05f);
+    QVLOG_COM_PROCESS_ERROR(hrRetCode);
+
+    prlScene = pRepresent->LookupScene();
+    nRetCode = pRepresent->m_Character.AttachScene(prlScene);
+    QVLOG_PROCESS_ERROR(nRetCode);
+    nRetCode = pRepresent->m_Character.LoadModel("33");
+    QVLOG_PROCESS_ERROR(nRetCode);
+    nRetCode = pRepresent->m_Character.SetPosition(6853.0f, 530.0f, 5670.0f);
+    QVLOG_PROCESS_ERROR(nRetCode);
+    nRetCode = pRepresent->m_Character.PlayAnimation();
+    QVLOG_PROCESS_ERROR(nRetCode);
 
     bResult = TRUE;
 Exit0:
+    // the represent context, the list windows and the loader stay on
+    // failure: the process ends right after
+    if (!bResult && nExit >= NUV_EXIT_REPRESENT)
+    {
+        m_piRepresent->Release();
+        m_piRepresent = NULL;
+        FreeLibrary(m_hRepresent);
+        m_hRepresent = NULL;
+    }
+    if (!bResult && nExit >= NUV_EXIT_ENGINE)
+    {
+        m_pi3DEngine->Release();
+        m_pi3DEngine = NULL;
+        FreeLibrary(m_h3DEngine);
+        m_h3DEngine = NULL;
+    }
+    if (!bResult)
+    {
+        QVLogPrintf(QVLOG_ERR, "Brask Singleton Start Failed!\n");
+        // loading window: Stop
+    }
+    // loading window: destroyed
     return bResult;
+}
+
+// ---------------------------------------------------------------- per frame and shutdown
+
+BOOL KNuvSingleton::OnLoop()
+{
+    KRepresent* pRepresent = s_pRepresent;
+
+    assert(m_pi3DEngine);                           // the frame runs the loop only after a start-up that worked
+    m_pi3DEngine->FrameMove();
+    m_pi3DEngine->Render();
+
+    RedrawWindow(m_hWnd, NULL, NULL, RDW_INTERNALPAINT | RDW_NOERASE);
+
+    if (pRepresent)
+    {
+        ++pRepresent->m_dwFrame;
+        pRepresent->m_SceneMgr.Activate();
+    }
+    return TRUE;
 }
 
 void KNuvSingleton::OnExit()
 {
-}
+    // the context still uses the engine's scene and the loader: it goes first
+    KRepresent::UnInit();
+    m_piRLLoader = NULL;                            // released with the context
 
-BOOL KNuvSingleton::OnLoop()
-{
-    return TRUE;
+    QVPack_ClearPackageFiles();
+    g_ClearPackageFiles();
+
+    if (m_piRepresent)
+    {
+        m_piRepresent->Release();
+        m_piRepresent = NULL;
+    }
+    if (m_hRepresent)
+    {
+        FreeLibrary(m_hRepresent);
+        m_hRepresent = NULL;
+    }
+
+    if (m_pi3DEngine)
+    {
+        m_pi3DEngine->Release();
+        m_pi3DEngine = NULL;
+    }
+    if (m_h3DEngine)
+    {
+        FreeLibrary(m_h3DEngine);
+        m_h3DEngine = NULL;
+    }
 }
 
 void KNuvSingleton::OnPaint(BOOL bEmptyClient)
@@ -47,9 +327,208 @@ BOOL KNuvSingleton::OnPreMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESUL
     return FALSE;
 }
 
+int KNuvSingleton::IsSoundShellReady()
+{
+    return 1;
+}
+
+void KNuvSingleton::LockSoundShell()
+{
+}
+
+void KNuvSingleton::UnlockSoundShell()
+{
+}
+
+int KNuvSingleton::GetSoundShell()
+{
+    return 0;
+}
+
+// ---------------------------------------------------------------- commands and input
+
 LRESULT KNuvSingleton::OnMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
 {
-    if (uMsg == WM_COMMAND && LOWORD(wParam) == ID_FILE_EXIT && HIWORD(wParam) == 0)
-        PostQuitMessage(0);
+    KRepresent* pRepresent = s_pRepresent;
+
+    switch (uMsg)
+    {
+    case WM_COMMAND:
+        // a menu command, not a control's notification
+        if (LOWORD(wParam) != 0 && HIWORD(wParam) == 0)
+            OnCommand(LOWORD(wParam));
+        break;
+
+    case WM_MOUSEMOVE:
+        // the right button alone: with a modifier key or another button held
+        // the camera stays and so does the anchor
+        if (wParam == MK_RBUTTON && pRepresent)
+        {
+            pRepresent->Turn(LOWORD(lParam), HIWORD(lParam));
+            pRepresent->m_nLastMouseX = LOWORD(lParam);
+            pRepresent->m_nLastMouseY = HIWORD(lParam);
+        }
+        break;
+
+    case WM_RBUTTONDOWN:
+        if (pRepresent)
+        {
+            pRepresent->m_nLastMouseX = LOWORD(lParam);
+            pRepresent->m_nLastMouseY = HIWORD(lParam);
+        }
+        break;
+
+    case WM_MOUSEWHEEL:
+        // one notch of any size is one step
+        if (pRepresent)
+            pRepresent->Zoom((short)HIWORD(wParam) > 0);
+        break;
+
+    default:
+        break;
+    }
     return 0;
+}
+
+void KNuvSingleton::OnCommand(UINT uCommandID)
+{
+    switch (uCommandID)
+    {
+    case ID_FILE_EXIT:
+        PostQuitMessage(0);
+        break;
+    case ID_FILE_FIND:
+        ShowFindDialog();
+        break;
+    case ID_HELP_OPERATION:
+        ShowHelpDialog();
+        break;
+    case ID_VIEW_NAME:
+        OnViewNameChecked();
+        break;
+    case ID_VIEW_TITLE:
+        OnViewTitleChecked();
+        break;
+    case ID_FILE_RESTORE_ALL:
+        OnRestoreAllCommand();
+        break;
+    default:
+        break;                                      // the version, the contacts and the grayed items
+    }
+}
+
+void KNuvSingleton::OnViewNameChecked()
+{
+    int         nRetCode   = FALSE;
+    BOOL        bShowName  = FALSE;
+    KRepresent* pRepresent = s_pRepresent;
+
+    QVLOG_PROCESS_ERROR(pRepresent);
+
+    bShowName = !pRepresent->m_bShowName;
+
+    // the check mark follows only an option that took effect
+    nRetCode = pRepresent->SetOption(bShowName, pRepresent->m_bShowTitle);
+    QVLOG_PROCESS_ERROR(nRetCode);
+
+    CheckMenuItem(m_hMenu, ID_VIEW_NAME, MF_BYCOMMAND | (bShowName ? MF_CHECKED : MF_UNCHECKED));
+Exit0:
+    return;
+}
+
+void KNuvSingleton::OnViewTitleChecked()
+{
+    int         nRetCode   = FALSE;
+    BOOL        bShowTitle = FALSE;
+    KRepresent* pRepresent = s_pRepresent;
+
+    QVLOG_PROCESS_ERROR(pRepresent);
+
+    bShowTitle = !pRepresent->m_bShowTitle;
+
+    nRetCode = pRepresent->SetOption(pRepresent->m_bShowName, bShowTitle);
+    QVLOG_PROCESS_ERROR(nRetCode);
+
+    CheckMenuItem(m_hMenu, ID_VIEW_TITLE, MF_BYCOMMAND | (bShowTitle ? MF_CHECKED : MF_UNCHECKED));
+Exit0:
+    return;
+}
+
+void KNuvSingleton::OnRestoreAllCommand()
+{
+    int         nRetCode   = FALSE;
+    KRepresent* pRepresent = NULL;
+
+    // the fixed texts are UTF-16: right under any ANSI code page
+    nRetCode = MessageBoxW(GetHWnd(), L"确定要放弃所有修改还原成官方版本，此操作不可逆！", L"Warning", MB_OKCANCEL);
+    if (nRetCode != IDOK)
+        goto Exit0;
+
+    pRepresent = s_pRepresent;
+    QVLOG_PROCESS_ERROR(pRepresent);
+
+    nRetCode = pRepresent->RestoreAllCharacter();
+    QVLOG_PROCESS_ERROR(nRetCode);
+Exit0:
+    return;
+}
+
+// ---------------------------------------------------------------- dialogs
+
+void ShowFindDialog()
+{
+    DialogBoxParamA(QVWin32App::GetHInstance(), MAKEINTRESOURCEA(IDD_FIND), QVWin32App::GetHWnd(), FindDialogProc, 0);
+}
+
+void ShowHelpDialog()
+{
+    DialogBoxParamA(QVWin32App::GetHInstance(), MAKEINTRESOURCEA(IDD_HELP), QVWin32App::GetHWnd(), HelpDialogProc, 0);
+}
+
+// No control is given the keyboard focus when the dialog opens.
+INT_PTR CALLBACK FindDialogProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam)
+{
+    char szName[256];
+
+    if (uMsg != WM_COMMAND)
+        return FALSE;
+
+    switch (LOWORD(wParam))
+    {
+    case IDOK:
+        // the name as the table has it: ANSI bytes of the system's code page
+        if (s_pRepresent)
+        {
+            szName[0] = '\0';
+            GetDlgItemTextA(hDlg, IDC_FIND_NAME, szName, sizeof(szName));
+            s_pRepresent->SelectCharacterFromName(szName);
+        }
+        EndDialog(hDlg, IDOK);
+        break;
+    case IDCANCEL:
+        EndDialog(hDlg, IDCANCEL);
+        break;
+    default:
+        break;
+    }
+    return FALSE;
+}
+
+INT_PTR CALLBACK HelpDialogProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam)
+{
+    switch (uMsg)
+    {
+    case WM_INITDIALOG:
+        SetDlgItemTextW(hDlg, IDC_HELP_GLOBAL,
+                        L"编辑完后可在客户端聊天框中输入\r\n/ rlcmd(\"ResetRL\")\r\n无须重启客户端即可查看效果。");
+        SetDlgItemTextW(hDlg, IDC_HELP_CHARACTER, L"左键单击查看模型并刷新动作列表\r\n双击查看详细信息\r\n右键弹出功能菜单");
+        break;
+    case WM_COMMAND:
+        if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)
+            EndDialog(hDlg, 0);
+        break;
+    default:
+        break;
+    }
+    return FALSE;
 }

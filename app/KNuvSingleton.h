@@ -1,21 +1,63 @@
 // KNuvSingleton: the viewer application, the one object derived from the
-// frame. For now it shows the empty black main window with its menu and
-// ends on the menu's exit command; the viewer's start-up, per-frame work and
-// commands grow here.
+// frame. Its start-up prepares the client's file system and packages, loads
+// the engine and the represent library from the program's folder, makes the
+// represent context and shows NPC 33 in scene 3; its shutdown takes all of
+// it down in reverse, each interface released before its library is freed.
+// Its message handler runs the main menu's commands, the find and help
+// dialogs, the restore-all confirmation and the camera's mouse control.
+//
+// Rules for callers: only the frame calls the hooks, on the main thread.
+// The libraries are loaded by full path from the program's folder only, so
+// that no file of the same name elsewhere (the current directory, the path)
+// is ever run.
 #pragma once
 
+#include "app/QVClientSetup.h"
 #include "app/QVWin32App.h"
+#include "platform/BraskRepresent.h"
+#include "platform/QV3DEngine.h"
 
-class KNuvSingleton : public QVWin32App
+class KNuvSingleton : public QVWin32App, public IQV3DSoundShellHolder
 {
 public:
     KNuvSingleton();
-    virtual ~KNuvSingleton();
+    virtual ~KNuvSingleton();                       // releases nothing: OnExit does
 
-    virtual BOOL    OnInit();
-    virtual void    OnExit();
-    virtual BOOL    OnLoop();
-    virtual void    OnPaint(BOOL bEmptyClient);
-    virtual BOOL    OnPreMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT* pResult);
-    virtual LRESULT OnMessage(UINT uMsg, WPARAM wParam, LPARAM lParam);
+    virtual BOOL    OnInit();                       // the whole start-up; FALSE after any failure, all released
+    virtual void    OnExit();                       // the context, the packages, the represent library, the engine
+    virtual BOOL    OnLoop();                       // one engine frame, a repaint request, the collectors' turn
+    virtual void    OnPaint(BOOL bEmptyClient);     // nothing: the engine draws
+    virtual BOOL    OnPreMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT* pResult);  // FALSE always
+    virtual LRESULT OnMessage(UINT uMsg, WPARAM wParam, LPARAM lParam);                       // 0 always
+
+    // the sound shell the engine could ask for: there is none
+    virtual int  IsSoundShellReady();               // 1
+    virtual void LockSoundShell();
+    virtual void UnlockSoundShell();
+    virtual int  GetSoundShell();                   // 0
+
+    void OnCommand(UINT uCommandID);                // a main menu command
+    void OnViewNameChecked();                       // the name caption on or off, then its check mark
+    void OnViewTitleChecked();                      // the title caption on or off, then its check mark
+    void OnRestoreAllCommand();                     // after the user's OK: every NPC back to the official version
+
+protected:
+    BOOL Init3DEngine();                            // frees its library on its own failures
+    BOOL InitRepresent();                           // frees its library on its own failures
+
+    char                m_szExePath[nExePathBufferSize];  // the program's folder, with its backslash
+    HMODULE             m_h3DEngine;
+    HMODULE             m_hRepresent;
+    IQV3DEngineManager* m_pi3DEngine;               // owned
+    IQV3DEngineXLogic*  m_pi3DEngineXLogic;         // kept only: never called, never released
+    INuvRepresent*      m_piRepresent;              // owned; nothing but Release is called on it
+    IRLLoader*          m_piRLLoader;               // handed to the represent context, which releases it
 };
+
+// The find dialog (107): the NPC of the name typed is selected in the
+// character list and shown. The help dialog (110): what the mouse does.
+// Both are modal, owned by the main window.
+void             ShowFindDialog();
+void             ShowHelpDialog();
+INT_PTR CALLBACK FindDialogProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK HelpDialogProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam);

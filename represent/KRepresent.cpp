@@ -7,6 +7,7 @@
 #include <math.h>
 #include <new>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <time.h>
 
@@ -103,6 +104,19 @@ BOOL KRepresent::Init()
     bResult = TRUE;
 Exit0:
     return bResult;
+}
+
+void KRepresent::UnInit()
+{
+    if (s_pRepresent == NULL)
+        return;
+
+    free(s_pRepresent->m_Backup.m_pvBuffer);
+    s_pRepresent->m_Backup.m_pvBuffer = NULL;
+    s_pRepresent->m_CharacterMgr.UnInit();
+
+    delete s_pRepresent;
+    s_pRepresent = NULL;
 }
 
 BOOL KRepresent::Attach3DEngine(IQV3DEngineManager* pi3DEngine, IQV3DModelManager* pi3DModelManager,

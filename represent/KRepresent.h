@@ -7,8 +7,9 @@
 // Rules for callers:
 // - The context keeps the engine interfaces without owning them (the viewer
 //   releases them after the context is gone) and owns the loader.
-// - The owner frees the backup store's buffer and empties the character
-//   table before it deletes the context; destruction resets the character,
+// - KRepresent::UnInit is the one way the context goes: it frees the backup
+//   store's buffer and empties the character table before it deletes the
+//   context; destruction resets the character,
 //   removes the scene from its window and the engine, runs every remaining
 //   scene's collector and releases the loader, then the members go in
 //   reverse order.
@@ -41,6 +42,9 @@ public:
     virtual ~KRepresent();
 
     static BOOL Init();                             // creates the one context, TRUE when it exists
+    // the shutdown of the one context: the transfer buffer freed, the table
+    // emptied, the context deleted and s_pRepresent null; nothing without one
+    static void UnInit();
     BOOL Attach3DEngine(IQV3DEngineManager* pi3DEngine, IQV3DModelManager* pi3DModelManager,
                         IQV3DAuxiliaryManager* piAuxiliaryManager, IQV3DEngineXLogic* pi3DEngineXLogic);
 

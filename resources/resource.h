@@ -16,3 +16,10 @@
 #define ID_HELP_VERSION         40008
 #define ID_HELP_CONTACT_ISSUES  40028
 #define ID_HELP_CONTACT_SOURCE  40029
+
+// find dialog and help dialog of the main menu
+#define IDD_FIND                107
+#define IDD_HELP                110
+#define IDC_FIND_NAME           1001    // find: the name typed
+#define IDC_HELP_GLOBAL         1001    // help: what the whole program does
+#define IDC_HELP_CHARACTER      1002    // help: what the character list does

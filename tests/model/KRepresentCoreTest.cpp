@@ -32,11 +32,7 @@ public:
 class KRepresentCoreTest : public ::testing::Test
 {
 protected:
-    void TearDown() override
-    {
-        delete s_pRepresent;
-        s_pRepresent = NULL;
-    }
+    void TearDown() override { KRepresent::UnInit(); }
 
     KLogCapture m_Log;
 };

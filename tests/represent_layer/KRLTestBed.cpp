@@ -291,13 +291,9 @@ void KRepresentTest::MakeScene()
 
 void KRepresentTest::DeleteContext()
 {
-    free(m_pRepresent->m_Backup.m_pvBuffer);
-    m_pRepresent->m_Backup.m_pvBuffer = NULL;
-    m_pRepresent->m_CharacterMgr.UnInit();
-    delete m_pRepresent;
+    KRepresent::UnInit();
     m_pRepresent = NULL;
     m_pCharacter = NULL;
-    s_pRepresent = NULL;
 }
 
 void KRepresentTest::TearDown()

@@ -175,7 +175,7 @@ protected:
 
     // scene 3, with the character attached to it
     void MakeScene();
-    // as the viewer's shutdown: the buffer and the table go before the context
+    // the viewer's shutdown of the context
     void DeleteContext();
 
     std::vector<std::string> Logged() const { return KWithoutLines(m_Log.Texts()); }

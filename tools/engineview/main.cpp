@@ -1,5 +1,6 @@
 // engineview: a small window onto the stand-in engine, for a person to look
-// at a model before the viewer exists. Run it in a client folder:
+// at a model without the represent layer, and the yardstick of the engine's
+// cost at rest (bench/rest/measure.sh). Run it in a client folder:
 //
 //   engineview MESH [ANIMATION] [options]
 //     -name TEXT        caption line 3 (default: the mesh's file name)
@@ -11,7 +12,10 @@
 //     -exit MS          close after MS milliseconds (for screenshots)
 //
 // The map "data/source/maps/divedo/divedo.Map" is the scene; the camera
-// starts where the viewer's does. Right-drag orbits, the wheel zooms.
+// starts where the viewer's does. Right-drag orbits, the wheel zooms, as in
+// the viewer; the frame is the viewer's (QVWin32App).
+#include "app/QVClientSetup.h"
+#include "app/QVWin32App.h"
 #include "platform/QV3DEngine.h"
 #include "platform/QVBase.h"
 
@@ -29,7 +33,6 @@ namespace
 IQV3DCamera* s_piCamera   = NULL;
 int          s_nLastX     = 0;
 int          s_nLastY     = 0;
-BOOL         s_bDragging  = FALSE;
 
 QV3DVECTOR Add(QV3DVECTOR a, QV3DVECTOR b) { return QV3DVECTOR{a.x + b.x, a.y + b.y, a.z + b.z}; }
 QV3DVECTOR Sub(QV3DVECTOR a, QV3DVECTOR b) { return QV3DVECTOR{a.x - b.x, a.y - b.y, a.z - b.z}; }
@@ -64,68 +67,44 @@ void Zoom(BOOL bAway)
         s_piCamera->SetPosition(bAway ? Add(P, Mul(V, 40.0f / l)) : Sub(P, Mul(V, 40.0f / l)), 0);
 }
 
-LRESULT CALLBACK WindowProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
-{
-    switch (uMsg)
-    {
-    case WM_RBUTTONDOWN:
-        s_bDragging = TRUE;
-        s_nLastX    = (short)LOWORD(lParam);
-        s_nLastY    = (short)HIWORD(lParam);
-        SetCapture(hWnd);
-        return 0;
-    case WM_RBUTTONUP:
-        s_bDragging = FALSE;
-        ReleaseCapture();
-        return 0;
-    case WM_MOUSEMOVE:
-        if (s_bDragging && s_piCamera)
-        {
-            Turn((short)LOWORD(lParam), (short)HIWORD(lParam));
-            s_nLastX = (short)LOWORD(lParam);
-            s_nLastY = (short)HIWORD(lParam);
-        }
-        return 0;
-    case WM_MOUSEWHEEL:
-        if (s_piCamera)
-            Zoom((short)HIWORD(wParam) < 0);
-        return 0;
-    case WM_PAINT:
-    {
-        PAINTSTRUCT Paint;
-        BeginPaint(hWnd, &Paint);
-        EndPaint(hWnd, &Paint);
-        return 0;
-    }
-    case WM_DESTROY:
-        PostQuitMessage(0);
-        return 0;
-    }
-    return DefWindowProcA(hWnd, uMsg, wParam, lParam);
-}
-
 struct KSOCKET_ARG
 {
     std::string strSocket, strMesh, strMaterial;
     BOOL        bEffect;
 };
 
-std::string ProgramFolder()
+
+// The viewer's frame (QVWin32App) with the engine's frame in OnLoop: the
+// pacing, the wait and the message drain are the viewer's own.
+class KEngineView : public QVWin32App
 {
-    char szPath[MAX_PATH];
-    DWORD dwSize = GetModuleFileNameA(NULL, szPath, MAX_PATH);
-    std::string strPath(szPath, dwSize);
-    return strPath.substr(0, strPath.find_last_of("\\/") + 1);
-}
+public:
+    BOOL    OnInit() override;
+    void    OnExit() override;
+    BOOL    OnLoop() override;
+    void    OnPaint(BOOL bEmptyClient) override {}
+    BOOL    OnPreMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override { return FALSE; }
+    LRESULT OnMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) override;
 
-}  // namespace
+private:
+    HMODULE                  m_hEngine    = NULL;
+    IQV3DEngineManager*      m_piEngine   = NULL;
+    IQV3DScene*              m_piScene    = NULL;
+    IQV3DModel*              m_piNpc      = NULL;
+    std::vector<IQV3DModel*> m_apAttached;
+    int                      m_nOutput    = -1;
+    int                      m_nExitAfter = 0;
+    DWORD                    m_dwStart    = 0;
+};
 
-int main(int argc, char** argv)
+BOOL KEngineView::OnInit()
 {
     std::string strMesh, strAnimation, strName, strTitle, strMaterial;
     float       fHeight = 210.0f;
-    int         nTint = 0, nExitAfter = 0;
+    int         nTint   = 0;
     std::vector<KSOCKET_ARG> aSocket;
+    int         argc = __argc;
+    char**      argv = __argv;
 
     for (int i = 1; i < argc; ++i)
     {
@@ -142,7 +121,7 @@ int main(int argc, char** argv)
         else if (strArg == "-tint")
             nTint = atoi(Next());
         else if (strArg == "-exit")
-            nExitAfter = atoi(Next());
+            m_nExitAfter = atoi(Next());
         else if (strArg == "-socket" || strArg == "-effect")
         {
             KSOCKET_ARG Socket;
@@ -162,80 +141,70 @@ int main(int argc, char** argv)
     {
         fprintf(stderr, "usage: engineview MESH [ANIMATION] [-name T] [-title T] [-height H] [-material F] [-tint N]\n"
                         "                  [-socket S MESH [MATERIAL]] [-effect S FILE] [-exit MS]\n");
-        return 2;
+        return FALSE;
     }
     if (strName.empty())
         strName = strMesh.substr(strMesh.find_last_of("\\/") + 1);
 
-    QVLOG_PARAM LogParam = {};
-    snprintf(LogParam.szPath, sizeof(LogParam.szPath), "logs");
-    snprintf(LogParam.szIdent, sizeof(LogParam.szIdent), "engineview");
-    QVLogInit(&LogParam, NULL);
-    g_SetRootPath(NULL);
-    g_SetFilePath("");
+    // the current folder is the client folder
     char szCurrent[MAX_PATH];
+    char szExePath[nExePathBufferSize];
     GetCurrentDirectoryA(MAX_PATH, szCurrent);
-    g_SetPriorRootPath((std::string(szCurrent) + "\\").c_str());
+    PrepareClientFiles((std::string(szCurrent) + "\\").c_str());
+    if (!GetExeFilePath(szExePath))
+        return FALSE;
 
-    WNDCLASSA Class = {};
-    Class.lpfnWndProc   = WindowProc;
-    Class.hInstance     = GetModuleHandleA(NULL);
-    Class.hCursor       = LoadCursor(NULL, IDC_ARROW);
-    Class.lpszClassName = "QVEngineView";
-    RegisterClassA(&Class);
-    HWND hWnd = CreateWindowA("QVEngineView", "engineview", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 1024, 720, NULL, NULL,
-                              Class.hInstance, NULL);
+    SetTitle("engineview");
+    ShowWindow(m_hWnd, SW_SHOWNORMAL);
 
-    HMODULE hEngine = LoadLibraryA((ProgramFolder() + "QV3DEngine.dll").c_str());
-    PFN_GET3DENGINEINTERFACE pfnGet = hEngine ? (PFN_GET3DENGINEINTERFACE)(void*)GetProcAddress(hEngine, "Get3DEngineInterface") : NULL;
-    IQV3DEngineManager* piEngine = NULL;
-    IQV3DScene*         piScene  = NULL;
-    IQV3DModel*         piNpc    = NULL;
-    std::vector<IQV3DModel*> apAttached;
-    int nOutput = -1;
-    if (!hWnd || !pfnGet || FAILED(pfnGet(&piEngine)) || !piEngine)
+    m_hEngine = LoadLibraryA((std::string(szExePath) + "QV3DEngine.dll").c_str());
+    PFN_GET3DENGINEINTERFACE pfnGet = m_hEngine ? (PFN_GET3DENGINEINTERFACE)(void*)GetProcAddress(m_hEngine, "Get3DEngineInterface") : NULL;
+    if (!pfnGet || FAILED(pfnGet(&m_piEngine)) || !m_piEngine)
     {
         fprintf(stderr, "engineview: QV3DEngine.dll could not be started\n");
-        return 1;
+        OnExit();
+        return FALSE;
     }
     QV3DEngineContext Context = {};
     Context.fNearPlane = 50.0f;
     QV3DSceneLoadOption Option = {};
-    piEngine->Init(0, 4, hWnd, hWnd);
-    piEngine->SetContext(&Context);
-    piEngine->NewScene(1, &piScene);
-    if (FAILED(piScene->LoadFromFile("data/source/maps/divedo/divedo.Map", 0, 6, &Option, NULL)))
+    m_piEngine->Init(0, 4, m_hWnd, m_hWnd);
+    m_piEngine->SetContext(&Context);
+    m_piEngine->NewScene(1, &m_piScene);
+    if (FAILED(m_piScene->LoadFromFile("data/source/maps/divedo/divedo.Map", 0, 6, &Option, NULL)))
         fprintf(stderr, "engineview: no map, the default ground is shown\n");
-    piScene->AddOutputWindow("engineview", hWnd, 0, 0, &nOutput);
-    s_piCamera = piScene->GetCamera();
+    m_piScene->AddOutputWindow("engineview", m_hWnd, 0, 0, &m_nOutput);
+    s_piCamera = m_piScene->GetCamera();
     s_piCamera->SetLookAtPosition(QV3DVECTOR{6853.0f, 650.0f, 5670.0f}, 0);
     s_piCamera->SetPosition(QV3DVECTOR{6810.3f, 692.028f, 5229.05f}, 0);
 
-    IQV3DModelManager* piModels = piEngine->GetModelManager();
-    if (FAILED(piModels->LoadResourceFromFile(strMesh.c_str(), 0, 0x438, &piNpc)))
+    IQV3DModelManager* piModels = m_piEngine->GetModelManager();
+    if (FAILED(piModels->LoadResourceFromFile(strMesh.c_str(), 0, 0x438, &m_piNpc)))
     {
         fprintf(stderr, "engineview: %s could not be loaded (see logs/)\n", strMesh.c_str());
-        return 1;
+        m_piNpc = NULL;
+        OnExit();
+        return FALSE;
     }
     QV3DVECTOR vAt = {6853.0f, 530.0f, 5670.0f};
     QV3DCOLORVALUE Green = {0x24 / 255.0f, 0xDB / 255.0f, 0x2B / 255.0f, 1.0f};
-    piNpc->SetTranslation(&vAt);
+    m_piNpc->SetTranslation(&vAt);
     if (!strMaterial.empty())
-        piNpc->LoadMaterialFromFile(strMaterial.c_str(), 8);
-    piNpc->SetDetail(nTint ? 1 : 0, nTint);
-    piNpc->SetCaption(3, strName.c_str());
-    piNpc->SetCaptionVisible(3, TRUE);
-    piNpc->SetCaptionColor(3, &Green);
+        m_piNpc->LoadMaterialFromFile(strMaterial.c_str(), 8);
+    m_piNpc->SetDetail(nTint ? 1 : 0, nTint);
+    m_piNpc->SetCaption(3, strName.c_str());
+    m_piNpc->SetCaptionVisible(3, TRUE);
+    m_piNpc->SetCaptionColor(3, &Green);
     if (!strTitle.empty())
     {
-        piNpc->SetCaption(2, strTitle.c_str());
-        piNpc->SetCaptionVisible(2, TRUE);
-        piNpc->SetCaptionColor(2, &Green);
+        m_piNpc->SetCaption(2, strTitle.c_str());
+        m_piNpc->SetCaptionVisible(2, TRUE);
+        m_piNpc->SetCaptionColor(2, &Green);
     }
-    piNpc->SetCaptionHeight(fHeight);
-    piScene->AddRenderEntity(piNpc, 2, TRUE, 1);
+    m_piNpc->SetCaptionHeight(fHeight);
+    m_piScene->AddRenderEntity(m_piNpc, 2, TRUE, 1);
     QV3DANIMATION_RANGE Range = {0, 0};
-    if (!strAnimation.empty() && FAILED(piNpc->PlayAnimation(2, strAnimation.c_str(), 1.0f, 0, &Range, 0, 0)))
+    if (!strAnimation.empty() && FAILED(m_piNpc->PlayAnimation(2, strAnimation.c_str(), 1.0f, 0, &Range, 0, 0)))
         fprintf(stderr, "engineview: %s could not be played (see logs/)\n", strAnimation.c_str());
     for (const KSOCKET_ARG& Socket : aSocket)
     {
@@ -244,68 +213,82 @@ int main(int argc, char** argv)
             continue;
         if (!Socket.strMaterial.empty())
             piModel->LoadMaterialFromFile(Socket.strMaterial.c_str(), 8);
-        if (FAILED(piModel->BindToSocket(piNpc, Socket.strSocket.c_str())))
+        if (FAILED(piModel->BindToSocket(m_piNpc, Socket.strSocket.c_str())))
             fprintf(stderr, "engineview: no socket %s\n", Socket.strSocket.c_str());
         if (Socket.bEffect)
             piModel->PlayAnimation(0, "", 1.0f, 0, &Range, 0, 0);
-        apAttached.push_back(piModel);
+        m_apAttached.push_back(piModel);
     }
+    m_dwStart = GetTickCount();
+    return TRUE;
+}
 
-    // the viewer's pacing (app/QVWin32App.cpp): a 1 ms waitable timer, and
-    // FrameMove + Render on each of its ticks
-    HANDLE hTimer = CreateWaitableTimer(NULL, FALSE, NULL);
-    if (!hTimer)
-    {
-        fprintf(stderr, "engineview: no timer\n");
-        return 1;
-    }
-    LARGE_INTEGER DueTime;
-    DueTime.QuadPart = -625000;   // the first tick in 62.5 ms, then one each millisecond
-    SetWaitableTimer(hTimer, &DueTime, 1, NULL, NULL, FALSE);
-    DWORD dwStart  = GetTickCount();
-    BOOL  bRunning = TRUE;
-    while (bRunning)
-    {
-        DWORD dwWait = MsgWaitForMultipleObjectsEx(1, &hTimer, INFINITE, QS_ALLEVENTS, 0);
-        BOOL  bDrain = dwWait == WAIT_OBJECT_0 + 1;
-        if (dwWait == WAIT_OBJECT_0)
-        {
-            piEngine->FrameMove();
-            piEngine->Render();
-            if (nExitAfter > 0 && GetTickCount() - dwStart >= (DWORD)nExitAfter)
-            {
-                nExitAfter = 0;
-                DestroyWindow(hWnd);
-            }
-            // a frame that outlasts the period finds the timer signalled again
-            bDrain = HIWORD(GetQueueStatus(QS_ALLINPUT)) != 0;
-        }
-        else if (!bDrain)
-            Sleep(10);   // a failed wait returns at once
-        MSG Msg;
-        while (bDrain && PeekMessageA(&Msg, NULL, 0, 0, PM_REMOVE))
-        {
-            if (Msg.message == WM_QUIT)
-            {
-                bRunning = FALSE;
-                continue;
-            }
-            TranslateMessage(&Msg);
-            DispatchMessageA(&Msg);
-        }
-    }
-    CloseHandle(hTimer);
-    for (IQV3DModel* piModel : apAttached)
+BOOL KEngineView::OnLoop()
+{
+    m_piEngine->FrameMove();
+    m_piEngine->Render();
+    return m_nExitAfter <= 0 || GetTickCount() - m_dwStart < (DWORD)m_nExitAfter;
+}
+
+void KEngineView::OnExit()
+{
+    for (IQV3DModel* piModel : m_apAttached)
     {
         piModel->UnBind();
         piModel->Release();
     }
-    piScene->RemoveRenderEntity(piNpc, 2, TRUE);
-    piNpc->Release();
-    piScene->RemoveOutputWindow(nOutput);
-    piEngine->RemoveScene(piScene);
-    piEngine->Release();
-    FreeLibrary(hEngine);
-    QVLogUnInit(NULL);
+    m_apAttached.clear();
+    if (m_piNpc)
+    {
+        m_piScene->RemoveRenderEntity(m_piNpc, 2, TRUE);
+        m_piNpc->Release();
+        m_piNpc = NULL;
+    }
+    if (m_piScene)
+    {
+        m_piScene->RemoveOutputWindow(m_nOutput);
+        m_piEngine->RemoveScene(m_piScene);
+        m_piScene = NULL;
+    }
+    s_piCamera = NULL;
+    if (m_piEngine)
+    {
+        m_piEngine->Release();
+        m_piEngine = NULL;
+    }
+    if (m_hEngine)
+    {
+        FreeLibrary(m_hEngine);
+        m_hEngine = NULL;
+    }
+    QVPack_ClearPackageFiles();
+    g_ClearPackageFiles();
+}
+
+LRESULT KEngineView::OnMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
+{
+    switch (uMsg)
+    {
+    case WM_RBUTTONDOWN:
+        s_nLastX = LOWORD(lParam);
+        s_nLastY = HIWORD(lParam);
+        break;
+    case WM_MOUSEMOVE:
+        if (wParam == MK_RBUTTON && s_piCamera)
+        {
+            Turn(LOWORD(lParam), HIWORD(lParam));
+            s_nLastX = LOWORD(lParam);
+            s_nLastY = HIWORD(lParam);
+        }
+        break;
+    case WM_MOUSEWHEEL:
+        if (s_piCamera)
+            Zoom((short)HIWORD(wParam) > 0);
+        break;
+    }
     return 0;
 }
+
+KEngineView s_EngineView;
+
+}  // namespace

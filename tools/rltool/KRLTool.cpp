@@ -1,5 +1,6 @@
 #include "tools/rltool/KRLTool.h"
 
+#include "app/QVClientSetup.h"
 #include "platform/QVBase.h"
 #include "platform/QVCheck.h"
 #include "represent_files/KRLFilePath.h"
@@ -115,23 +116,6 @@ BOOL EnterFolder(const char* pcszFolder)
 #endif
 }
 
-// The log as the viewer opens it: "<current directory>/logs", options 1
-// and 131072, under rltool's identity.
-BOOL InitLog()
-{
-    QVLOG_PARAM Param;
-    std::string strFolder = GetCurrentFolder();
-
-    memset(&Param, 0, sizeof(Param));
-    if (strFolder.empty())
-        return FALSE;
-    snprintf(Param.szPath, sizeof(Param.szPath), "%s" QV_PATH_SEPARATOR "%s", strFolder.c_str(), "logs");
-    snprintf(Param.szIdent, sizeof(Param.szIdent), "%s", "rltool");
-    Param.dwOptions     = 1;
-    Param.dwMaxFileSize = 131072;
-    return QVLogInit(&Param, NULL) != 0;
-}
-
 // The viewer's file-system preparation, with the client folder as the
 // program's folder.
 void PrepareFileSystem(const std::string& strClientFolder)
@@ -140,19 +124,7 @@ void PrepareFileSystem(const std::string& strClientFolder)
     if (strPriorRoot.empty() || (strPriorRoot.back() != '/' && strPriorRoot.back() != '\\'))
         strPriorRoot += QV_PATH_SEPARATOR;
 
-    g_SetRootPath(NULL);
-    g_SetFilePath("");
-    g_SetPriorRootPath(strPriorRoot.c_str());
-
-    g_SetFindFileMode(0);
-    if (g_IsFileExist("package.ini"))
-        g_LoadPackageFiles("package.ini", "NuvClient");
-    if (g_IsFileExist("NewPackageList.txt"))
-    {
-        g_SetPackageVersion(1);
-        if (!QVPack_LoadPackageFiles("NewPackageList.txt", 4, 1))
-            QVLogPrintf(QVLOG_ERR, "Load PackageList Failed!\n");
-    }
+    PrepareClientFiles(strPriorRoot.c_str());
 }
 
 // A positive ID in decimal, as "%d" writes it (the list formats 50,000 of
@@ -484,7 +456,7 @@ int RLToolMain(int argc, char** argv, FILE* pOut, FILE* pErr)
     }
     strClient = GetCurrentFolder();
 
-    bLogInit = InitLog();
+    bLogInit = OpenClientLog("rltool");
     if (!bLogInit)
         fprintf(pErr, "rltool: warning: cannot open the log in %s" QV_PATH_SEPARATOR "logs\n", strClient.c_str());
     QVLogPrintf(QVLOG_INFO, "<rltool Start> %s %s.\n", strClient.c_str(), pcszName);
@@ -526,8 +498,7 @@ Exit1:
     Context.UnInit();
     QVPack_ClearPackageFiles();
     g_ClearPackageFiles();
-    if (bLogInit)
-        QVLogUnInit(NULL);
+    CloseClientLog();
 Exit0:
     // a script must not take a cut-off listing for a whole one
     if (fflush(pOut) != 0 || ferror(pOut))

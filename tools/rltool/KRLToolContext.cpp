@@ -3,7 +3,6 @@
 #include "platform/QVBase.h"
 #include "platform/QVCheck.h"
 
-#include <stdlib.h>
 
 KRLToolContext::KRLToolContext()
     : m_pRepresent(NULL)
@@ -52,14 +51,9 @@ void KRLToolContext::UnInit()
     if (m_pRepresent == NULL)
         return;
 
-    // as the viewer's shutdown: the buffer and the table go before the context
-    free(m_pRepresent->m_Backup.m_pvBuffer);
-    m_pRepresent->m_Backup.m_pvBuffer = NULL;
-    m_pRepresent->m_CharacterMgr.UnInit();
-
-    delete m_pRepresent;
+    // the context is rltool's own (Init refuses another's)
+    KRepresent::UnInit();
     m_pRepresent = NULL;
-    s_pRepresent = NULL;
 }
 
 RLTOOL_RESULT KRLToolContext::ReplaceCharacter(const char* pcszOldID, const char* pcszNewID)

@@ -7,7 +7,7 @@
 // loader's Reset is left out; without a scene the context ends quietly.
 //
 // Rules for callers: the client folder is the current directory and the base
-// library's file system is prepared on it (KRLTool::PrepareFileSystem);
+// library's file system is prepared on it (PrepareClientFiles);
 // Init makes the context (the first time), loads the table and allocates the
 // transfer buffer as asked; no other context may exist meanwhile. UnInit frees the buffer,
 // empties the table and deletes the context, in the viewer's shutdown order.

@@ -1,0 +1,145 @@
+#include "app/QVClientSetup.h"
+
+#include "platform/QVCheck.h"
+
+#include <stdio.h>
+#include <string.h>
+
+#ifdef _WIN32
+#include <direct.h>
+#define QV_LOG_FORMAT "%s\\%s"
+#define QVGetCwd      _getcwd
+#else
+#include <unistd.h>
+#define QV_LOG_FORMAT "%s/%s"
+#define QVGetCwd      getcwd
+#endif
+
+namespace
+{
+
+BOOL s_bLogInit = FALSE;                            // the log is open
+
+}  // namespace
+
+BOOL FillLogParam(const char* pcszCurrentDirectory, const char* pcszIdent, QVLOG_PARAM* pParam)
+{
+    BOOL bResult  = FALSE;
+    int  nRetCode = 0;
+
+    QVLOG_PROCESS_ERROR(pcszCurrentDirectory);
+    QVLOG_PROCESS_ERROR(pcszIdent);
+    QVLOG_PROCESS_ERROR(pParam);
+
+    memset(pParam, 0, sizeof(*pParam));
+
+    // a longer directory is cut: snprintf always terminates the field
+    nRetCode = snprintf(pParam->szPath, sizeof(pParam->szPath), QV_LOG_FORMAT, pcszCurrentDirectory, "logs");
+    QVLOG_PROCESS_ERROR(nRetCode > 0);
+
+    nRetCode = snprintf(pParam->szIdent, sizeof(pParam->szIdent), "%s", pcszIdent);
+    QVLOG_PROCESS_ERROR(nRetCode > 0 && nRetCode < (int)sizeof(pParam->szIdent));
+
+    pParam->dwOptions     = 1;
+    pParam->dwMaxFileSize = 131072;
+
+    bResult = TRUE;
+Exit0:
+    return bResult;
+}
+
+BOOL OpenClientLog(const char* pcszIdent)
+{
+    BOOL        bResult  = FALSE;
+    int         nRetCode = FALSE;
+    char        szCurrentDirectory[MAX_PATH];
+    QVLOG_PARAM LogParam;
+
+    memset(&LogParam, 0, sizeof(LogParam));
+
+    // a directory longer than the buffer is a failure too, not a cut path
+    QV_PROCESS_ERROR(QVGetCwd(szCurrentDirectory, sizeof(szCurrentDirectory)));
+
+    nRetCode = FillLogParam(szCurrentDirectory, pcszIdent, &LogParam);
+    QV_PROCESS_ERROR(nRetCode);
+
+    CloseClientLog();
+
+    nRetCode = QVLogInit(&LogParam, NULL);
+    QV_PROCESS_ERROR(nRetCode);
+    s_bLogInit = TRUE;
+
+    bResult = TRUE;
+Exit0:
+    if (!bResult)
+        CloseClientLog();
+    return bResult;
+}
+
+void CloseClientLog()
+{
+    if (s_bLogInit)
+    {
+        QVLogUnInit(NULL);
+        s_bLogInit = FALSE;
+    }
+}
+
+#ifdef _WIN32
+BOOL GetExeFilePath(char* pszExePath)
+{
+    BOOL  bResult        = FALSE;
+    DWORD dwFileNameSize = 0;
+    char* pszDelimiter   = NULL;
+
+    QVLOG_PROCESS_ERROR(pszExePath);
+
+    dwFileNameSize = GetModuleFileNameA(NULL, pszExePath, nExePathBufferSize);
+    QVLOG_PROCESS_ERROR(dwFileNameSize > 0 && dwFileNameSize < nExePathBufferSize);
+
+    pszDelimiter = strrchr(pszExePath, '\\');
+    QVLOG_PROCESS_ERROR(pszDelimiter);
+    QVLOG_PROCESS_ERROR(pszDelimiter + 1 != pszExePath + nExePathBufferSize);
+
+    pszDelimiter[1] = '\0';
+
+    bResult = TRUE;
+Exit0:
+    return bResult;
+}
+#endif
+
+BOOL InitPackageFiles()
+{
+    int nRetCode = FALSE;
+
+    g_SetFindFileMode(0);
+
+    if (g_IsFileExist("package.ini"))
+        g_LoadPackageFiles("package.ini", "NuvClient");
+
+    if (g_IsFileExist("NewPackageList.txt"))
+    {
+        g_SetPackageVersion(1);
+        nRetCode = QVPack_LoadPackageFiles("NewPackageList.txt", 4, 1);
+        if (!nRetCode)
+            QVLogPrintf(QVLOG_ERR, "Load PackageList Failed!\n");
+    }
+
+    return TRUE;
+}
+
+BOOL PrepareClientFiles(const char* pcszClientFolder)
+{
+    BOOL bResult = FALSE;
+
+    QVLOG_PROCESS_ERROR(pcszClientFolder);
+
+    g_SetRootPath(NULL);
+    g_SetFilePath("");
+    g_SetPriorRootPath(pcszClientFolder);
+
+    bResult = InitPackageFiles();
+Exit0:
+    return bResult;
+}

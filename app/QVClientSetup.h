@@ -1,0 +1,41 @@
+// QVClientSetup: the start-up work every program on a game client shares,
+// the viewer as well as rltool: the log opened as the viewer opens it, and
+// the base library's file system prepared on the client folder with the
+// client's package lists. Window-free; builds in both presets.
+//
+// Rules for callers:
+// - OpenClientLog before anything logs; CloseClientLog at the very end.
+// - PrepareClientFiles once, before the first game file is read; at the end
+//   QVPack_ClearPackageFiles and g_ClearPackageFiles give the packages back.
+// - Main thread only.
+#pragma once
+
+#include "platform/QVBase.h"
+
+#define nExePathBufferSize 260                      // the program folder's buffer, in characters
+
+// Clears the record and fills it: the folder "<pcszCurrentDirectory>\logs"
+// ('/' off Windows; cut to the field's size), the identity, the option word 1
+// and the value 131072. FALSE when an argument is missing or a field cannot
+// be written.
+BOOL FillLogParam(const char* pcszCurrentDirectory, const char* pcszIdent, QVLOG_PARAM* pParam);
+
+// Opens the log in "logs" under the current directory under the identity
+// pcszIdent; a log opened before is closed first.
+BOOL OpenClientLog(const char* pcszIdent);
+void CloseClientLog();
+
+#ifdef _WIN32
+// The folder of the program file, with its trailing backslash, into a buffer
+// of nExePathBufferSize characters.
+BOOL GetExeFilePath(char* pszExePath);
+#endif
+
+// Registers "package.ini" and "NewPackageList.txt" when they exist; a package
+// list that fails to load is only logged. Always TRUE.
+BOOL InitPackageFiles();
+
+// The client folder as the file system's root: relative game paths are
+// found in pcszClientFolder (which ends with its separator) and in the
+// registered packages from then on.
+BOOL PrepareClientFiles(const char* pcszClientFolder);

@@ -1,0 +1,109 @@
+// Stand-ins of the game's libraries for the viewer's start-up failures, one
+// source built twice. Each logs into the viewer's own log when it is loaded
+// and freed, so that a test sees which file ran and in what order things were
+// given back.
+// - QV_FAKE_REPRESENT: a represent library without "CreateRLLoader".
+// - QV_FAKE_ENGINE: the real engine (copied beside it as QV3DEngineReal.dll)
+//   whose manager refuses SetContext.
+#include "platform/BraskRepresent.h"
+#include "platform/QV3DEngine.h"
+#include "platform/QVBase.h"
+
+#include <string.h>
+#include <string>
+
+#ifdef QV_FAKE_REPRESENT
+
+namespace
+{
+
+class KFakeNuvRepresent : public INuvRepresent
+{
+public:
+    HRESULT ReservedSlot0() override { return E_FAIL; }
+    void    Release() override { QVLogPrintf(QVLOG_INFO, "fake represent: released\n"); }
+};
+
+KFakeNuvRepresent s_Represent;
+
+}  // namespace
+
+extern "C" __declspec(dllexport) INuvRepresent* CreateNuvRepresent(void)
+{
+    return &s_Represent;
+}
+
+#define QV_FAKE_NAME "fake represent"
+
+#endif
+
+#ifdef QV_FAKE_ENGINE
+
+namespace
+{
+
+const int QV_MANAGER_SLOTS    = 42;
+const int QV_SET_CONTEXT_SLOT = 41;
+
+HMODULE s_hReal                  = NULL;
+void*   s_apvManagerSlot[QV_MANAGER_SLOTS];
+
+HRESULT __attribute__((thiscall)) RefuseSetContext(void* pvManager, const QV3DEngineContext* pContext)
+{
+    QVLogPrintf(QVLOG_INFO, "fake engine: SetContext refused\n");
+    return E_FAIL;
+}
+
+FARPROC RealExport(const char* pcszName)
+{
+    if (!s_hReal)
+    {
+        char szPath[MAX_PATH];
+        HMODULE hSelf = NULL;
+        GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                           (LPCSTR)(void*)&RealExport, &hSelf);
+        GetModuleFileNameA(hSelf, szPath, MAX_PATH);
+        std::string strPath = szPath;
+        strPath             = strPath.substr(0, strPath.find_last_of('\\') + 1) + "QV3DEngineReal.dll";
+        s_hReal             = LoadLibraryA(strPath.c_str());
+    }
+    return s_hReal ? GetProcAddress(s_hReal, pcszName) : NULL;
+}
+
+}  // namespace
+
+extern "C" __declspec(dllexport) HRESULT Get3DEngineInterface(IQV3DEngineManager** ppEngineManager)
+{
+    PFN_GET3DENGINEINTERFACE pfnReal = (PFN_GET3DENGINEINTERFACE)(void*)RealExport("Get3DEngineInterface");
+    HRESULT                  hr      = pfnReal ? pfnReal(ppEngineManager) : E_FAIL;
+    if (SUCCEEDED(hr) && *ppEngineManager)
+    {
+        // the manager's own slots, with SetContext swapped for a refusal
+        void** ppvSlots = *(void***)*ppEngineManager;
+        memcpy(s_apvManagerSlot, ppvSlots, sizeof(s_apvManagerSlot));
+        s_apvManagerSlot[QV_SET_CONTEXT_SLOT] = (void*)&RefuseSetContext;
+        *(void***)*ppEngineManager            = s_apvManagerSlot;
+    }
+    return hr;
+}
+
+extern "C" __declspec(dllexport) HRESULT Get3DEngineXLogicInterface(IQV3DEngineXLogic** ppEngineXLogic)
+{
+    PFN_GET3DENGINEXLOGICINTERFACE pfnReal =
+        (PFN_GET3DENGINEXLOGICINTERFACE)(void*)RealExport("Get3DEngineXLogicInterface");
+    return pfnReal ? pfnReal(ppEngineXLogic) : E_FAIL;
+}
+
+#define QV_FAKE_NAME "fake engine"
+
+#endif
+
+BOOL WINAPI DllMain(HINSTANCE hInstance, DWORD dwReason, LPVOID pvReserved)
+{
+    if (dwReason == DLL_PROCESS_ATTACH)
+        QVLogPrintf(QVLOG_INFO, QV_FAKE_NAME ": loaded\n");
+    else if (dwReason == DLL_PROCESS_DETACH && !pvReserved)
+        QVLogPrintf(QVLOG_INFO, QV_FAKE_NAME ": freed, the engine %s\n",
+                    GetModuleHandleA("QV3DEngine.dll") ? "still loaded" : "gone");
+    return TRUE;
+}

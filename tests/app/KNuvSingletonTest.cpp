@@ -1,0 +1,518 @@
+// The viewer application with real windows and messages under Wine: the
+// camera's mouse control through the frame's window procedure, the menu's
+// caption switches, the restore-all confirmation, the help and find dialogs
+// (driven from a timer inside their modal loops), and the start-up's
+// failures, each a run of the real BraskSingleton.exe in a program folder of
+// its own with a library missing, planted elsewhere or faked.
+#include "app/KNuvSingleton.h"
+#include "represent/IRLCharacterView.h"
+#include "represent/KRLScene.h"
+#include "represent/KRepresent.h"
+#include "resources/resource.h"
+#include "tests/support/QVTestSupport.h"
+#include "tools/democontent/QVDemoContent.h"
+
+#include <gtest/gtest.h>
+
+#include <math.h>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+std::string ModuleFolder()
+{
+    char szPath[MAX_PATH];
+    GetModuleFileNameA(NULL, szPath, MAX_PATH);
+    std::string strPath = szPath;
+    return strPath.substr(0, strPath.find_last_of('\\') + 1);          // build/win32/tests/
+}
+
+std::string BinFolder()
+{
+    std::string strTests = ModuleFolder();
+    strTests.pop_back();
+    return strTests.substr(0, strTests.find_last_of('\\') + 1) + "bin\\";
+}
+
+class KCountingLoader : public IRLLoader
+{
+public:
+    void                Release() override { ++m_nRelease; }
+    const KRLUnit*      GetUnit(const char*) override { return NULL; }
+    HRESULT             ReservedSlot2() override { return E_FAIL; }
+    HRESULT             ReservedSlot3() override { return E_FAIL; }
+    BOOL                Reset() override { ++m_nReset; return TRUE; }
+    HRESULT             ReservedSlot5() override { return E_FAIL; }
+    const KRLAnimation* GetAnimation(const KRLUnit*, DWORD) override { return NULL; }
+    DWORD               GetAnimationID(const KRLUnit*, const char*) override { return 0; }
+
+    int m_nRelease = 0;
+    int m_nReset   = 0;
+};
+
+class KRecordingView : public IRLCharacterView
+{
+public:
+    void SelectCharacter(DWORD dwRepresentID) override { m_adwSelected.push_back(dwRepresentID); }
+
+    std::vector<DWORD> m_adwSelected;
+};
+
+// The viewer on the built engine (loaded by the viewer's own Init3DEngine
+// from build/win32/bin) with scene 3 of the demo content in m_strClient and
+// the start-up camera; a counting
+// loader in the represent library's place, no table rows unless a test adds
+// them. Its shutdown is the viewer's.
+class KViewerUnderTest : public KNuvSingleton
+{
+public:
+    BOOL OnInit() override
+    {
+        KRepresent* pRepresent = NULL;
+
+        snprintf(m_szExePath, sizeof(m_szExePath), "%s", BinFolder().c_str());
+        if (!PrepareClientFiles((m_strClient + "\\").c_str()) || !Init3DEngine() || !KRepresent::Init())
+            return FALSE;
+        pRepresent = s_pRepresent;
+        if (!pRepresent->Attach3DEngine(m_pi3DEngine, m_pi3DEngine->GetModelManager(),
+                                        m_pi3DEngine->GetAuxiliaryManager(), m_pi3DEngineXLogic))
+            return FALSE;
+        pRepresent->m_piLoader = &m_Loader;
+        ShowWindow(m_hWnd, SW_SHOWNORMAL);
+        return pRepresent->InitContext() && SUCCEEDED(pRepresent->NewScene()) &&
+               SUCCEEDED(pRepresent->AddSceneOutputWindow(m_hWnd)) &&
+               SUCCEEDED(pRepresent->SetLookAtPosition(6853.0f, 650.0f, 5670.0f)) &&
+               SUCCEEDED(pRepresent->SetPosition(6810.3f, 692.028f, 5229.05f));
+    }
+
+    QV3DVECTOR Eye() const
+    {
+        QV3DVECTOR Eye = {0, 0, 0};
+        s_pRepresent->LookupScene()->p3DScene->GetCamera()->GetPosition(&Eye);
+        return Eye;
+    }
+    UINT MenuState(UINT uID) const { return GetMenuState(m_hMenu, uID, MF_BYCOMMAND) & MF_CHECKED; }
+
+    KCountingLoader m_Loader;
+    std::string     m_strClient;
+};
+
+float Distance(const QV3DVECTOR& a, const QV3DVECTOR& b)
+{
+    return sqrtf((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
+}
+
+class KNuvSingletonTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(QVWriteDemoContent(m_Client.Path().c_str()));
+        m_pCurrent.reset(new KCurrentDirectory(m_Client.Path()));
+        m_App.m_strClient = m_Client.Path();
+        ASSERT_TRUE(m_App.Init(GetModuleHandle(NULL)));
+    }
+    void TearDown() override
+    {
+        s_pRLCharacterView = NULL;
+        m_App.Exit();
+        EXPECT_EQ(nullptr, s_pRepresent);
+        // the WM_QUIT of the destroyed window would end the next test's modal loops
+        MSG Msg;
+        while (PeekMessage(&Msg, NULL, 0, 0, PM_REMOVE))
+        {
+        }
+        EXPECT_EQ(1, m_App.m_Loader.m_nRelease);
+    }
+
+    void Send(UINT uMsg, WPARAM wParam, int x, int y) { SendMessage(m_App.GetHWnd(), uMsg, wParam, MAKELPARAM(x, y)); }
+    void Command(UINT uID) { SendMessage(m_App.GetHWnd(), WM_COMMAND, MAKEWPARAM(uID, 0), 0); }
+
+    KLogCapture                        m_Log;
+    KTempFolder                        m_Client;
+    std::unique_ptr<KCurrentDirectory> m_pCurrent;
+    KViewerUnderTest                   m_App;
+};
+
+// Runs fnOpen (which opens a modal window) and, from a timer inside its modal
+// loop, hands the thread's dialog to fnAct once.
+std::function<void(HWND)> s_fnAct;
+
+BOOL CALLBACK FindDialog(HWND hWnd, LPARAM lParam)
+{
+    char szClass[16] = "";
+    GetClassNameA(hWnd, szClass, sizeof(szClass));
+
+    if (strcmp(szClass, "#32770") != 0 || !IsWindowVisible(hWnd))
+        return TRUE;
+    *(HWND*)lParam = hWnd;
+    return FALSE;
+}
+
+void CALLBACK ActOnDialog(HWND, UINT, UINT_PTR, DWORD)
+{
+    HWND hDlg = NULL;
+    EnumThreadWindows(GetCurrentThreadId(), FindDialog, (LPARAM)&hDlg);
+    if (hDlg && s_fnAct)
+    {
+        std::function<void(HWND)> fnAct = s_fnAct;
+        s_fnAct                         = nullptr;
+        fnAct(hDlg);
+    }
+}
+
+void RunModal(std::function<void()> fnOpen, std::function<void(HWND)> fnAct)
+{
+    s_fnAct         = fnAct;
+    UINT_PTR uTimer = SetTimer(NULL, 0, 50, ActOnDialog);
+    fnOpen();
+    KillTimer(NULL, uTimer);
+    EXPECT_FALSE(s_fnAct) << "the modal window never appeared";
+    s_fnAct = nullptr;
+}
+
+std::wstring ItemText(HWND hDlg, int nID)
+{
+    wchar_t wszText[512] = L"";
+    GetDlgItemTextW(hDlg, nID, wszText, 512);
+    return wszText;
+}
+
+}  // namespace
+
+// A drag orbits only with the right button alone; each press re-anchors.
+TEST_F(KNuvSingletonTest, RightDragOrbitsFromTheLastAnchorAndOnlyWithTheRightButtonAlone)
+{
+    QV3DVECTOR Start = m_App.Eye();
+
+    Send(WM_RBUTTONDOWN, MK_RBUTTON, 100, 100);
+    Send(WM_MOUSEMOVE, MK_RBUTTON | MK_CONTROL, 160, 100);
+    Send(WM_MOUSEMOVE, MK_RBUTTON | MK_SHIFT, 160, 100);
+    Send(WM_MOUSEMOVE, MK_RBUTTON | MK_LBUTTON, 160, 100);
+    EXPECT_EQ(0.0f, Distance(Start, m_App.Eye())) << "a drag with a key or another button held moved the camera";
+    EXPECT_EQ(100, s_pRepresent->m_nLastMouseX) << "and it must not move the anchor";
+
+    // a second press elsewhere: the move orbits by 10 pixels from it, as a
+    // 10-pixel drag from the first press does
+    Send(WM_RBUTTONDOWN, MK_RBUTTON, 300, 200);
+    Send(WM_MOUSEMOVE, MK_RBUTTON, 310, 200);
+    QV3DVECTOR Turned = m_App.Eye();
+    EXPECT_EQ(310, s_pRepresent->m_nLastMouseX);
+    EXPECT_EQ(200, s_pRepresent->m_nLastMouseY);
+
+    ASSERT_EQ(S_OK, s_pRepresent->SetPosition(Start.x, Start.y, Start.z));
+    Send(WM_RBUTTONDOWN, MK_RBUTTON, 100, 100);
+    Send(WM_MOUSEMOVE, MK_RBUTTON, 110, 100);
+    EXPECT_GT(Distance(Start, Turned), 1.0f);
+    EXPECT_LT(Distance(Turned, m_App.Eye()), 0.01f);
+}
+
+// Any notch is 40 units: away for a positive delta, closer for a negative one.
+TEST_F(KNuvSingletonTest, EachWheelNotchMovesTheEyeFortyUnitsWhateverItsSize)
+{
+    const QV3DVECTOR LookAt = {6853.0f, 650.0f, 5670.0f};
+    const struct
+    {
+        short nDelta;
+        float fChange;
+    } aCase[] = {{120, 40.0f}, {30, 40.0f}, {-120, -40.0f}};
+
+    for (const auto& Case : aCase)
+    {
+        float fBefore = Distance(m_App.Eye(), LookAt);
+        Send(WM_MOUSEWHEEL, MAKEWPARAM(0, (WORD)Case.nDelta), 200, 200);
+        EXPECT_NEAR(Case.fChange, Distance(m_App.Eye(), LookAt) - fBefore, 0.01f) << "delta " << Case.nDelta;
+    }
+}
+
+// The option changes first, the check mark after; twice is back to the start.
+// A caption that cannot be rebuilt leaves both as they were.
+TEST_F(KNuvSingletonTest, CaptionSwitchesToggleTheOptionThenTheCheckMark)
+{
+    const struct
+    {
+        UINT  uID;
+        BOOL* pbOption;
+    } aCase[] = {{ID_VIEW_NAME, &s_pRepresent->m_bShowName}, {ID_VIEW_TITLE, &s_pRepresent->m_bShowTitle}};
+
+    for (const auto& Case : aCase)
+    {
+        SCOPED_TRACE(Case.uID);
+        EXPECT_TRUE(*Case.pbOption);
+        EXPECT_EQ((UINT)MF_CHECKED, m_App.MenuState(Case.uID));
+        Command(Case.uID);
+        EXPECT_FALSE(*Case.pbOption);
+        EXPECT_EQ(0u, m_App.MenuState(Case.uID));
+        Command(Case.uID);
+        EXPECT_TRUE(*Case.pbOption);
+        EXPECT_EQ((UINT)MF_CHECKED, m_App.MenuState(Case.uID));
+    }
+
+    // a record shown without a model: the caption cannot be rebuilt
+    KCHARACTER_INFO Character = {};
+    s_pRepresent->m_Character.m_pCharacter = &Character;
+    Command(ID_VIEW_NAME);
+    s_pRepresent->m_Character.m_pCharacter = NULL;
+    EXPECT_TRUE(s_pRepresent->m_bShowName);
+    EXPECT_EQ((UINT)MF_CHECKED, m_App.MenuState(ID_VIEW_NAME));
+    EXPECT_TRUE(m_Log.Contains("QVLOG_PROCESS_ERROR(nRetCode)"));
+    EXPECT_TRUE(m_Log.Contains("in KNuvSingleton::OnViewNameChecked"));
+}
+
+// Only OK restores (the loader is told to re-read); the box's texts are exact.
+TEST_F(KNuvSingletonTest, RestoreAllAsksFirstAndRestoresOnlyOnOK)
+{
+    const struct
+    {
+        int nButton;
+        int nResets;
+    } aCase[] = {{IDCANCEL, 0}, {IDOK, 1}};
+
+    for (const auto& Case : aCase)
+    {
+        std::wstring strText, strCaption;
+        m_App.m_Loader.m_nReset = 0;
+        RunModal([&] { Command(ID_FILE_RESTORE_ALL); },
+                 [&](HWND hBox) {
+                     wchar_t wszCaption[64] = L"";
+                     GetWindowTextW(hBox, wszCaption, 64);
+                     strCaption = wszCaption;
+                     strText    = ItemText(hBox, 0xFFFF);
+                     PostMessage(hBox, WM_COMMAND, Case.nButton, 0);
+                 });
+        EXPECT_EQ(L"确定要放弃所有修改还原成官方版本，此操作不可逆！", strText);
+        EXPECT_EQ(L"Warning", strCaption);
+        EXPECT_EQ(Case.nResets, m_App.m_Loader.m_nReset) << "button " << Case.nButton;
+    }
+}
+
+TEST_F(KNuvSingletonTest, HelpDialogShowsItsTwoTextsExactly)
+{
+    std::wstring strGlobal, strCharacter;
+    RunModal([&] { Command(ID_HELP_OPERATION); }, [&](HWND hDlg) {
+        strGlobal    = ItemText(hDlg, IDC_HELP_GLOBAL);
+        strCharacter = ItemText(hDlg, IDC_HELP_CHARACTER);
+        PostMessage(hDlg, WM_COMMAND, IDOK, 0);
+    });
+    EXPECT_EQ(L"编辑完后可在客户端聊天框中输入\r\n/ rlcmd(\"ResetRL\")\r\n无须重启客户端即可查看效果。", strGlobal);
+    EXPECT_EQ(L"左键单击查看模型并刷新动作列表\r\n双击查看详细信息\r\n右键弹出功能菜单", strCharacter);
+}
+
+// An exact name selects its NPC in the character view; an empty field or a
+// name nobody has closes the dialog without a change and without a log line.
+TEST_F(KNuvSingletonTest, FindDialogSelectsOnlyAnExactName)
+{
+    KRecordingView View;
+    s_pRLCharacterView = &View;
+    KCHARACTER_INFO& Guard = s_pRepresent->m_CharacterMgr.m_CharacterMap[412];
+    Guard.dwRepresentID    = 412;
+    snprintf(Guard.szName, sizeof(Guard.szName), "%s", "Guard");
+
+    const struct
+    {
+        const char* pcszName;
+        size_t      uSelected;
+    } aCase[] = {{"", 0}, {"Guar", 0}, {"Nobody", 0}, {"Guard", 1}};
+
+    for (const auto& Case : aCase)
+    {
+        SCOPED_TRACE(Case.pcszName);
+        View.m_adwSelected.clear();
+        m_Log.Clear();
+        RunModal([&] { Command(ID_FILE_FIND); }, [&](HWND hDlg) {
+            SetDlgItemTextA(hDlg, IDC_FIND_NAME, Case.pcszName);
+            PostMessage(hDlg, WM_COMMAND, IDOK, 0);
+        });
+        ASSERT_EQ(Case.uSelected, View.m_adwSelected.size());
+        if (Case.uSelected)
+        {
+            EXPECT_EQ(412u, View.m_adwSelected[0]);
+        }
+        EXPECT_TRUE(m_Log.Texts().empty());
+    }
+}
+
+TEST_F(KNuvSingletonTest, InactiveMenuItemsDoNothing)
+{
+    for (UINT uID : {ID_HELP_VERSION, ID_FILE_PACK, ID_FILE_UNPACK, ID_HELP_CONTACT_ISSUES, ID_HELP_CONTACT_SOURCE})
+        Command(uID);
+    MSG Msg;
+    EXPECT_FALSE(PeekMessage(&Msg, NULL, WM_QUIT, WM_QUIT, PM_NOREMOVE));
+    EXPECT_TRUE(IsWindowVisible(m_App.GetHWnd()));
+    EXPECT_TRUE(m_Log.Texts().empty());
+}
+
+// ---------------------------------------------------------------- start-up failures of the real program
+
+namespace
+{
+
+struct KSTART_RUN
+{
+    DWORD       dwExitCode = 1;
+    std::string strLog;
+    std::string strTrace;
+};
+
+// The real program in a folder of its own with the named files, run from
+// another current directory that holds the planted ones.
+class KStartRun
+{
+public:
+    void Program(const std::string& strFrom, const std::string& strAs = "")
+    {
+        Copy(strFrom, m_Program.Path() + "\\" + (strAs.empty() ? Name(strFrom) : strAs));
+    }
+    void Plant(const std::string& strFrom, const std::string& strAs) { Copy(strFrom, m_Current.Path() + "\\" + strAs); }
+    void Tables()
+    {
+        m_Program.WriteFile("settings/NpcTemplate.tab", "ID\tName\tRepresentID1\n1\tGuard\t33\n");
+        m_Program.WriteFile("settings/RelationForce.tab", "ID\tName\n1\tCity\n");
+    }
+
+    KSTART_RUN Run()
+    {
+        KSTART_RUN          Result;
+        STARTUPINFOA        Startup = {};
+        PROCESS_INFORMATION Process = {};
+        std::string         strExe   = m_Program.Path() + "\\BraskSingleton.exe";
+        std::string         strTrace = m_Current.Path() + "\\trace.txt";
+        std::vector<char>   aCommand(strExe.begin(), strExe.end());
+
+        aCommand.push_back('\0');
+        Startup.cb = sizeof(Startup);
+        SetEnvironmentVariableA("QV3D_TRACE", strTrace.c_str());
+        BOOL bStarted = CreateProcessA(strExe.c_str(), aCommand.data(), NULL, NULL, FALSE, 0, NULL,
+                                       m_Current.Path().c_str(), &Startup, &Process);
+        SetEnvironmentVariableA("QV3D_TRACE", NULL);
+        EXPECT_TRUE(bStarted);
+        if (!bStarted)
+            return Result;
+        EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(Process.hProcess, 60000));
+        GetExitCodeProcess(Process.hProcess, &Result.dwExitCode);
+        CloseHandle(Process.hThread);
+        CloseHandle(Process.hProcess);
+
+        WIN32_FIND_DATAA Found;
+        HANDLE hFind = FindFirstFileA((m_Current.Path() + "\\logs\\BraskSingleton_*.log").c_str(), &Found);
+        if (hFind != INVALID_HANDLE_VALUE)
+        {
+            m_Current.ReadFile(std::string("logs/") + Found.cFileName, &Result.strLog);
+            FindClose(hFind);
+        }
+        m_Current.ReadFile("trace.txt", &Result.strTrace);
+        return Result;
+    }
+
+private:
+    static std::string Name(const std::string& strPath) { return strPath.substr(strPath.find_last_of('\\') + 1); }
+    static void        Copy(const std::string& strFrom, const std::string& strTo)
+    {
+        EXPECT_TRUE(CopyFileA(strFrom.c_str(), strTo.c_str(), FALSE)) << strFrom << " -> " << strTo;
+    }
+
+    KTempFolder m_Program;
+    KTempFolder m_Current;
+};
+
+size_t Where(const std::string& strLog, const std::string& strText)
+{
+    return strLog.find(strText);
+}
+
+}  // namespace
+
+TEST(KNuvSingletonStart, FailuresEndTheProgramQuietlyWithWhatWasLoadedGivenBack)
+{
+    const std::string strBin        = BinFolder();
+    const std::string strFakeEngine = ModuleFolder() + "FakeEngine.dll";
+    const std::string strFakeRL     = ModuleFolder() + "FakeRepresent.dll";
+    const std::string strFailed     = "Brask Singleton Start Failed!";
+
+    // no engine in the program's folder, one planted in the current
+    // directory: neither it nor the represent library is ever loaded
+    {
+        SCOPED_TRACE("engine missing");
+        KStartRun Run;
+        Run.Program(strBin + "BraskSingleton.exe");
+        Run.Program(strBin + "Radiva_Vod5.dll");
+        Run.Program(strFakeRL, "BraskRepresent.dll");
+        Run.Plant(strFakeEngine, "QV3DEngine.dll");
+        KSTART_RUN Result = Run.Run();
+        EXPECT_EQ(0u, Result.dwExitCode);
+        EXPECT_NE(std::string::npos, Where(Result.strLog, "QVLOG_PROCESS_ERROR(m_h3DEngine)"));
+        EXPECT_NE(std::string::npos, Where(Result.strLog, "in KNuvSingleton::Init3DEngine"));
+        EXPECT_NE(std::string::npos, Where(Result.strLog, strFailed));
+        EXPECT_EQ(std::string::npos, Where(Result.strLog, "fake engine: loaded")) << "the planted engine ran";
+        EXPECT_EQ(std::string::npos, Where(Result.strLog, "fake represent: loaded"));
+    }
+
+    // no represent library in the program's folder, one planted: not loaded;
+    // the engine is released and freed
+    {
+        SCOPED_TRACE("represent library missing");
+        KStartRun Run;
+        Run.Program(strBin + "BraskSingleton.exe");
+        Run.Program(strBin + "Radiva_Vod5.dll");
+        Run.Program(strBin + "QV3DEngine.dll");
+        Run.Plant(strFakeRL, "BraskRepresent.dll");
+        KSTART_RUN Result = Run.Run();
+        EXPECT_EQ(0u, Result.dwExitCode);
+        EXPECT_NE(std::string::npos, Where(Result.strLog, "QVLOG_PROCESS_ERROR(m_hRepresent)"));
+        EXPECT_NE(std::string::npos, Where(Result.strLog, strFailed));
+        EXPECT_EQ(std::string::npos, Where(Result.strLog, "fake represent: loaded")) << "the planted library ran";
+        EXPECT_NE(std::string::npos, Where(Result.strTrace, "IQV3DEngineManager::Release(E)"));
+    }
+
+    // "CreateRLLoader" missing: the represent object is released, its
+    // library freed while the engine is still there, then the engine goes
+    {
+        SCOPED_TRACE("CreateRLLoader missing");
+        KStartRun Run;
+        Run.Program(strBin + "BraskSingleton.exe");
+        Run.Program(strBin + "Radiva_Vod5.dll");
+        Run.Program(strBin + "QV3DEngine.dll");
+        Run.Program(strFakeRL, "BraskRepresent.dll");
+        KSTART_RUN Result = Run.Run();
+        EXPECT_EQ(0u, Result.dwExitCode);
+        size_t uMissing  = Where(Result.strLog, "QVLOG_PROCESS_ERROR(pfnCreateRLLoader)");
+        size_t uReleased = Where(Result.strLog, "fake represent: released");
+        size_t uFreed    = Where(Result.strLog, "fake represent: freed, the engine still loaded");
+        size_t uFailed   = Where(Result.strLog, strFailed);
+        ASSERT_NE(std::string::npos, uMissing);
+        ASSERT_NE(std::string::npos, uReleased);
+        ASSERT_NE(std::string::npos, uFreed);
+        ASSERT_NE(std::string::npos, uFailed);
+        EXPECT_LT(uMissing, uReleased);
+        EXPECT_LT(uReleased, uFreed);
+        EXPECT_LT(uFreed, uFailed);
+        EXPECT_NE(std::string::npos, Where(Result.strTrace, "IQV3DEngineManager::Release(E)"));
+    }
+
+    // the engine refuses its context: the third exit, both libraries given back
+    {
+        SCOPED_TRACE("InitContext failing");
+        KStartRun Run;
+        Run.Program(strBin + "BraskSingleton.exe");
+        Run.Program(strBin + "Radiva_Vod5.dll");
+        Run.Program(strBin + "BraskRepresent.dll");
+        Run.Program(strBin + "QV3DEngine.dll", "QV3DEngineReal.dll");
+        Run.Program(strFakeEngine, "QV3DEngine.dll");
+        Run.Tables();
+        KSTART_RUN Result = Run.Run();
+        EXPECT_EQ(0u, Result.dwExitCode);
+        size_t uRefused = Where(Result.strLog, "fake engine: SetContext refused");
+        size_t uExit    = Where(Result.strLog, "QVLOG_PROCESS_ERROR(nRetCode) at line");
+        size_t uFailed  = Where(Result.strLog, strFailed);
+        ASSERT_NE(std::string::npos, uRefused) << Result.strLog;
+        ASSERT_NE(std::string::npos, uFailed);
+        EXPECT_LT(uRefused, uFailed);
+        EXPECT_NE(std::string::npos, Where(Result.strLog.substr(uRefused), "in KNuvSingleton::OnInit"));
+        EXPECT_NE(std::string::npos, Where(Result.strTrace, "IQV3DEngineManager::Release(E)"));
+        EXPECT_NE(std::string::npos, uExit);
+    }
+}
