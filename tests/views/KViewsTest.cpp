@@ -1,0 +1,458 @@
+// The views under Wine with real windows and real messages, on a small
+// client through the stand-in engine and represent library. Modal dialogs
+// and pop-up menus are read and closed by a thread timer inside their loops.
+#include "tests/views/KViewsTestBed.h"
+
+#include "represent/KRepresent.h"
+#include "resources/resource.h"
+#include "views/KAnimationView.h"
+#include "views/KCharacterView.h"
+
+#include <gmock/gmock.h>
+
+#include <commctrl.h>
+#include <windows.h>
+
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+namespace
+{
+
+const char* const SELECT_REFUSED = "QVLOG_PROCESS_ERROR(nLine >= 0 && nLine < m_nRowCount) in KListView::SelectItem";
+
+std::string ReadFile(const std::string& strPath)
+{
+    std::string strBytes;
+    FILE* pFile = fopen(strPath.c_str(), "rb");
+    if (!pFile)
+        return "<missing>";
+    char abyBuffer[4096];
+    size_t uRead = 0;
+    while ((uRead = fread(abyBuffer, 1, sizeof(abyBuffer), pFile)) > 0)
+        strBytes.append(abyBuffer, uRead);
+    fclose(pFile);
+    return strBytes;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- the list window
+
+TEST_F(KViewsTest, AListWindowAsTheViewsBuildIt)
+{
+    HWND hList = CharacterList();
+    EXPECT_EQ(L"ID", Header(hList, 0));
+    EXPECT_EQ(L"Name", Header(hList, 1));
+    EXPECT_EQ(L"Description", Header(hList, 2));
+    EXPECT_EQ(L"<none>", Header(hList, 3));
+    EXPECT_EQ(LISTVIEW_TAG_CHARACTER, (DWORD)GetWindowLongPtrA(CharacterWindow(), GWLP_USERDATA));
+    EXPECT_EQ(LISTVIEW_TAG_ANIMATION, (DWORD)GetWindowLongPtrA(AnimationWindow(), GWLP_USERDATA));
+    char szTitle[64];
+    GetWindowTextA(CharacterWindow(), szTitle, sizeof(szTitle));
+    EXPECT_STREQ("Character View", szTitle);
+    GetWindowTextA(AnimationWindow(), szTitle, sizeof(szTitle));
+    EXPECT_STREQ("Animation View", szTitle);
+    EXPECT_EQ(L"ID", Header(AnimationList(), 0));
+    EXPECT_EQ(L"Kind", Header(AnimationList(), 1));
+    EXPECT_EQ(L"AnimationFile", Header(AnimationList(), 2));
+    EXPECT_TRUE(GetWindowLongA(hList, GWL_STYLE) & LVS_REPORT);
+    EXPECT_TRUE(SendMessageA(hList, LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0) & LVS_EX_FULLROWSELECT);
+
+    RECT Window;
+    GetWindowRect(CharacterWindow(), &Window);
+    EXPECT_EQ(50, Window.left);
+    EXPECT_EQ(60, Window.top);
+    EXPECT_EQ(280, Window.right - Window.left);
+    EXPECT_EQ(440, Window.bottom - Window.top);
+    GetWindowRect(AnimationWindow(), &Window);
+    EXPECT_EQ(450, Window.left);
+    EXPECT_EQ(450, Window.right - Window.left);
+}
+
+TEST_F(KViewsTest, SelectItemTakesRowZeroAndTheLastRowRefusesTheRest)
+{
+    KListView& ListView = s_AnimationView->m_ListView;
+    HWND       hList    = AnimationList();
+    ListView.DeleteAllRows();
+    for (int i = 0; i < 100; ++i)
+        ListView.SetItem(ListView.AppendRow(), 0, std::to_string(1000 + i).c_str());
+    ASSERT_EQ(100, RowCount(hList));
+
+    EXPECT_TRUE(ListView.SelectItem(50));
+    EXPECT_TRUE(IsSelected(hList, 50));
+    EXPECT_EQ(50, (int)SendMessageA(hList, LVM_GETTOPINDEX, 0, 0));
+
+    EXPECT_TRUE(ListView.SelectItem(0));
+    EXPECT_TRUE(IsSelected(hList, 0));
+    EXPECT_FALSE(IsSelected(hList, 50));
+    EXPECT_EQ(0, (int)SendMessageA(hList, LVM_GETTOPINDEX, 0, 0));
+    EXPECT_EQ(0, ListView.m_nScrollPos);
+
+    EXPECT_TRUE(ListView.SelectItem(99));
+    EXPECT_TRUE(IsSelected(hList, 99));
+    int nTop     = (int)SendMessageA(hList, LVM_GETTOPINDEX, 0, 0);
+    int nPerPage = (int)SendMessageA(hList, LVM_GETCOUNTPERPAGE, 0, 0);
+    EXPECT_GT(nTop, 0);                              // scrolled as far as the list goes
+    EXPECT_EQ(99, nTop + nPerPage - 1 + (100 - nTop - nPerPage));
+    RECT Row = {LVIR_BOUNDS};
+    SendMessageA(hList, LVM_GETITEMRECT, 0, (LPARAM)&Row);
+    EXPECT_EQ(99 * (Row.bottom - Row.top), ListView.m_nScrollPos);
+    EXPECT_EQ(hList, GetFocus());
+
+    m_Log.Clear();
+    EXPECT_FALSE(ListView.SelectItem(-1));
+    EXPECT_FALSE(ListView.SelectItem(100));
+    EXPECT_THAT(Logged(), ElementsAre(SELECT_REFUSED, SELECT_REFUSED));
+    EXPECT_TRUE(IsSelected(hList, 99));
+
+    EXPECT_STREQ("1007", ListView.GetItemText(7));
+    EXPECT_STREQ("1007", ListView.GetItemText(-1));  // the previous text stays
+}
+
+TEST_F(KViewsTest, ResizingFitsTheListOnlyOnceTheTagIsStored)
+{
+    MoveWindow(CharacterWindow(), 10, 10, 300, 500, TRUE);
+    RECT Client, List;
+    GetClientRect(CharacterWindow(), &Client);
+    GetClientRect(CharacterList(), &List);
+    GetWindowRect(CharacterList(), &List);
+    EXPECT_EQ(Client.right, List.right - List.left);
+    EXPECT_EQ(Client.bottom, List.bottom - List.top);
+
+    // a window still being built (no tag yet) leaves its list alone
+    KListView Untagged;
+    ASSERT_TRUE(Untagged.CreateMainWindow(GetModuleHandleA(NULL), QVWin32App::GetHWnd()));
+    ASSERT_TRUE(Untagged.CreateListView());
+    MoveWindow(Untagged.m_hMainWindow, 0, 0, 600, 600, TRUE);
+    GetWindowRect(Untagged.m_hListView, &List);
+    EXPECT_EQ(200, List.right - List.left);
+    EXPECT_EQ(440, List.bottom - List.top);
+    DestroyWindow(Untagged.m_hMainWindow);
+}
+
+// ---------------------------------------------------------------- the character list
+
+TEST_F(KViewsTest, TheCharacterListHasARowForEachRepresentFileWithItsNpcsName)
+{
+    HWND hList = CharacterList();
+    EXPECT_THAT(Column(hList, 0), ElementsAre(L"3", L"7", L"12", L"15", L"401"));
+    EXPECT_THAT(Column(hList, 1), ElementsAre(L"Guard", L"Merchant", L"", L"Broken", L"Lady"));
+    EXPECT_THAT(Column(hList, 2), ElementsAre(L"", L"", L"", L"", L""));
+    EXPECT_EQ(5, s_CharacterView->m_ListView.m_nRowCount);
+}
+
+TEST_F(KViewsTest, AClickShowsTheNpcAndListsItsAnimations)
+{
+    Notify(CharacterWindow(), NM_CLICK, 1);
+    const KRLCharacter& Character = s_pRepresent->m_Character;
+    ASSERT_NE(nullptr, Character.m_pUnit);
+    EXPECT_STREQ("merchant", Character.m_pUnit->pModel->szDescription);
+    ASSERT_NE(nullptr, Character.m_pCharacter);
+    EXPECT_STREQ("Merchant", Character.m_pCharacter->szName);
+    EXPECT_EQ(21u, Character.m_dwAnimationID);        // its idle animation plays
+    EXPECT_EQ(L"merchant", Cell(CharacterList(), 1, 2));
+    EXPECT_THAT(Column(AnimationList(), 0), ElementsAre(L"21", L"22"));
+    EXPECT_THAT(Column(AnimationList(), 1), ElementsAre(L"普通待机", L"行走"));
+    EXPECT_THAT(Column(AnimationList(), 2),
+                ElementsAre(L"data/source/npc/anim/idle_calm.ani", L"data/source/npc/anim/walk.ani"));
+
+    // a unit the loader refuses: logged, the old NPC's animations stay
+    m_Log.Clear();
+    Notify(CharacterWindow(), NM_CLICK, 3);
+    EXPECT_THAT(Logged(), Contains("QVLOG_PROCESS_ERROR(nRetCode) in KCharacterView::UpdateDisplayData"));
+    EXPECT_THAT(Logged(), Contains("QVLOG_PROCESS_ERROR(nRetCode) in KCharacterView::OnItemClick"));
+    EXPECT_THAT(Column(AnimationList(), 0), ElementsAre(L"21", L"22"));
+    EXPECT_EQ(L"", Cell(CharacterList(), 3, 2));
+
+    // an animation row plays its animation
+    Notify(CharacterWindow(), NM_CLICK, 0);
+    EXPECT_THAT(Column(AnimationList(), 0), ElementsAre(L"11", L"12", L"13"));
+    Notify(AnimationWindow(), NM_CLICK, 2);
+    EXPECT_EQ(13u, s_pRepresent->m_Character.m_dwAnimationID);
+}
+
+TEST_F(KViewsTest, ARealClickOnTheListControlReachesTheView)
+{
+    HWND hList = CharacterList();
+    RECT Row   = {LVIR_BOUNDS};
+    SendMessageA(hList, LVM_GETITEMRECT, 4, (LPARAM)&Row);
+    LPARAM lPoint = MAKELPARAM(Row.left + 10, (Row.top + Row.bottom) / 2);
+    PostMessageA(hList, WM_LBUTTONDOWN, MK_LBUTTON, lPoint);
+    PostMessageA(hList, WM_LBUTTONUP, 0, lPoint);
+    Pump();
+    ASSERT_NE(nullptr, s_pRepresent->m_Character.m_pCharacter);
+    EXPECT_STREQ("Lady", s_pRepresent->m_Character.m_pCharacter->szName);
+    EXPECT_EQ(L"lady", Cell(hList, 4, 2));
+    EXPECT_EQ(4, s_CharacterView->m_ListView.GetFocusedItem());
+}
+
+TEST_F(KViewsTest, KindCellsAndTheAnimationDialogForValuesNoFileMayHold)
+{
+    KViewsLoader::PATCHED& Patched = m_pLoader->m_Patched["3"];
+    Patched.Unit = *m_pLoader->m_piLoader->GetUnit("3");
+    struct CASE
+    {
+        int nState, nTrack, nPlayMode;
+    } aCase[] = {{7, 5, 5}, {40, 0, 1}, {-1, 1, 0}};
+    for (int i = 0; i < 3; ++i)
+    {
+        KRLAnimation Animation = {};
+        Animation.dwAnimationID = 90 + i;
+        Animation.nState        = aCase[i].nState;
+        Animation.szFilePath    = "data/source/npc/anim/wave.ani";
+        Animation.nTrack        = aCase[i].nTrack;
+        Animation.nPlayMode     = aCase[i].nPlayMode;
+        Animation.fSpeed        = 1.5f;
+        Patched.aAnimation.push_back(Animation);
+    }
+    Patched.Unit.nAnimationCount = 3;
+    Patched.Unit.pAnimations     = Patched.aAnimation.data();
+
+    ASSERT_TRUE(s_AnimationView->LoadData("3"));
+    EXPECT_THAT(Column(AnimationList(), 0), ElementsAre(L"90", L"91", L"92"));
+    EXPECT_THAT(Column(AnimationList(), 1), ElementsAre(L"特殊表情", L"", L""));
+
+    s_pRepresent->m_Character.m_pUnit      = &Patched.Unit;
+    s_pRepresent->m_Character.m_pCharacter = s_pRepresent->m_CharacterMgr.GetCharacter("3");
+    const wchar_t* const apcwszTrack[]    = {L"辅助轨道", L"主轨", L"辅助轨道"};
+    const wchar_t* const apcwszPlayMode[] = {L"", L"循环", L"播一次"};
+    for (int i = 0; i < 3; ++i)
+    {
+        SCOPED_TRACE(i);
+        s_pRepresent->m_Character.m_dwAnimationID = 90 + i;
+        KSHOWN Shown;
+        WithDialog([&] { Notify(AnimationWindow(), NM_DBLCLK, i); }, &Shown);
+        ASSERT_TRUE(Shown.bShown);
+        EXPECT_EQ(L"动作", Shown.strCaption);
+        EXPECT_EQ(std::to_wstring(90 + i), Shown.Texts[IDC_ANIMATION_ID]);
+        EXPECT_EQ(i == 0 ? L"特殊表情" : L"", Shown.Texts[IDC_ANIMATION_STATE]);
+        EXPECT_EQ(L"data/source/npc/anim/wave.ani", Shown.Texts[IDC_ANIMATION_FILE]);
+        EXPECT_EQ(apcwszTrack[i], Shown.Texts[IDC_ANIMATION_TRACK]);
+        EXPECT_EQ(apcwszPlayMode[i], Shown.Texts[IDC_ANIMATION_PLAY_MODE]);
+        EXPECT_EQ(L"1.500", Shown.Texts[IDC_ANIMATION_SPEED]);
+    }
+    s_pRepresent->m_Character.m_pUnit = NULL;
+}
+
+TEST_F(KViewsTest, TheAnimationDialogAfterAClickAndEmptyWithoutAnNpcRecord)
+{
+    Notify(CharacterWindow(), NM_CLICK, 0);
+    KSHOWN Shown;
+    // a double click arrives as a click, then the double click
+    WithDialog([&] {
+        Notify(AnimationWindow(), NM_CLICK, 1);
+        Notify(AnimationWindow(), NM_DBLCLK, 1);
+    }, &Shown, IDCANCEL);
+    ASSERT_TRUE(Shown.bShown);
+    EXPECT_EQ(L"12", Shown.Texts[IDC_ANIMATION_ID]);
+    EXPECT_EQ(L"特殊表情", Shown.Texts[IDC_ANIMATION_STATE]);
+    EXPECT_EQ(L"辅助轨道", Shown.Texts[IDC_ANIMATION_TRACK]);
+    EXPECT_EQ(L"播一次", Shown.Texts[IDC_ANIMATION_PLAY_MODE]);
+    EXPECT_EQ(L"1.500", Shown.Texts[IDC_ANIMATION_SPEED]);
+
+    // ID 12 has no NPC: its animations list and play, the dialog stays empty
+    Notify(CharacterWindow(), NM_CLICK, 2);
+    EXPECT_THAT(Column(AnimationList(), 0), ElementsAre(L"31"));
+    Notify(AnimationWindow(), NM_CLICK, 0);
+    EXPECT_EQ(31u, s_pRepresent->m_Character.m_dwAnimationID);
+    KSHOWN Empty;
+    WithDialog([&] { Notify(AnimationWindow(), NM_DBLCLK, 0); }, &Empty);
+    ASSERT_TRUE(Empty.bShown);
+    for (int nID = IDC_ANIMATION_ID; nID <= IDC_ANIMATION_SPEED; ++nID)
+        EXPECT_EQ(L"", Empty.Texts[nID]) << nID;
+}
+
+// ---------------------------------------------------------------- the details dialog
+
+TEST_F(KViewsTest, TheDetailsDialogOfAKnownNpc)
+{
+    KSHOWN Shown;
+    WithDialog([&] {
+        Notify(CharacterWindow(), NM_CLICK, 0);
+        Notify(CharacterWindow(), NM_DBLCLK, 0);
+    }, &Shown);
+    ASSERT_TRUE(Shown.bShown);
+    EXPECT_EQ(L"Character Property", Shown.strCaption);
+    std::map<int, std::wstring> Expected = {
+        {IDC_PROPERTY_NAME, L"Guard"},       {IDC_PROPERTY_TITLE, L"Captain"},
+        {IDC_PROPERTY_MAP, L"Town"},         {IDC_PROPERTY_LEVEL, L"30"},
+        {IDC_PROPERTY_LIFE, L"3000"},        {IDC_PROPERTY_MANA, L"300"},
+        {IDC_PROPERTY_FORCE, L"Shadow"},     {IDC_PROPERTY_SPECIES, L"野兽"},
+        {IDC_PROPERTY_MDL_FILE, L"data/source/npc/body/guard.obj"},
+        {IDC_PROPERTY_HEIGHT, L"185.000"},   {IDC_PROPERTY_TINT, L"2"},
+        {IDC_PROPERTY_TINT_TABLE, L"1"},     {IDC_PROPERTY_MDL_SCALE, L"1.250"},
+        {IDC_PROPERTY_SOCKET_SCALE, L"0.500"}, {IDC_PROPERTY_AVATAR, L"ui/avatar/guard.tga"},
+        {IDC_PROPERTY_MARK, L"7"},           {IDC_PROPERTY_WALK_SPEED, L""},
+        {IDC_PROPERTY_RUN_SPEED, L""},       {IDC_PROPERTY_JUMP_SPEED, L""},
+    };
+    for (const auto& Field : Expected)
+        EXPECT_EQ(Field.second, Shown.Texts[Field.first]) << Field.first;
+    EXPECT_EQ(BST_CHECKED, Shown.Checks[IDC_PROPERTY_SELECTABLE]);
+    EXPECT_EQ(BST_UNCHECKED, Shown.Checks[IDC_PROPERTY_PLAYER_MODEL]);
+    EXPECT_EQ(L"能否被选中", Shown.Texts[IDC_PROPERTY_SELECTABLE]);
+}
+
+TEST_F(KViewsTest, TheDetailsDialogWithAnUnknownForceSpecies12AndWithoutARecord)
+{
+    KSHOWN Shown;
+    WithDialog([&] {
+        Notify(CharacterWindow(), NM_CLICK, 1);
+        Notify(CharacterWindow(), NM_DBLCLK, 1);
+    }, &Shown);
+    ASSERT_TRUE(Shown.bShown);
+    EXPECT_EQ(L"Merchant", Shown.Texts[IDC_PROPERTY_NAME]);
+    EXPECT_EQ(L"", Shown.Texts[IDC_PROPERTY_FORCE]);
+    EXPECT_EQ(L"", Shown.Texts[IDC_PROPERTY_SPECIES]);
+    EXPECT_EQ(BST_UNCHECKED, Shown.Checks[IDC_PROPERTY_SELECTABLE]);
+    EXPECT_EQ(BST_CHECKED, Shown.Checks[IDC_PROPERTY_PLAYER_MODEL]);
+
+    KSHOWN Empty;
+    WithDialog([&] {
+        Notify(CharacterWindow(), NM_CLICK, 2);
+        Notify(CharacterWindow(), NM_DBLCLK, 2);
+    }, &Empty, IDCANCEL);
+    ASSERT_TRUE(Empty.bShown);
+    for (const auto& Field : Empty.Texts)
+        if (Field.first != IDOK && Field.first != IDCANCEL && Field.first != IDC_PROPERTY_SELECTABLE &&
+            Field.first != IDC_PROPERTY_PLAYER_MODEL)
+            EXPECT_EQ(L"", Field.second) << Field.first;
+    EXPECT_EQ(BST_UNCHECKED, Empty.Checks[IDC_PROPERTY_SELECTABLE]);
+}
+
+// ---------------------------------------------------------------- replace and restore
+
+TEST_F(KViewsTest, ReplaceFromTheTypedIdToTheFilesOnDiskThenRestore)
+{
+    const std::string strPath3 = KViewsFilePath(3);
+    Focus(CharacterList(), 0);
+    KSHOWN Shown;
+    WithDialog([&] { Command(CharacterWindow(), ID_CHARACTER_REPLACE); }, &Shown, IDOK,
+               [](HWND hDlg) { SetDlgItemTextA(hDlg, IDC_REPLACE_NEW, "401"); });
+    ASSERT_TRUE(Shown.bShown);
+    EXPECT_EQ(L"Dialog", Shown.strCaption);
+    EXPECT_EQ(L"3", Shown.Texts[IDC_REPLACE_OLD]);
+    EXPECT_EQ(ReadFile(KViewsFilePath(401)), ReadFile(strPath3));
+    EXPECT_TRUE(m_Client.Exists(strPath3 + ".bak"));
+    EXPECT_EQ(1, m_pLoader->m_nReset);
+    // shown again with the copied appearance
+    EXPECT_EQ(L"lady", Cell(CharacterList(), 0, 2));
+    EXPECT_THAT(Column(AnimationList(), 0), ElementsAre(L"41"));
+    EXPECT_THAT(Logged(), IsEmpty());
+
+    // restore through the menu's command: the packed copy is back
+    Command(CharacterWindow(), ID_CHARACTER_RESTORE);
+    EXPECT_FALSE(m_Client.Exists(strPath3));
+    EXPECT_FALSE(m_Client.Exists(strPath3 + ".bak"));
+    EXPECT_EQ(2, m_pLoader->m_nReset);
+    EXPECT_EQ(L"city guard", Cell(CharacterList(), 0, 2));
+    EXPECT_THAT(Column(AnimationList(), 0), ElementsAre(L"11", L"12", L"13"));
+    EXPECT_THAT(Logged(), IsEmpty());
+}
+
+TEST_F(KViewsTest, CancelAnEmptyFieldOrANonNumberReplaceNothing)
+{
+    Focus(CharacterList(), 1);
+    const std::string strBefore = ReadFile(KViewsFilePath(7));
+    struct CASE
+    {
+        int         nCloseID;
+        const char* pcszTyped;
+    } aCase[] = {{IDCANCEL, "401"}, {IDOK, ""}, {IDOK, "abc"}};
+    for (const CASE& Case : aCase)
+    {
+        SCOPED_TRACE(Case.pcszTyped);
+        KSHOWN Shown;
+        m_Log.Clear();
+        WithDialog([&] { Command(CharacterWindow(), ID_CHARACTER_REPLACE); }, &Shown, Case.nCloseID,
+                   [&](HWND hDlg) { SetDlgItemTextA(hDlg, IDC_REPLACE_NEW, Case.pcszTyped); });
+        ASSERT_TRUE(Shown.bShown);
+        EXPECT_EQ(L"7", Shown.Texts[IDC_REPLACE_OLD]);
+        EXPECT_EQ(strBefore, ReadFile(KViewsFilePath(7)));
+        EXPECT_FALSE(m_Client.Exists(KViewsFilePath(7) + ".bak"));
+        EXPECT_EQ(0, m_pLoader->m_nReset);
+        EXPECT_THAT(Logged(), IsEmpty());
+    }
+}
+
+// ---------------------------------------------------------------- routing
+
+TEST_F(KViewsTest, ARightClickShowsTheRowThenItsMenuOnlyOnTheCharacterList)
+{
+    KSHOWN Shown;
+    WithMenu([&] { Notify(CharacterWindow(), NM_RCLICK, 4); }, &Shown);
+    ASSERT_TRUE(Shown.bShown);
+    EXPECT_THAT(Shown.aMenuItem, ElementsAre(L"替换成(&R)", L"还原(&O)", L"详细信息(&M)"));
+    EXPECT_THAT(Shown.aMenuID, ElementsAre(40022u, 40025u, 40023u));
+    EXPECT_EQ(L"lady", Cell(CharacterList(), 4, 2));      // shown before the menu
+
+    KSHOWN NoRow;
+    WithMenu([&] { Notify(CharacterWindow(), NM_RCLICK, -1); }, &NoRow);
+    EXPECT_FALSE(NoRow.bShown);
+    KSHOWN Animation;
+    WithMenu([&] { Notify(AnimationWindow(), NM_RCLICK, 0); }, &Animation);
+    EXPECT_FALSE(Animation.bShown);
+}
+
+TEST_F(KViewsTest, NotificationsOfAnotherControlAndUnknownCodesAreIgnored)
+{
+    Notify(CharacterWindow(), NM_CLICK, 1, 2);
+    Notify(CharacterWindow(), NM_RETURN, 1);
+    EXPECT_EQ(nullptr, s_pRepresent->m_Character.m_pCharacter);
+    EXPECT_EQ(L"", Cell(CharacterList(), 1, 2));
+    EXPECT_EQ(0, RowCount(AnimationList()));
+    Notify(AnimationWindow(), NM_CLICK, 0);          // nothing listed: nothing plays
+    EXPECT_EQ(0u, s_pRepresent->m_Character.m_dwAnimationID);
+}
+
+TEST_F(KViewsTest, ThePopupCommandsActOnTheCharacterListsFocusedRowFromEitherWindow)
+{
+    // the details command arrives at the animation window: the focused NPC's dialog
+    Focus(CharacterList(), 1);
+    Notify(CharacterWindow(), NM_CLICK, 1);
+    KSHOWN Shown;
+    WithDialog([&] { Command(AnimationWindow(), ID_CHARACTER_PROPERTY); }, &Shown);
+    ASSERT_TRUE(Shown.bShown);
+    EXPECT_EQ(L"Merchant", Shown.Texts[IDC_PROPERTY_NAME]);
+
+    // restore from the animation window shows the focused row first
+    Focus(CharacterList(), 4);
+    Command(AnimationWindow(), ID_CHARACTER_RESTORE);
+    ASSERT_NE(nullptr, s_pRepresent->m_Character.m_pCharacter);
+    EXPECT_STREQ("Lady", s_pRepresent->m_Character.m_pCharacter->szName);
+    EXPECT_EQ(L"lady", Cell(CharacterList(), 4, 2));
+
+    // without a focused row the notification carries -1: the text read last is used
+    LVITEMW Item = {};
+    Item.stateMask = LVIS_FOCUSED;
+    SendMessageW(CharacterList(), LVM_SETITEMSTATE, (WPARAM)-1, (LPARAM)&Item);
+    ASSERT_EQ(-1, s_CharacterView->m_ListView.GetFocusedItem());
+    KSHOWN NoRow;
+    WithDialog([&] { Command(CharacterWindow(), ID_CHARACTER_REPLACE); }, &NoRow, IDCANCEL);
+    ASSERT_TRUE(NoRow.bShown);
+    EXPECT_EQ(L"401", NoRow.Texts[IDC_REPLACE_OLD]);  // row -1 keeps the text read last: 401
+
+    // a command with a notification code is not a menu command
+    KSHOWN Accelerated;
+    WithDialog([&] { SendMessageW(CharacterWindow(), WM_COMMAND, MAKEWPARAM(ID_CHARACTER_PROPERTY, 1), 0); },
+               &Accelerated);
+    EXPECT_FALSE(Accelerated.bShown);
+}
+
+TEST_F(KViewsTest, TheFindDialogSelectsTheNpcListedFirst)
+{
+    ASSERT_EQ(s_CharacterView, s_pRLCharacterView);
+    EXPECT_TRUE(s_pRepresent->SelectCharacterFromName("Guard"));
+    EXPECT_TRUE(IsSelected(CharacterList(), 0));
+    ASSERT_NE(nullptr, s_pRepresent->m_Character.m_pCharacter);
+    EXPECT_STREQ("Guard", s_pRepresent->m_Character.m_pCharacter->szName);
+    EXPECT_EQ(L"", Cell(CharacterList(), 0, 2));     // selecting does not fill the Description
+    EXPECT_THAT(Column(AnimationList(), 0), ElementsAre(L"11", L"12", L"13"));
+
+    s_pRLCharacterView->SelectCharacter(401);
+    EXPECT_TRUE(IsSelected(CharacterList(), 4));
+    EXPECT_FALSE(IsSelected(CharacterList(), 0));
+    s_pRLCharacterView->SelectCharacter(29000);      // not listed: nothing
+    EXPECT_TRUE(IsSelected(CharacterList(), 4));
+}

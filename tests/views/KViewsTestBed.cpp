@@ -1,0 +1,391 @@
+#include "tests/views/KViewsTestBed.h"
+
+#include "platform/QVBase.h"
+#include "represent/KRepresent.h"
+#include "tests/base/QVZipWriter.h"
+#include "tools/democontent/QVDemoContent.h"
+#include "views/KAnimationView.h"
+#include "views/KCharacterView.h"
+
+#include <commctrl.h>
+#include <regex>
+#include <stdio.h>
+#include <windows.h>
+
+namespace
+{
+
+// NPCs: 1 Guard on ID 3 (packed, row 0); 2 Merchant on ID 7 (loose, unknown
+// force, species 12); 3 Lady on 401 (loose) and 29000 (no file); 4 Broken on
+// 15, whose file the loader refuses. ID 12 is packed without an NPC.
+const char* const NPC_TABLE =
+    "ID\tName\tTitle\tMapName\tForceID\tSpecies\tLevel\tMaxLife\tMaxMana\tRepresentID1\tRepresentID2\n"
+    "1\tGuard\tCaptain\tTown\t2\t2\t30\t3000\t300\t3\t\n"
+    "2\tMerchant\tTrader\tPort\t77\t12\t5\t500\t50\t7\t\n"
+    "3\tLady\t\tHall\t1\t9\t8\t800\t80\t401\t29000\n"
+    "4\tBroken\t\t\t1\t0\t1\t10\t0\t15\t\n";
+const char* const FORCE_TABLE = "ID\tName\n1\tLight\n2\tShadow\n";
+
+const char* const UNIT_3 =
+    "[Unit]\nDescription = city guard\nMDLFile = data/source/npc/body/guard.obj\nHeight = 185\nTintTable = 1\n"
+    "Tint = 2\nMDLScale = 1.25\nSocketScale = 0.5\nAvatarFile = ui/avatar/guard.tga\nMark = 7\nSelectable = 1\n"
+    "[Animation]\nID = 11\nName = Idle\nState = 1\nFile = data/source/npc/anim/idle.ani\nPlayMode = 1\n"
+    "[Animation]\nID = 12\nState = 7\nFile = data/source/npc/anim/wave.ani\nTrack = 1\nSpeed = 1.5\n"
+    "[Animation]\nID = 13\nState = 5\nFile = data/source/npc/anim/attack.ani\n";
+const char* const UNIT_7 =
+    "[Unit]\nDescription = merchant\nMDLFile = data/source/npc/body/merchant.obj\nHeight = 170\n"
+    "UsePlayerModel = 1\nSelectable = 0\n"
+    "[Animation]\nID = 21\nName = Idle\nState = 1\nFile = data/source/npc/anim/idle_calm.ani\nPlayMode = 1\n"
+    "[Animation]\nID = 22\nState = 2\nFile = data/source/npc/anim/walk.ani\nPlayMode = 1\n";
+const char* const UNIT_12 =
+    "[Unit]\nDescription = child\nMDLFile = data/source/npc/body/child.obj\nHeight = 120\n"
+    "[Animation]\nID = 31\nName = Idle\nState = 1\nFile = data/source/npc/anim/idle.ani\nPlayMode = 1\n";
+const char* const UNIT_15 = "[Unit]\nMDLFile = data/source/npc/body/brute.obj\nSocket = 13, S_Head, x.obj\n";
+const char* const UNIT_401 =
+    "[Unit]\nDescription = lady\nMDLFile = data/source/npc/body/lady.obj\nHeight = 175\n"
+    "[Animation]\nID = 41\nName = Idle\nState = 1\nFile = data/source/npc/anim/idle.ani\nPlayMode = 1\n";
+
+KSHOWN*                    s_pShown = NULL;
+int                        s_nCloseID = IDOK;
+std::function<void(HWND)>  s_Act;
+
+BOOL CALLBACK FindShownWindow(HWND hWnd, LPARAM lParam)
+{
+    char szClass[64];
+    GetClassNameA(hWnd, szClass, sizeof(szClass));
+    if (IsWindowVisible(hWnd) && strcmp(szClass, (const char*)((void**)lParam)[0]) == 0)
+    {
+        ((HWND*)lParam)[1] = hWnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+HWND FindShown(const char* pcszClass)
+{
+    void* apv[2] = {(void*)pcszClass, NULL};
+    EnumThreadWindows(GetCurrentThreadId(), FindShownWindow, (LPARAM)apv);
+    return (HWND)apv[1];
+}
+
+BOOL CALLBACK ReadControl(HWND hControl, LPARAM lParam)
+{
+    HWND    hDlg = (HWND)lParam;
+    wchar_t wszText[512];
+    char    szClass[64];
+    int     nID = GetDlgCtrlID(hControl);
+
+    if (GetParent(hControl) != hDlg || nID <= 0)
+        return TRUE;
+    GetWindowTextW(hControl, wszText, 512);
+    s_pShown->Texts[nID] = wszText;
+    GetClassNameA(hControl, szClass, sizeof(szClass));
+    if (_stricmp(szClass, "Button") == 0 && (GetWindowLongA(hControl, GWL_STYLE) & 0x0F) == BS_AUTOCHECKBOX)
+        s_pShown->Checks[nID] = (int)SendMessageA(hControl, BM_GETCHECK, 0, 0);
+    return TRUE;
+}
+
+void CALLBACK OnDialogTimer(HWND, UINT, UINT_PTR uTimer, DWORD)
+{
+    HWND    hDlg = FindShown("#32770");
+    wchar_t wszCaption[256];
+
+    if (!hDlg || !s_pShown)
+        return;
+    KillTimer(NULL, uTimer);
+    s_pShown->bShown = true;
+    GetWindowTextW(hDlg, wszCaption, 256);
+    s_pShown->strCaption = wszCaption;
+    EnumChildWindows(hDlg, ReadControl, (LPARAM)hDlg);
+    if (s_Act)
+        s_Act(hDlg);
+    PostMessageW(hDlg, WM_COMMAND, MAKEWPARAM(s_nCloseID, BN_CLICKED), (LPARAM)GetDlgItem(hDlg, s_nCloseID));
+}
+
+void CALLBACK OnMenuTimer(HWND, UINT, UINT_PTR uTimer, DWORD)
+{
+    HWND    hMenuWindow = FindShown("#32768");
+    HMENU   hMenu       = NULL;
+    wchar_t wszText[256];
+
+    if (!hMenuWindow || !s_pShown)
+        return;
+    KillTimer(NULL, uTimer);
+    s_pShown->bShown = true;
+    hMenu = (HMENU)SendMessageW(hMenuWindow, MN_GETHMENU, 0, 0);
+    for (int i = 0; hMenu && i < GetMenuItemCount(hMenu); ++i)
+    {
+        GetMenuStringW(hMenu, i, wszText, 256, MF_BYPOSITION);
+        s_pShown->aMenuItem.push_back(wszText);
+        s_pShown->aMenuID.push_back(GetMenuItemID(hMenu, i));
+    }
+    EndMenu();
+}
+
+void RunDriven(const std::function<void()>& Open, KSHOWN* pShown, TIMERPROC pfnTimer)
+{
+    s_pShown      = pShown;
+    UINT_PTR uTimer = SetTimer(NULL, 0, 50, pfnTimer);
+    Open();
+    KillTimer(NULL, uTimer);    // when nothing opened
+    s_pShown = NULL;
+    s_Act    = nullptr;
+}
+
+}  // namespace
+
+std::string KViewsFilePath(int nID)
+{
+    char szPath[MAX_PATH];
+    snprintf(szPath, sizeof(szPath), "represent/rl/%08d/%08d.krl", nID / 400 * 400, nID);
+    return szPath;
+}
+
+// ---------------------------------------------------------------- the loader
+
+void KViewsLoader::Release()
+{
+    if (m_piLoader)
+        m_piLoader->Release();
+    m_piLoader = NULL;
+}
+
+const KRLUnit* KViewsLoader::GetUnit(const char* pcszRepresentID)
+{
+    auto it = m_Patched.find(pcszRepresentID);
+    if (it != m_Patched.end())
+        return &it->second.Unit;
+    return m_piLoader->GetUnit(pcszRepresentID);
+}
+
+BOOL KViewsLoader::Reset()
+{
+    ++m_nReset;
+    return m_piLoader->Reset();
+}
+
+const KRLAnimation* KViewsLoader::GetAnimation(const KRLUnit* pUnit, DWORD dwAnimationID)
+{
+    for (auto& Patched : m_Patched)
+    {
+        if (&Patched.second.Unit != pUnit)
+            continue;
+        for (const KRLAnimation& Animation : Patched.second.aAnimation)
+            if (Animation.dwAnimationID == dwAnimationID)
+                return &Animation;
+        return NULL;
+    }
+    return m_piLoader->GetAnimation(pUnit, dwAnimationID);
+}
+
+DWORD KViewsLoader::GetAnimationID(const KRLUnit* pUnit, const char* pcszName)
+{
+    for (auto& Patched : m_Patched)
+        if (&Patched.second.Unit == pUnit)
+            return 0;
+    return m_piLoader->GetAnimationID(pUnit, pcszName);
+}
+
+// ---------------------------------------------------------------- the bed
+
+void KViewsTest::WriteClient(const KTempFolder& Client)
+{
+    ASSERT_TRUE(QVWriteDemoContent(Client.Path().c_str()));
+    Client.WriteFile("settings/NpcTemplate.tab", NPC_TABLE);
+    Client.WriteFile("settings/RelationForce.tab", FORCE_TABLE);
+    QV_ZIP Zip = QVMakeZip({{KViewsFilePath(3), UNIT_3, true}, {KViewsFilePath(12), UNIT_12, false}});
+    Client.WriteFile("pak/represent1.zip", Zip.strBytes);
+    Client.WriteFile("package.ini", "[NuvClient]\r\nPackage1=pak/represent1.zip\r\n");
+    Client.WriteFile(KViewsFilePath(7), UNIT_7);
+    Client.WriteFile(KViewsFilePath(15), UNIT_15);
+    Client.WriteFile(KViewsFilePath(401), UNIT_401);
+}
+
+KLogCapture*               KViewsTest::s_pLog    = NULL;
+KTempFolder*               KViewsTest::s_pClient = NULL;
+KCurrentDirectory*         KViewsTest::s_pDirectory = NULL;
+KViewsApp*                 KViewsTest::s_pApp    = NULL;
+KViewsLoader*              KViewsTest::s_pLoader = NULL;
+
+// Once for all the tests: destroying shown windows costs Wine seconds
+// without a window manager, and the program never destroys them either.
+void KViewsTest::SetUpTestSuite()
+{
+    s_pLog    = new KLogCapture;
+    s_pClient = new KTempFolder;
+    WriteClient(*s_pClient);
+    s_pDirectory = new KCurrentDirectory(s_pClient->Path());
+
+    s_pApp = new KViewsApp;
+    ASSERT_TRUE(s_pApp->Init(GetModuleHandleA(NULL)));
+    ShowWindow(QVWin32App::GetHWnd(), SW_SHOWNORMAL);
+    std::string strClient = s_pClient->Path() + "\\";
+    ASSERT_TRUE(KViewsStartStack(strClient.c_str(), KViewsBinFolderOfTests().c_str(), QVWin32App::GetHWnd()));
+
+    s_pLoader = new KViewsLoader;
+    s_pLoader->m_piLoader    = s_pRepresent->m_piLoader;
+    s_pRepresent->m_piLoader = s_pLoader;
+
+    ASSERT_TRUE(KViewsCreateViews(QVWin32App::GetHInstance(), QVWin32App::GetHWnd()));
+    ASSERT_TRUE(s_CharacterView->LoadData());
+    Pump();
+}
+
+void KViewsTest::TearDownTestSuite()
+{
+    KViewsDeleteViews();
+    EXPECT_EQ(nullptr, s_pRLCharacterView);
+    KViewsStopStack();
+    delete s_pLoader;
+    s_pLoader = NULL;
+    if (s_pApp)
+        s_pApp->Exit();
+    delete s_pApp;
+    s_pApp = NULL;
+    delete s_pDirectory;
+    s_pDirectory = NULL;
+    delete s_pClient;
+    s_pClient = NULL;
+    delete s_pLog;
+    s_pLog = NULL;
+}
+
+// each test starts with nothing shown, nothing selected and nothing typed
+void KViewsTest::SetUp()
+{
+    ASSERT_TRUE(s_pRepresent && s_CharacterView && s_AnimationView);
+    m_pLoader = s_pLoader;
+    m_pLoader->m_Patched.clear();
+    m_pLoader->m_nReset = 0;
+    s_pRepresent->m_Character.m_pCharacter    = NULL;
+    s_pRepresent->m_Character.m_dwAnimationID = 0;
+    s_AnimationView->m_ListView.DeleteAllRows();
+    KListView& Characters = s_CharacterView->m_ListView;
+    for (int i = 0; i < Characters.m_nRowCount; ++i)
+        Characters.SetItem(i, 2, "");
+    LVITEMW Item = {};
+    Item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    SendMessageW(Characters.m_hListView, LVM_SETITEMSTATE, (WPARAM)-1, (LPARAM)&Item);
+    Characters.m_szItemText[0] = '\0';
+    Characters.MoveMainWindow(50, 60, 280, 440);
+    Pump();
+    m_Log.Clear();
+}
+
+void KViewsTest::TearDown()
+{
+}
+
+int KViewsTest::RowCount(HWND hList)
+{
+    return (int)SendMessageW(hList, LVM_GETITEMCOUNT, 0, 0);
+}
+
+std::wstring KViewsTest::Cell(HWND hList, int nRow, int nColumn)
+{
+    wchar_t wszText[512] = L"";
+    LVITEMW Item = {};
+    Item.iSubItem   = nColumn;
+    Item.pszText    = wszText;
+    Item.cchTextMax = 512;
+    SendMessageW(hList, LVM_GETITEMTEXTW, (WPARAM)nRow, (LPARAM)&Item);
+    return wszText;
+}
+
+std::string KViewsTest::CellA(HWND hList, int nRow, int nColumn)
+{
+    char    szText[512] = "";
+    LVITEMA Item = {};
+    Item.iSubItem   = nColumn;
+    Item.pszText    = szText;
+    Item.cchTextMax = 512;
+    SendMessageA(hList, LVM_GETITEMTEXTA, (WPARAM)nRow, (LPARAM)&Item);
+    return szText;
+}
+
+std::vector<std::wstring> KViewsTest::Column(HWND hList, int nColumn)
+{
+    std::vector<std::wstring> aCell;
+    for (int i = 0; i < RowCount(hList); ++i)
+        aCell.push_back(Cell(hList, i, nColumn));
+    return aCell;
+}
+
+std::wstring KViewsTest::Header(HWND hList, int nColumn)
+{
+    wchar_t   wszText[256] = L"";
+    LVCOLUMNW Column = {};
+    Column.mask       = LVCF_TEXT;
+    Column.pszText    = wszText;
+    Column.cchTextMax = 256;
+    if (!SendMessageW(hList, LVM_GETCOLUMNW, (WPARAM)nColumn, (LPARAM)&Column))
+        return L"<none>";
+    return wszText;
+}
+
+bool KViewsTest::IsSelected(HWND hList, int nRow)
+{
+    return (SendMessageW(hList, LVM_GETITEMSTATE, (WPARAM)nRow, LVIS_SELECTED) & LVIS_SELECTED) != 0;
+}
+
+void KViewsTest::Focus(HWND hList, int nRow)
+{
+    LVITEMW Item = {};
+    Item.stateMask = LVIS_FOCUSED;
+    Item.state     = LVIS_FOCUSED;
+    SendMessageW(hList, LVM_SETITEMSTATE, (WPARAM)nRow, (LPARAM)&Item);
+}
+
+void KViewsTest::Notify(HWND hWindow, UINT uCode, int nRow, UINT uControlID)
+{
+    NMLISTVIEW Notify = {};
+    Notify.hdr.hwndFrom = GetDlgItem(hWindow, 1);
+    Notify.hdr.idFrom   = uControlID;
+    Notify.hdr.code     = uCode;
+    Notify.iItem        = nRow;
+    Notify.iSubItem     = 0;
+    SendMessageW(hWindow, WM_NOTIFY, (WPARAM)uControlID, (LPARAM)&Notify);
+}
+
+void KViewsTest::Command(HWND hWindow, UINT uID)
+{
+    SendMessageW(hWindow, WM_COMMAND, MAKEWPARAM(uID, 0), 0);
+}
+
+void KViewsTest::Pump()
+{
+    MSG Msg;
+    while (PeekMessageW(&Msg, NULL, 0, 0, PM_REMOVE))
+    {
+        TranslateMessage(&Msg);
+        DispatchMessageW(&Msg);
+    }
+}
+
+void KViewsTest::WithDialog(const std::function<void()>& Open, KSHOWN* pShown, int nCloseID,
+                            const std::function<void(HWND)>& Act)
+{
+    s_nCloseID = nCloseID;
+    s_Act      = Act;
+    RunDriven(Open, pShown, OnDialogTimer);
+}
+
+void KViewsTest::WithMenu(const std::function<void()>& Open, KSHOWN* pShown)
+{
+    RunDriven(Open, pShown, OnMenuTimer);
+    Pump();
+}
+
+HWND KViewsTest::CharacterWindow() const { return s_CharacterView->m_ListView.m_hMainWindow; }
+HWND KViewsTest::CharacterList() const { return GetDlgItem(CharacterWindow(), 1); }
+HWND KViewsTest::AnimationWindow() const { return s_AnimationView->m_ListView.m_hMainWindow; }
+HWND KViewsTest::AnimationList() const { return GetDlgItem(AnimationWindow(), 1); }
+
+std::vector<std::string> KViewsTest::Logged() const
+{
+    static const std::regex s_Line(" at line [0-9]+");
+    std::vector<std::string> aResult;
+    for (const std::string& strLine : m_Log.Texts())
+        aResult.push_back(std::regex_replace(strLine, s_Line, ""));
+    return aResult;
+}

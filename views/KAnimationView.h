@@ -1,0 +1,45 @@
+// KAnimationView: the list of the shown NPC's animations (ID, kind, file).
+// A click plays the row's animation on the scene character; a double click
+// shows dialog 111 with the details of the animation played last.
+//
+// Rules for callers:
+// - Create (deleting an earlier view), then Init; the list stays empty until
+//   the character view shows an NPC and calls LoadData.
+// - LoadData replaces the rows; when the unit is not found the rows stay.
+// - The fixed names (states, tracks, play modes) are the program's own texts
+//   and are set through the wide functions; the file column is game text.
+// - Main thread only; the view lives until the process ends.
+#pragma once
+
+#include "views/KListView.h"
+
+struct KRLAnimation;
+
+#define KANIMATION_VIEW_TITLE "Animation View"
+
+class KAnimationView
+{
+public:
+    KAnimationView();
+    virtual ~KAnimationView();
+
+    static KAnimationView* Create();                // also stored in s_AnimationView; null on failure
+    BOOL Init(HINSTANCE hInstance, HWND hParent);
+    BOOL LoadData(const char* pcszID);              // the unit's animations, in the unit's order
+    void OnItemClick(const NMLISTVIEW* pNotify);    // plays the row's animation
+    void OnItemDblClick(const NMLISTVIEW* pNotify); // dialog 111
+
+public:
+    KListView m_ListView;
+};
+
+extern KAnimationView* s_AnimationView;
+
+// The fixed names; empty texts where the value has no name (the track falls
+// back to the auxiliary track's name, as the game does).
+const wchar_t* GetAnimationStateName(int nState);
+const wchar_t* GetAnimationTrackName(int nTrack);
+const wchar_t* GetAnimationPlayModeName(int nPlayMode);
+
+INT_PTR CALLBACK AnimationDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam);
+void             OnAnimationDlgInit(HWND hDlg);

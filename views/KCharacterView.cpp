@@ -1,0 +1,410 @@
+#include "views/KCharacterView.h"
+
+#include "app/QVWin32App.h"
+#include "platform/BraskRepresent.h"
+#include "platform/QVBase.h"
+#include "platform/QVCheck.h"
+#include "represent/KRepresent.h"
+#include "represent_files/KRLFilePath.h"
+#include "resources/resource.h"
+#include "tables/KCharacterMgr.h"
+#include "views/KAnimationView.h"
+
+#include <commctrl.h>
+#include <new>
+#include <stdio.h>
+#include <vector>
+#include <windows.h>
+
+KCharacterView* s_CharacterView = NULL;
+
+namespace
+{
+
+#define KCHARACTER_VIEW_SPECIES_COUNT 10
+
+const wchar_t* const s_apcwszSpeciesName[KCHARACTER_VIEW_SPECIES_COUNT] = {
+    L"未定义", L"人型怪", L"野兽", L"木甲", L"僵尸, 行尸走肉", L"妖灵", L"植物", L"神兽", L"小动物", L"未分类",
+};
+
+// where the shown NPC stands
+const float s_fCharacterX = 6853.0f;
+const float s_fCharacterY = 530.0f;
+const float s_fCharacterZ = 5670.0f;
+
+void SetDlgItemInt32(HWND hDlg, int nID, int nValue)
+{
+    char szText[KLISTVIEW_TEXT_SIZE];
+    snprintf(szText, sizeof(szText), "%d", nValue);
+    SetDlgItemTextA(hDlg, nID, szText);
+}
+
+void SetDlgItemFloat(HWND hDlg, int nID, float fValue)
+{
+    char szText[KLISTVIEW_TEXT_SIZE];
+    snprintf(szText, sizeof(szText), "%.3f", fValue);
+    SetDlgItemTextA(hDlg, nID, szText);
+}
+
+void SetDlgItemGameText(HWND hDlg, int nID, const char* pcszText)
+{
+    SetDlgItemTextA(hDlg, nID, pcszText ? pcszText : "");
+}
+
+}  // namespace
+
+const wchar_t* GetSpeciesName(int nSpecies)
+{
+    if ((unsigned)nSpecies >= KCHARACTER_VIEW_SPECIES_COUNT)
+        return L"";
+    return s_apcwszSpeciesName[nSpecies];
+}
+
+KCharacterView::KCharacterView()
+{
+}
+
+KCharacterView::~KCharacterView()
+{
+    m_RowMap.clear();
+    if (s_pRLCharacterView == this)
+        s_pRLCharacterView = NULL;
+    if (s_CharacterView == this)
+        s_CharacterView = NULL;
+}
+
+KCharacterView* KCharacterView::Create()
+{
+    if (s_CharacterView)
+    {
+        delete s_CharacterView;
+        s_CharacterView = NULL;
+    }
+    s_CharacterView = new (std::nothrow) KCharacterView;
+    QVLOG_PROCESS_ERROR(s_CharacterView);
+    s_pRLCharacterView = s_CharacterView;
+Exit0:
+    return s_CharacterView;
+}
+
+BOOL KCharacterView::Init(HINSTANCE hInstance, HWND hParent)
+{
+    BOOL bResult  = FALSE;
+    int  nRetCode = FALSE;
+
+    nRetCode = m_ListView.Init(hInstance, hParent, LISTVIEW_TAG_CHARACTER);
+    QVLOG_PROCESS_ERROR(nRetCode);
+    nRetCode = m_ListView.SetTitle(KCHARACTER_VIEW_TITLE);
+    QVLOG_PROCESS_ERROR(nRetCode);
+    nRetCode = m_ListView.MoveMainWindow(50, 60, 280, 440);
+    QVLOG_PROCESS_ERROR(nRetCode);
+    // each column goes in front: ID, Name, Description from the left
+    nRetCode = m_ListView.AppendColumn("Description", 100);
+    QVLOG_PROCESS_ERROR(nRetCode);
+    nRetCode = m_ListView.AppendColumn("Name", 100);
+    QVLOG_PROCESS_ERROR(nRetCode);
+    nRetCode = m_ListView.AppendColumn("ID", 60);
+    QVLOG_PROCESS_ERROR(nRetCode);
+
+    bResult = TRUE;
+Exit0:
+    return bResult;
+}
+
+BOOL KCharacterView::LoadData()
+{
+    BOOL               bResult    = FALSE;
+    int                nRetCode   = FALSE;
+    KRepresent*        pRepresent = s_pRepresent;
+    BOOL               bFilling   = FALSE;
+    int                nRow       = 0;
+    KCHARACTER_INFO*   pCharacter = NULL;
+    std::vector<DWORD> aID;
+    char               szID[12];
+
+    QVLOG_PROCESS_ERROR(pRepresent);
+    m_RowMap.clear();
+
+    // the existence checks first, so that the list gets room for every row
+    // at once and is drawn once, not after each of some 20,000 rows
+    aID.reserve(KCHARACTER_VIEW_LAST_ID);
+    for (DWORD dwID = KCHARACTER_VIEW_FIRST_ID; dwID <= KCHARACTER_VIEW_LAST_ID; ++dwID)
+    {
+        RLFormatRepresentID(dwID, szID);
+        if (IsRLFileExisted(szID))
+            aID.push_back(dwID);
+    }
+
+    m_ListView.BeginFill((int)aID.size());
+    bFilling = TRUE;
+    for (size_t i = 0; i < aID.size(); ++i)
+    {
+        RLFormatRepresentID(aID[i], szID);
+        nRow = m_ListView.AppendRow();
+        nRetCode = m_ListView.SetItem(nRow, 0, szID);
+        QVLOG_PROCESS_ERROR(nRetCode);
+        pCharacter = pRepresent->m_CharacterMgr.GetCharacter(szID);
+        if (pCharacter)
+        {
+            nRetCode = m_ListView.SetItem(nRow, 1, pCharacter->szName);
+            QVLOG_PROCESS_ERROR(nRetCode);
+        }
+        m_RowMap[aID[i]] = nRow;
+    }
+
+    bResult = TRUE;
+Exit0:
+    if (bFilling)
+        m_ListView.EndFill();
+    return bResult;
+}
+
+BOOL KCharacterView::UpdateDisplayData(const char* pcszID)
+{
+    BOOL           bResult        = FALSE;
+    int            nRetCode       = FALSE;
+    KRLCharacter*  pCharacter     = NULL;
+    KAnimationView* pAnimationView = s_AnimationView;
+
+    QVLOG_PROCESS_ERROR(pcszID);
+    QV_PROCESS_ERROR(s_pRepresent);
+    pCharacter = &s_pRepresent->m_Character;
+
+    pCharacter->m_bShowName  = s_pRepresent->m_bShowName;
+    pCharacter->m_bShowTitle = s_pRepresent->m_bShowTitle;
+    pCharacter->m_pCharacter = s_pRepresent->m_CharacterMgr.GetCharacter(pcszID);
+    nRetCode = pCharacter->LoadModel(pcszID);
+    QVLOG_PROCESS_ERROR(nRetCode);
+    nRetCode = pCharacter->SetPosition(s_fCharacterX, s_fCharacterY, s_fCharacterZ);
+    QVLOG_PROCESS_ERROR(nRetCode);
+    nRetCode = pCharacter->PlayAnimation();
+    QVLOG_PROCESS_ERROR(nRetCode);
+
+    QVLOG_PROCESS_ERROR(pAnimationView);
+    nRetCode = pAnimationView->LoadData(pcszID);
+    QVLOG_PROCESS_ERROR(nRetCode);
+
+    bResult = TRUE;
+Exit0:
+    return bResult;
+}
+
+void KCharacterView::FillDescription(int nRow)
+{
+    int                 nRetCode = FALSE;
+    const KRLUnit*      pUnit    = s_pRepresent ? s_pRepresent->m_Character.m_pUnit : NULL;
+    const KRLUnitModel* pModel   = pUnit ? pUnit->pModel : NULL;
+
+    QV_PROCESS_ERROR(pModel);
+    QV_PROCESS_ERROR(pModel->szDescription);
+    nRetCode = m_ListView.SetItem(nRow, 2, pModel->szDescription);
+    QVLOG_PROCESS_ERROR(nRetCode);
+Exit0:
+    return;
+}
+
+void KCharacterView::OnItemClick(const NMLISTVIEW* pNotify)
+{
+    int   nRetCode = FALSE;
+    char* pszID    = NULL;
+
+    QV_PROCESS_ERROR(pNotify);
+    QV_PROCESS_ERROR(s_pRepresent);
+    pszID = m_ListView.GetItemText(pNotify->iItem);
+    nRetCode = UpdateDisplayData(pszID);
+    QVLOG_PROCESS_ERROR(nRetCode);
+    FillDescription(pNotify->iItem);
+Exit0:
+    return;
+}
+
+void KCharacterView::OnItemDblClick(const NMLISTVIEW* pNotify)
+{
+    QV_PROCESS_ERROR(pNotify);
+    QV_PROCESS_ERROR(s_pRepresent);
+    // the NPC shown is the clicked row's: the click came first
+    DialogBoxParamW(QVWin32App::GetHInstance(), MAKEINTRESOURCEW(IDD_CHARACTER_PROPERTY), QVWin32App::GetHWnd(),
+                    PropertyDlgProc, 0);
+Exit0:
+    return;
+}
+
+void KCharacterView::OnItemRClick(const NMLISTVIEW* pNotify, HWND hWnd)
+{
+    HMENU hMenu  = NULL;
+    HMENU hPopup = NULL;
+    POINT Cursor;
+
+    QV_PROCESS_ERROR(pNotify);
+    QV_PROCESS_ERROR(pNotify->iItem != -1);
+    hMenu = LoadMenuW(QVWin32App::GetHInstance(), MAKEINTRESOURCEW(IDR_CHARACTER_MENU));
+    QVLOG_PROCESS_ERROR(hMenu);
+    hPopup = GetSubMenu(hMenu, 0);
+    QVLOG_PROCESS_ERROR(hPopup);
+
+    GetCursorPos(&Cursor);
+    // the chosen command reaches ListWindowProc as WM_COMMAND
+    TrackPopupMenu(hPopup, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_LEFTBUTTON, Cursor.x, Cursor.y, 0, hWnd, NULL);
+Exit0:
+    if (hMenu)
+        DestroyMenu(hMenu);
+    return;
+}
+
+void KCharacterView::OnReplaceCommand(const NMLISTVIEW* pNotify)
+{
+    int     nRetCode = FALSE;
+    INT_PTR nNewID   = 0;
+    char*   pszID    = NULL;
+    char    szNewID[12];
+
+    QV_PROCESS_ERROR(pNotify);
+    QV_PROCESS_ERROR(s_pRepresent);
+    nNewID = DialogBoxParamW(QVWin32App::GetHInstance(), MAKEINTRESOURCEW(IDD_REPLACE), QVWin32App::GetHWnd(),
+                             ReplaceDlgProc, 0);
+    // Cancel, an empty field or a text that is no number
+    QV_PROCESS_ERROR(nNewID != 0);
+
+    snprintf(szNewID, sizeof(szNewID), "%d", (int)nNewID);
+    nRetCode = s_pRepresent->ReplaceCharacter(szNewID);
+    QVLOG_PROCESS_ERROR(nRetCode);
+    if (s_pRepresent->m_piLoader)
+        s_pRepresent->m_piLoader->Reset();
+
+    pszID = m_ListView.GetItemText(pNotify->iItem);
+    nRetCode = UpdateDisplayData(pszID);
+    QVLOG_PROCESS_ERROR(nRetCode);
+    FillDescription(pNotify->iItem);
+Exit0:
+    return;
+}
+
+void KCharacterView::OnRestoreCommand(const NMLISTVIEW* pNotify)
+{
+    int   nRetCode = FALSE;
+    char* pszID    = NULL;
+
+    QV_PROCESS_ERROR(pNotify);
+    QV_PROCESS_ERROR(s_pRepresent);
+    pszID = m_ListView.GetItemText(pNotify->iItem);
+    nRetCode = s_pRepresent->RestoreCharacter(pszID);
+    QVLOG_PROCESS_ERROR(nRetCode);
+    if (s_pRepresent->m_piLoader)
+        s_pRepresent->m_piLoader->Reset();
+
+    nRetCode = UpdateDisplayData(pszID);
+    QVLOG_PROCESS_ERROR(nRetCode);
+    FillDescription(pNotify->iItem);
+Exit0:
+    return;
+}
+
+void KCharacterView::SelectCharacter(DWORD dwRepresentID)
+{
+    int   nRetCode = FALSE;
+    char* pszID    = NULL;
+    std::map<DWORD, int>::iterator it = m_RowMap.find(dwRepresentID);
+
+    QV_PROCESS_ERROR(it != m_RowMap.end());
+    nRetCode = m_ListView.SelectItem(it->second);
+    QVLOG_PROCESS_ERROR(nRetCode);
+    pszID = m_ListView.GetItemText(it->second);
+    nRetCode = UpdateDisplayData(pszID);
+    QVLOG_PROCESS_ERROR(nRetCode);
+Exit0:
+    return;
+}
+
+INT_PTR CALLBACK PropertyDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam)
+{
+    switch (uMsg)
+    {
+    case WM_INITDIALOG:
+        OnPropertyDlgInit(hDlg);
+        break;
+    case WM_COMMAND:
+        if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)
+            EndDialog(hDlg, 0);
+        break;
+    }
+    return FALSE;
+}
+
+void OnPropertyDlgInit(HWND hDlg)
+{
+    KRepresent*            pRepresent = s_pRepresent;
+    const KCHARACTER_INFO* pInfo      = NULL;
+    const KRLUnitModel*    pModel     = NULL;
+    const char*            pcszForce  = NULL;
+
+    QV_PROCESS_ERROR(pRepresent);
+    pInfo = pRepresent->m_Character.m_pCharacter;
+    QV_PROCESS_ERROR(pInfo);
+
+    SetDlgItemGameText(hDlg, IDC_PROPERTY_NAME, pInfo->szName);
+    SetDlgItemGameText(hDlg, IDC_PROPERTY_TITLE, pInfo->szTitle);
+    SetDlgItemGameText(hDlg, IDC_PROPERTY_MAP, pInfo->szMapName);
+    SetDlgItemInt32(hDlg, IDC_PROPERTY_LEVEL, pInfo->nLevel);
+    SetDlgItemInt32(hDlg, IDC_PROPERTY_LIFE, pInfo->nMaxLife);
+    SetDlgItemInt32(hDlg, IDC_PROPERTY_MANA, pInfo->nMaxMana);
+    pcszForce = pRepresent->m_CharacterMgr.GetForceName((DWORD)pInfo->nForceID);
+    SetDlgItemGameText(hDlg, IDC_PROPERTY_FORCE, pcszForce);
+    SetDlgItemTextW(hDlg, IDC_PROPERTY_SPECIES, GetSpeciesName(pInfo->nSpecies));
+
+    // a record without a unit (a failed load) leaves the model group empty
+    QV_PROCESS_ERROR(pRepresent->m_Character.m_pUnit);
+    pModel = pRepresent->m_Character.m_pUnit->pModel;
+    QV_PROCESS_ERROR(pModel);
+    SetDlgItemGameText(hDlg, IDC_PROPERTY_MDL_FILE, pModel->szMDLFile);
+    CheckDlgButton(hDlg, IDC_PROPERTY_SELECTABLE, pModel->bSelectable ? BST_CHECKED : BST_UNCHECKED);
+    CheckDlgButton(hDlg, IDC_PROPERTY_PLAYER_MODEL, pModel->bUsePlayerModel ? BST_CHECKED : BST_UNCHECKED);
+    SetDlgItemFloat(hDlg, IDC_PROPERTY_HEIGHT, pModel->fHeight);
+    SetDlgItemInt32(hDlg, IDC_PROPERTY_TINT, pModel->nTint);
+    SetDlgItemInt32(hDlg, IDC_PROPERTY_TINT_TABLE, pModel->nTintTable);
+    SetDlgItemFloat(hDlg, IDC_PROPERTY_MDL_SCALE, pModel->fMDLScale);
+    SetDlgItemFloat(hDlg, IDC_PROPERTY_SOCKET_SCALE, pModel->fSocketScale);
+    SetDlgItemGameText(hDlg, IDC_PROPERTY_AVATAR, pModel->szAvatarFile);
+    SetDlgItemInt32(hDlg, IDC_PROPERTY_MARK, pModel->nMark);
+Exit0:
+    return;
+}
+
+INT_PTR CALLBACK ReplaceDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam)
+{
+    char szNewID[12];
+
+    switch (uMsg)
+    {
+    case WM_INITDIALOG:
+        OnReplaceDlgInit(hDlg);
+        break;
+    case WM_COMMAND:
+        if (LOWORD(wParam) == IDOK)
+        {
+            // at most 11 characters, read the way IDs are read everywhere
+            GetDlgItemTextA(hDlg, IDC_REPLACE_NEW, szNewID, sizeof(szNewID));
+            EndDialog(hDlg, RLStringToInteger(szNewID));
+        }
+        else if (LOWORD(wParam) == IDCANCEL)
+        {
+            EndDialog(hDlg, 0);
+        }
+        break;
+    }
+    return FALSE;
+}
+
+void OnReplaceDlgInit(HWND hDlg)
+{
+    KRepresent*            pRepresent = s_pRepresent;
+    const KCHARACTER_INFO* pCharacter = NULL;
+    char                   szOldID[12];
+
+    QVLOG_PROCESS_ERROR(pRepresent);
+    pCharacter = pRepresent->m_Character.m_pCharacter;
+    QVLOG_PROCESS_ERROR(pCharacter);
+    snprintf(szOldID, sizeof(szOldID), "%d", (int)pCharacter->dwRepresentID);
+    SetDlgItemTextA(hDlg, IDC_REPLACE_OLD, szOldID);
+Exit0:
+    return;
+}

@@ -1,0 +1,286 @@
+#include "views/KListView.h"
+
+#include "platform/QVBase.h"
+#include "platform/QVCheck.h"
+
+#include <commctrl.h>
+#include <string.h>
+#include <windows.h>
+
+#define KLISTVIEW_CLASS_NAME "KListView"
+
+KListView::KListView()
+    : m_hInstance(NULL)
+    , m_hParent(NULL)
+    , m_hMainWindow(NULL)
+    , m_hListView(NULL)
+    , m_nRowCount(0)
+    , m_nColumnCount(0)
+    , m_nScrollPos(0)
+    , m_nX(50)
+    , m_nY(60)
+    , m_nWidth(200)
+    , m_nHeight(440)
+{
+    m_szItemText[0] = '\0';
+}
+
+KListView::~KListView()
+{
+}
+
+ATOM RegisterListWindowClass(HINSTANCE hInstance)
+{
+    WNDCLASSEXA Class;
+
+    memset(&Class, 0, sizeof(Class));
+    Class.cbSize        = sizeof(Class);
+    Class.style         = CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS | CS_OWNDC;
+    Class.lpfnWndProc   = ListWindowProc;
+    Class.hInstance     = hInstance;
+    Class.hIcon         = LoadIcon(NULL, IDI_APPLICATION);
+    Class.hIconSm       = LoadIcon(NULL, IDI_APPLICATION);
+    Class.hCursor       = LoadCursor(NULL, IDC_ARROW);
+    Class.hbrBackground = (HBRUSH)GetStockObject(WHITE_BRUSH);
+    Class.lpszClassName = KLISTVIEW_CLASS_NAME;
+    // the second view's registration fails harmlessly: the first one stays
+    return RegisterClassExA(&Class);
+}
+
+BOOL KListView::Init(HINSTANCE hInstance, HWND hParent, DWORD dwTag)
+{
+    BOOL bResult  = FALSE;
+    int  nRetCode = FALSE;
+
+    nRetCode = CreateMainWindow(hInstance, hParent);
+    QVLOG_PROCESS_ERROR(nRetCode);
+    m_hInstance = hInstance;
+    m_hParent   = hParent;
+    nRetCode = CreateListView();
+    QVLOG_PROCESS_ERROR(nRetCode);
+
+    ShowWindow(m_hMainWindow, SW_SHOWNORMAL);
+    UpdateWindow(m_hMainWindow);
+    SendMessageA(m_hListView, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
+    // last: until the tag is there, ListWindowProc leaves the window alone
+    SetWindowLongPtrA(m_hMainWindow, GWLP_USERDATA, (LONG_PTR)dwTag);
+
+    bResult = TRUE;
+Exit0:
+    return bResult;
+}
+
+BOOL KListView::CreateMainWindow(HINSTANCE hInstance, HWND hParent)
+{
+    BOOL bResult = FALSE;
+
+    RegisterListWindowClass(hInstance);
+    m_hMainWindow = CreateWindowExA(WS_EX_TOOLWINDOW, KLISTVIEW_CLASS_NAME, "", WS_OVERLAPPEDWINDOW, m_nX, m_nY,
+                                    m_nWidth, m_nHeight, hParent, NULL, hInstance, NULL);
+    QVLOG_PROCESS_ERROR(m_hMainWindow);
+
+    bResult = TRUE;
+Exit0:
+    return bResult;
+}
+
+BOOL KListView::CreateListView()
+{
+    BOOL bResult = FALSE;
+
+    m_hListView = CreateWindowExA(WS_EX_DLGMODALFRAME | WS_EX_TRANSPARENT, WC_LISTVIEWA, "",
+                                  WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_SINGLESEL, 0, 0, m_nWidth, m_nHeight,
+                                  m_hMainWindow, (HMENU)(INT_PTR)KLISTVIEW_CONTROL_ID, m_hInstance, NULL);
+    QVLOG_PROCESS_ERROR(m_hListView);
+
+    bResult = TRUE;
+Exit0:
+    return bResult;
+}
+
+BOOL KListView::SetTitle(const char* pcszTitle)
+{
+    BOOL bResult = FALSE;
+
+    QVLOG_PROCESS_ERROR(pcszTitle);
+    QVLOG_PROCESS_ERROR(m_hMainWindow);
+    SetWindowTextA(m_hMainWindow, pcszTitle);
+
+    bResult = TRUE;
+Exit0:
+    return bResult;
+}
+
+BOOL KListView::MoveMainWindow(int x, int y, int nWidth, int nHeight)
+{
+    // the list follows through WM_SIZE
+    MoveWindow(m_hMainWindow, x, y, nWidth, nHeight, TRUE);
+    m_nX      = x;
+    m_nY      = y;
+    m_nWidth  = nWidth;
+    m_nHeight = nHeight;
+    return TRUE;
+}
+
+BOOL KListView::AppendColumn(const char* pcszName, int nWidth)
+{
+    BOOL      bResult = FALSE;
+    char      szName[KLISTVIEW_TEXT_SIZE];
+    LVCOLUMNA Column;
+
+    QVLOG_PROCESS_ERROR(pcszName);
+    QVLOG_PROCESS_ERROR(m_hListView);
+    // a longer name is cut to what the buffer holds
+    strncpy(szName, pcszName, sizeof(szName) - 1);
+    szName[sizeof(szName) - 1] = '\0';
+
+    memset(&Column, 0, sizeof(Column));
+    Column.mask    = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT;
+    Column.fmt     = LVCFMT_CENTER;
+    Column.cx      = nWidth;
+    Column.pszText = szName;
+    SendMessageA(m_hListView, LVM_INSERTCOLUMNA, 0, (LPARAM)&Column);
+    ++m_nColumnCount;
+
+    bResult = TRUE;
+Exit0:
+    return bResult;
+}
+
+int KListView::AppendRow()
+{
+    int     nResult = 0;
+    char    szEmpty[1] = {'\0'};
+    LVITEMA Item;
+
+    QVLOG_PROCESS_ERROR(m_hListView);
+    memset(&Item, 0, sizeof(Item));
+    Item.mask    = LVIF_TEXT;
+    Item.iItem   = m_nRowCount;
+    Item.pszText = szEmpty;
+    SendMessageA(m_hListView, LVM_INSERTITEMA, 0, (LPARAM)&Item);
+
+    nResult = m_nRowCount++;
+Exit0:
+    return nResult;
+}
+
+BOOL KListView::SetItem(int nItem, int nSubItem, const char* pcszItem)
+{
+    BOOL    bResult = FALSE;
+    char    szItem[KLISTVIEW_TEXT_SIZE];
+    LVITEMA Item;
+
+    QVLOG_PROCESS_ERROR(pcszItem);
+    QVLOG_PROCESS_ERROR(m_hListView);
+    strncpy(szItem, pcszItem, sizeof(szItem) - 1);
+    szItem[sizeof(szItem) - 1] = '\0';
+
+    memset(&Item, 0, sizeof(Item));
+    Item.iSubItem = nSubItem;
+    Item.pszText  = szItem;
+    SendMessageA(m_hListView, LVM_SETITEMTEXTA, (WPARAM)nItem, (LPARAM)&Item);
+
+    bResult = TRUE;
+Exit0:
+    return bResult;
+}
+
+BOOL KListView::SetItemW(int nItem, int nSubItem, const wchar_t* pcwszItem)
+{
+    BOOL    bResult = FALSE;
+    wchar_t wszItem[KLISTVIEW_TEXT_SIZE];
+    LVITEMW Item;
+
+    QVLOG_PROCESS_ERROR(pcwszItem);
+    QVLOG_PROCESS_ERROR(m_hListView);
+    wcsncpy(wszItem, pcwszItem, KLISTVIEW_TEXT_SIZE - 1);
+    wszItem[KLISTVIEW_TEXT_SIZE - 1] = L'\0';
+
+    memset(&Item, 0, sizeof(Item));
+    Item.iSubItem = nSubItem;
+    Item.pszText  = wszItem;
+    SendMessageW(m_hListView, LVM_SETITEMTEXTW, (WPARAM)nItem, (LPARAM)&Item);
+
+    bResult = TRUE;
+Exit0:
+    return bResult;
+}
+
+char* KListView::GetItemText(int nItem)
+{
+    LVITEMA Item;
+
+    // a row that does not exist fills nothing: the buffer keeps the last text
+    memset(&Item, 0, sizeof(Item));
+    Item.iSubItem   = 0;
+    Item.pszText    = m_szItemText;
+    Item.cchTextMax = sizeof(m_szItemText);
+    SendMessageA(m_hListView, LVM_GETITEMTEXTA, (WPARAM)nItem, (LPARAM)&Item);
+    return m_szItemText;
+}
+
+int KListView::GetFocusedItem()
+{
+    return (int)SendMessageA(m_hListView, LVM_GETNEXTITEM, (WPARAM)-1, MAKELPARAM(LVNI_FOCUSED, 0));
+}
+
+BOOL KListView::SelectItem(int nLine)
+{
+    BOOL    bResult    = FALSE;
+    int     nRowHeight = 0;
+    RECT    Bounds;
+    LVITEMA Item;
+
+    // row 0 is a row like any other: the NPC listed first must be selectable
+    QVLOG_PROCESS_ERROR(nLine >= 0 && nLine < m_nRowCount);
+
+    memset(&Item, 0, sizeof(Item));
+    Item.stateMask = LVIS_SELECTED;
+    Item.state     = LVIS_SELECTED;
+    SendMessageA(m_hListView, LVM_SETITEMSTATE, (WPARAM)nLine, (LPARAM)&Item);
+    SetFocus(m_hListView);
+
+    memset(&Bounds, 0, sizeof(Bounds));
+    Bounds.left = LVIR_BOUNDS;
+    SendMessageA(m_hListView, LVM_GETITEMRECT, 0, (LPARAM)&Bounds);
+    nRowHeight = Bounds.bottom - Bounds.top;
+    // back to the top, then down to the row
+    SendMessageA(m_hListView, LVM_SCROLL, 0, (LPARAM)(-nRowHeight * m_nRowCount));
+    SendMessageA(m_hListView, LVM_SCROLL, 0, (LPARAM)(nLine * nRowHeight));
+    m_nScrollPos = nLine * nRowHeight;
+
+    bResult = TRUE;
+Exit0:
+    return bResult;
+}
+
+BOOL KListView::DeleteAllRows()
+{
+    BOOL bResult = FALSE;
+
+    QVLOG_PROCESS_ERROR(m_hListView);
+    SendMessageA(m_hListView, LVM_DELETEALLITEMS, 0, 0);
+    m_nRowCount = 0;
+
+    bResult = TRUE;
+Exit0:
+    return bResult;
+}
+
+void KListView::BeginFill(int nRowCount)
+{
+    if (!m_hListView)
+        return;
+    SendMessageA(m_hListView, WM_SETREDRAW, FALSE, 0);
+    if (nRowCount > 0)
+        SendMessageA(m_hListView, LVM_SETITEMCOUNT, (WPARAM)nRowCount, LVSICF_NOINVALIDATEALL);
+}
+
+void KListView::EndFill()
+{
+    if (!m_hListView)
+        return;
+    SendMessageA(m_hListView, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(m_hListView, NULL, TRUE);
+}

@@ -1,0 +1,66 @@
+// KListView: a small top-level tool window, owned by the main window, whose
+// whole client area is a report-style list-view control. Both views embed
+// one; both windows share the class "KListView" and ListWindowProc, which
+// tells them apart by the tag each view stores in its window's user data.
+//
+// Rules for callers:
+// - Init, SetTitle, MoveMainWindow, then AppendColumn once per column, last
+//   column first (each new column goes in front); rows afterwards.
+// - The tag is stored last in Init, so ListWindowProc ignores the messages
+//   of creation and first showing.
+// - GetItemText keeps the previous text when the row names no row (-1).
+// - Emptying the list goes through DeleteAllRows, which also resets
+//   m_nRowCount. A long fill is bracketed by BeginFill/EndFill, so that the
+//   control neither redraws nor grows its arrays row by row.
+// - The windows are never destroyed by the program; main thread only.
+#pragma once
+
+#include "platform/QVTypes.h"
+
+#include <commctrl.h>                               // NMLISTVIEW, the notification the views read
+
+#define LISTVIEW_TAG_CHARACTER  0x4B434C56          // "KCLV": the character view's window
+#define LISTVIEW_TAG_ANIMATION  0x4B414C56          // "KALV": the animation view's window
+#define KLISTVIEW_CONTROL_ID    1                   // the list-view control in its window
+#define KLISTVIEW_TEXT_SIZE     256                 // texts are copied into buffers of this size
+
+class KListView
+{
+public:
+    KListView();
+    virtual ~KListView();                           // destroys no window
+
+    BOOL  Init(HINSTANCE hInstance, HWND hParent, DWORD dwTag);   // creates, shows and tags the window
+    BOOL  SetTitle(const char* pcszTitle);
+    BOOL  MoveMainWindow(int x, int y, int nWidth, int nHeight);  // always TRUE
+    BOOL  AppendColumn(const char* pcszName, int nWidth);         // the new column goes in front
+    int   AppendRow();                              // the new row's index, whatever the control answers
+    BOOL  SetItem(int nItem, int nSubItem, const char* pcszItem); // game text, through the A messages
+    BOOL  SetItemW(int nItem, int nSubItem, const wchar_t* pcwszItem);  // the program's own texts
+    char* GetItemText(int nItem);                   // column 0 into m_szItemText; never null
+    int   GetFocusedItem();                         // -1 when no row has the focus
+    BOOL  SelectItem(int nLine);                    // selects, focuses, scrolls the row to the top
+    BOOL  DeleteAllRows();                          // the list is empty and m_nRowCount 0
+    void  BeginFill(int nRowCount);                 // no redraws until EndFill; room for nRowCount rows
+    void  EndFill();                                // redraws once
+
+    BOOL  CreateMainWindow(HINSTANCE hInstance, HWND hParent);
+    BOOL  CreateListView();
+
+public:
+    HINSTANCE m_hInstance;
+    HWND      m_hParent;
+    HWND      m_hMainWindow;
+    HWND      m_hListView;
+    int       m_nRowCount;                          // rows since the list was last emptied; the next row's index
+    int       m_nColumnCount;
+    int       m_nScrollPos;                         // pixels: the row last brought to the top times the row height
+    int       m_nX;
+    int       m_nY;
+    int       m_nWidth;
+    int       m_nHeight;
+    char      m_szItemText[MAX_PATH];
+};
+
+ATOM             RegisterListWindowClass(HINSTANCE hInstance);   // the result is ignored by the callers
+LRESULT CALLBACK ListWindowProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
