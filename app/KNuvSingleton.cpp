@@ -1,5 +1,9 @@
 #include "app/KNuvSingleton.h"
 
+#include "app/KLoadingWindow.h"
+#include "views/KAnimationView.h"
+#include "views/KCharacterView.h"
+
 #include "platform/QVCheck.h"
 #include "represent/KRepresent.h"
 #include "resources/resource.h"
@@ -140,9 +144,8 @@ Exit0:
     return bResult;
 }
 
-// The loading window's steps go where the "loading window" comments stand:
-// each SetProgress is followed by its check for abort, which leaves through
-// the exit of what is loaded by then (nExit).
+// Each SetProgress is followed by the check for abort (the splash closed),
+// which leaves through the exit of what is loaded by then (nExit).
 BOOL KNuvSingleton::OnInit()
 {
     BOOL                   bResult            = FALSE;
@@ -153,9 +156,13 @@ BOOL KNuvSingleton::OnInit()
     IQV3DAuxiliaryManager* piAuxiliaryManager = NULL;
     IQV3DModelManager*     piModelManager     = NULL;
     KRLScene*              prlScene           = NULL;
-    char                   szIniFile[nExePathBufferSize];
+    HWND                   hLoadingWindow     = NULL;
+    KCharacterView*        pCharacterView     = NULL;
+    KAnimationView*        pAnimationView     = NULL;
+    KLoadingWindow         LoadingWindow;
 
-    // loading window: constructed, its KLOADING_PARAM cleared, dwSize = 264
+    memset(&LoadingWindow.m_Param, 0, sizeof(LoadingWindow.m_Param));
+    LoadingWindow.m_Param.dwSize = sizeof(LoadingWindow.m_Param);
 
     nRetCode = GetExeFilePath(m_szExePath);
     QVLOG_PROCESS_ERROR(nRetCode);
@@ -166,26 +173,32 @@ BOOL KNuvSingleton::OnInit()
 
     QVLogPrintf(QVLOG_INFO, "<Brask Singleton Start> %s.\n", m_szExePath);
 
-    snprintf(szIniFile, sizeof(szIniFile), "%s/ui/loading/loading.ini", m_szExePath);
+    snprintf(LoadingWindow.m_Param.szIniFile, sizeof(LoadingWindow.m_Param.szIniFile), "%s/ui/loading/loading.ini",
+             m_szExePath);
 
     nRetCode = SetTitle("BraskSingleton");
     QVLOG_PROCESS_ERROR(nRetCode);
 
-    // loading window: Init(m_nIconID, GetHInstance()), result ignored; Start
-    // loading window: SetProgress(0.0, 0.0004); abort check
+    LoadingWindow.Init(m_nIconID, GetHInstance());
+    LoadingWindow.Start();
+    LoadingWindow.SetProgress(0.0f, 0.0004f);
+    QV_PROCESS_ERROR(!LoadingWindow.m_bAbort);
 
     m_nHoverTime = 200;
-    // loading window: SetProgress(0.0004, 0.2); abort check
+    LoadingWindow.SetProgress(0.0004f, 0.2f);
+    QV_PROCESS_ERROR(!LoadingWindow.m_bAbort);
 
     nRetCode = Init3DEngine();
     QVLOG_PROCESS_ERROR(nRetCode);
     nExit = NUV_EXIT_ENGINE;
-    // loading window: SetProgress(0.2, 0.6); abort check
+    LoadingWindow.SetProgress(0.2f, 0.6f);
+    QV_PROCESS_ERROR(!LoadingWindow.m_bAbort);
 
     nRetCode = InitRepresent();
     QVLOG_PROCESS_ERROR(nRetCode);
     nExit = NUV_EXIT_REPRESENT;
-    // loading window: SetProgress(0.6, 0.8); abort check
+    LoadingWindow.SetProgress(0.6f, 0.8f);
+    QV_PROCESS_ERROR(!LoadingWindow.m_bAbort);
 
     nRetCode = KRepresent::Init();
     QVLOG_PROCESS_ERROR(nRetCode);
@@ -203,18 +216,36 @@ BOOL KNuvSingleton::OnInit()
     QVLOG_PROCESS_ERROR(nRetCode);
     nRetCode = pRepresent->m_Backup.Init();
     QVLOG_PROCESS_ERROR(nRetCode);
-    // loading window: SetProgress(0.8, 0.9); abort check
+    LoadingWindow.SetProgress(0.8f, 0.9f);
+    QV_PROCESS_ERROR(!LoadingWindow.m_bAbort);
 
-    // views: the character view created, Init(GetHInstance(), m_hWnd), LoadData;
-    // the animation view created, Init(GetHInstance(), m_hWnd)
-    // loading window: SetProgress(0.9, 1.0); abort check
-    // loading window: until m_bFinished, Sleep(10) and abort check
+    pCharacterView = KCharacterView::Create();
+    QVLOG_PROCESS_ERROR(pCharacterView);
+    nRetCode = pCharacterView->Init(GetHInstance(), m_hWnd);
+    QVLOG_PROCESS_ERROR(nRetCode);
+    nRetCode = pCharacterView->LoadData();
+    QVLOG_PROCESS_ERROR(nRetCode);
 
-    // loading window: hidden (SW_HIDE) when it has a window
+    pAnimationView = KAnimationView::Create();
+    QVLOG_PROCESS_ERROR(pAnimationView);
+    nRetCode = pAnimationView->Init(GetHInstance(), m_hWnd);
+    QVLOG_PROCESS_ERROR(nRetCode);
+    LoadingWindow.SetProgress(0.9f, 1.0f);
+    QV_PROCESS_ERROR(!LoadingWindow.m_bAbort);
+    // the bar, not the work, sets the pace: the main window comes when it is full
+    while (!LoadingWindow.m_bFinished)
+    {
+        Sleep(10);
+        QV_PROCESS_ERROR(!LoadingWindow.m_bAbort);
+    }
+
+    hLoadingWindow = LoadingWindow.m_hWnd;
+    if (hLoadingWindow)
+        ShowWindow(hLoadingWindow, SW_HIDE);
     ShowWindow(m_hWnd, (GetWindowLong(m_hWnd, GWL_STYLE) & WS_MAXIMIZE) ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL);
     SetForegroundWindow(m_hWnd);
     SetFocus(m_hWnd);
-    // loading window: Stop
+    LoadingWindow.Stop();
 
     nRetCode = pRepresent->InitContext();
     QVLOG_PROCESS_ERROR(nRetCode);
@@ -260,9 +291,9 @@ Exit0:
     if (!bResult)
     {
         QVLogPrintf(QVLOG_ERR, "Brask Singleton Start Failed!\n");
-        // loading window: Stop
+        LoadingWindow.Stop();
     }
-    // loading window: destroyed
+    // the loading window goes with this routine
     return bResult;
 }
 
