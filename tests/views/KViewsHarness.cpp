@@ -9,7 +9,7 @@
 //     -exit MS       closes after MS milliseconds
 //
 // Logs go to logs/ of the current folder; failure ends with status 1.
-#include "app/QVLogParam.h"
+#include "app/QVClientSetup.h"
 #include "platform/QVBase.h"
 #include "platform/QVCheck.h"
 #include "represent/KRepresent.h"
@@ -155,19 +155,6 @@ void CALLBACK OnExitTimer(HWND, UINT, UINT_PTR, DWORD)
     PostQuitMessage(0);
 }
 
-BOOL OpenLog()
-{
-    char        szDirectory[MAX_PATH];
-    DWORD       dwLength = GetCurrentDirectoryA(sizeof(szDirectory), szDirectory);
-    QVLOG_PARAM LogParam;
-
-    memset(&LogParam, 0, sizeof(LogParam));
-    if (dwLength == 0 || dwLength >= sizeof(szDirectory) || !FillLogParam(szDirectory, &LogParam))
-        return FALSE;
-    snprintf(LogParam.szIdent, sizeof(LogParam.szIdent), "viewsharness");
-    return QVLogInit(&LogParam, NULL);
-}
-
 }  // namespace
 
 int main(int nArgc, char** ppszArgv)
@@ -187,7 +174,7 @@ int main(int nArgc, char** ppszArgv)
         else if (strcmp(ppszArgv[i], "-exit") == 0)
             dwExitAfter = (DWORD)strtoul(ppszArgv[++i], NULL, 10);
     }
-    bLog = OpenLog();
+    bLog = OpenClientLog("viewsharness");
     if (!App.Init(GetModuleHandleA(NULL)))
         goto Exit0;
     App.SetTitle("viewsharness");
@@ -221,6 +208,6 @@ Exit0:
     KViewsStopStack();
     App.Exit();
     if (bLog)
-        QVLogUnInit(NULL);
+        CloseClientLog();
     return nExitCode;
 }

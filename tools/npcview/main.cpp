@@ -14,6 +14,8 @@
 #include "app/KNuvSingleton.h"
 #include "platform/QVCheck.h"
 #include "represent/KRepresent.h"
+#include "views/KAnimationView.h"
+#include "views/KCharacterView.h"
 
 #include <stdlib.h>
 #include <string.h>
@@ -38,6 +40,12 @@ public:
 
         nRetCode = SetTitle("npcview");
         QVLOG_PROCESS_ERROR(nRetCode);
+
+        // one NPC in the whole window: the list windows would stand over it
+        if (s_CharacterView)
+            ShowWindow(s_CharacterView->m_ListView.m_hMainWindow, SW_HIDE);
+        if (s_AnimationView)
+            ShowWindow(s_AnimationView->m_ListView.m_hMainWindow, SW_HIDE);
 
         // what the character view does for a row: the captions' texts, then the NPC
         if (strcmp(m_pcszID, "33") != 0)
