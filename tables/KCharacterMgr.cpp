@@ -4,12 +4,12 @@
 #include "platform/QVCheck.h"
 
 #include <algorithm>
+#include <assert.h>
 #include <limits.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -130,6 +130,7 @@ BOOL KCharacterMgr::LoadNpcTemplate()
     for (size_t i = 0; i < aFiling.size(); ++i)
     {
         DWORD dwRepresentID = (DWORD)(aFiling[i] >> 32);
+        assert(dwRepresentID != 0);   // a row's empty IDs are never filed
         nRow = (int)((aFiling[i] & 0xFFFFFFFFu) / REPRESENT_ID_COLUMNS) + 2;
 
         // value-initialised: every field zero, as the table's defaults are;
