@@ -5,6 +5,7 @@
 #include "platform/QVCheck.h"
 #include "represent/KRLScene.h"
 
+#include <assert.h>
 #include <string.h>
 
 namespace
@@ -23,23 +24,6 @@ void CopyText(char (&szTarget)[N], const char* pcszSource)
 BOOL SameText(const char* pcszLeft, const char* pcszRight)
 {
     return strcmp(pcszLeft ? pcszLeft : "", pcszRight ? pcszRight : "") == 0;
-}
-
-BOOL IsSocketName(const char* szName)
-{
-    return szName && szName[0] == 'S' && szName[1] == '_' && szName[2] != '\0';
-}
-
-// ARGB as the engine's four floats r, g, b, a
-QV3DCOLORVALUE ColorValue(DWORD dwColor)
-{
-    const float    fScale = 1.0f / 255.0f;
-    QV3DCOLORVALUE Color;
-    Color.r = (float)((dwColor >> 16) & 0xFF) * fScale;
-    Color.g = (float)((dwColor >> 8) & 0xFF) * fScale;
-    Color.b = (float)(dwColor & 0xFF) * fScale;
-    Color.a = (float)((dwColor >> 24) & 0xFF) * fScale;
-    return Color;
 }
 
 }  // namespace
@@ -118,12 +102,35 @@ BOOL KAnimationModel::IsMDLSelectable()
     return m_MDL.bSelectable;
 }
 
+BOOL KAnimationModel::HasLoadedEntry(const std::vector<KRL_MODEL_INFO>& aEntry, int nIndex)
+{
+    assert(nIndex >= 0 && nIndex < (int)aEntry.size());   // the caller has checked it
+    return aEntry[nIndex].p3DModel != NULL;
+}
+
+// from the last entry down, each loaded one through pfnUnload (the interface
+// where it is an operation of it); a failure is noted and the walk goes on
+void KAnimationModel::UnloadAllEntry(const char* pcszFunction, std::vector<KRL_MODEL_INFO>& aEntry,
+                                     KUNLOAD_ENTRY pfnUnload)
+{
+    HRESULT hrRetCode = E_FAIL;
+
+    for (int nIndex = (int)aEntry.size() - 1; nIndex >= 0; --nIndex)
+    {
+        if (aEntry[nIndex].p3DModel)
+        {
+            hrRetCode = (this->*pfnUnload)(nIndex);
+            QVLOG_COM_CHECK_ERROR_IN(pcszFunction, hrRetCode);
+        }
+    }
+}
+
 BOOL KAnimationModel::HasLoadedModel(int nIndex)
 {
     BOOL bResult = FALSE;
 
     QVLOG_PROCESS_ERROR(nIndex >= 0 && nIndex < (int)m_aModel.size());
-    bResult = m_aModel[nIndex].p3DModel != NULL;
+    bResult = HasLoadedEntry(m_aModel, nIndex);
 Exit0:
     return bResult;
 }
@@ -133,7 +140,7 @@ BOOL KAnimationModel::HasLoadedSocket(int nIndex)
     BOOL bResult = FALSE;
 
     QVLOG_PROCESS_ERROR(nIndex >= 0 && nIndex < (int)m_aSocket.size());
-    bResult = m_aSocket[nIndex].p3DModel != NULL;
+    bResult = HasLoadedEntry(m_aSocket, nIndex);
 Exit0:
     return bResult;
 }
@@ -143,7 +150,7 @@ BOOL KAnimationModel::HasLoadedMDLSFX(int nIndex)
     BOOL bResult = FALSE;
 
     QVLOG_PROCESS_ERROR(nIndex >= 0 && nIndex < (int)m_aMDLSFX.size());
-    bResult = m_aMDLSFX[nIndex].p3DModel != NULL;
+    bResult = HasLoadedEntry(m_aMDLSFX, nIndex);
 Exit0:
     return bResult;
 }
@@ -153,7 +160,7 @@ BOOL KAnimationModel::HasLoadedEquipSFX(int nIndex)
     BOOL bResult = FALSE;
 
     QVLOG_PROCESS_ERROR(nIndex >= 0 && nIndex < (int)m_aEquipSFX.size());
-    bResult = m_aEquipSFX[nIndex].p3DModel != NULL;
+    bResult = HasLoadedEntry(m_aEquipSFX, nIndex);
 Exit0:
     return bResult;
 }
@@ -163,7 +170,7 @@ BOOL KAnimationModel::HasLoadedSocketSFX(int nIndex)
     BOOL bResult = FALSE;
 
     QVLOG_PROCESS_ERROR(nIndex >= 0 && nIndex < (int)m_aSocketSFX.size());
-    bResult = m_aSocketSFX[nIndex].p3DModel != NULL;
+    bResult = HasLoadedEntry(m_aSocketSFX, nIndex);
 Exit0:
     return bResult;
 }
@@ -425,16 +432,9 @@ Exit0:
 
 HRESULT KAnimationModel::UnloadAllModel()
 {
-    HRESULT hrRetCode = E_FAIL;
+    QV_FUNCTION_NAME_DECLARE(s_Function);
 
-    for (int nIndex = (int)m_aModel.size() - 1; nIndex >= 0; --nIndex)
-    {
-        if (HasLoadedModel(nIndex))
-        {
-            hrRetCode = UnloadModel(nIndex);
-            QVLOG_COM_CHECK_ERROR(hrRetCode);
-        }
-    }
+    UnloadAllEntry(s_Function.sz, m_aModel, &KAnimationModel::UnloadModel);
     return S_OK;
 }
 
@@ -535,16 +535,9 @@ Exit0:
 
 HRESULT KAnimationModel::UnloadAllSocket()
 {
-    HRESULT hrRetCode = E_FAIL;
+    QV_FUNCTION_NAME_DECLARE(s_Function);
 
-    for (int nIndex = (int)m_aSocket.size() - 1; nIndex >= 0; --nIndex)
-    {
-        if (HasLoadedSocket(nIndex))
-        {
-            hrRetCode = UnloadSocket(nIndex);
-            QVLOG_COM_CHECK_ERROR(hrRetCode);
-        }
-    }
+    UnloadAllEntry(s_Function.sz, m_aSocket, &KAnimationModel::UnloadSocket);
     return S_OK;
 }
 
@@ -591,8 +584,8 @@ HRESULT KAnimationModel::AppendSlot(const char* szSocket, IQV3DModel* p3DModel, 
 {
     HRESULT         hrResult  = E_FAIL;
     HRESULT         hrRetCode = E_FAIL;
+    BOOL            nRetCode  = FALSE;
     KRL_MODEL_SLOT* pSlot     = NULL;
-    size_t          uLength   = 0;
 
     QVLOG_PROCESS_ERROR(p3DModel);
 
@@ -617,8 +610,9 @@ HRESULT KAnimationModel::AppendSlot(const char* szSocket, IQV3DModel* p3DModel, 
         memset(pSlot, 0, sizeof(*pSlot));
     }
 
-    uLength = szSocket ? strlen(szSocket) : 0;
-    QVLOG_PROCESS_ERROR(uLength < sizeof(pSlot->szSocket));
+    // a name that does not fit with its NUL is refused, not cut
+    nRetCode = (szSocket ? strlen(szSocket) : 0) < sizeof(pSlot->szSocket);
+    QVLOG_PROCESS_ERROR(nRetCode);
     CopyText(pSlot->szSocket, szSocket);
 
     pSlot->p3DModel  = p3DModel;
@@ -691,837 +685,3 @@ Exit0:
     return hrResult;
 }
 
-// ---------------------------------------------------------------- effects
-
-HRESULT KAnimationModel::LoadMDLSFX(int nIndex, const KRL_MDL_SFX_PARAM* pParam)
-{
-    HRESULT         hrResult  = E_FAIL;
-    HRESULT         hrRetCode = E_FAIL;
-    IQV3DModel*     p3DModel  = NULL;
-    KModelPlayParam PlayParam;
-
-    QV_PROCESS_ERROR(HasLoadedMDL());
-    QV_PROCESS_ERROR(pParam && pParam->szFilePath && pParam->szFilePath[0] != '\0');
-    QVLOG_PROCESS_ERROR(nIndex >= 0 && nIndex < (int)m_aMDLSFX.size());
-
-    if (m_aMDLSFX[nIndex].p3DModel)
-    {
-        hrRetCode = UnloadMDLSFX(nIndex);
-        QVLOG_COM_PROCESS_ERROR(hrRetCode);
-    }
-
-    hrRetCode = KModel::LoadMDL(pParam->szFilePath, m_pRLScene, &p3DModel, m_pRLSceneObject, FALSE, FALSE, FALSE);
-    QV_PROCESS_ERROR(SUCCEEDED(hrRetCode));
-
-    hrRetCode = KModel::SetScale(p3DModel, pParam->fScale);
-    QVLOG_COM_CHECK_ERROR(hrRetCode);
-
-    if (m_aMDLSFX[nIndex].bBindToMDL)
-    {
-        hrRetCode = KModel::Bind(pParam->szSocketName, p3DModel, m_pRLScene, m_MDL.p3DModel);
-        QVLOG_COM_PROCESS_ERROR(hrRetCode);
-    }
-    else
-    {
-        hrRetCode = KModel::SetTranslation(p3DModel, m_aMDLSFX[nIndex].vPosition);
-        QVLOG_COM_PROCESS_ERROR(hrRetCode);
-
-        hrRetCode = KModel::AppendRenderEntity(m_pRLScene->p3DScene, p3DModel, FALSE);
-        QVLOG_COM_PROCESS_ERROR(hrRetCode);
-    }
-
-    memset(&PlayParam, 0, sizeof(PlayParam));
-    PlayParam.dwPlayType = pParam->dwPlayType;
-    PlayParam.fSpeed     = pParam->fSpeed;
-    PlayParam.szFilePath = "";
-    KModel::PlayMonoAnimation(p3DModel, PlayParam);
-
-    m_aMDLSFX[nIndex].p3DModel = p3DModel;
-    p3DModel                   = NULL;
-
-    hrResult = S_OK;
-Exit0:
-    if (p3DModel)
-        KModel::UnloadMDL(m_pRLScene, &p3DModel, m_pRLSceneObject, FALSE, FALSE);
-    return hrResult;
-}
-
-HRESULT KAnimationModel::UnloadMDLSFX(int nIndex)
-{
-    HRESULT     hrResult  = E_FAIL;
-    HRESULT     hrRetCode = E_FAIL;
-    IQV3DModel* p3DModel  = NULL;
-
-    QVLOG_PROCESS_ERROR(HasLoadedMDL());
-    QVLOG_PROCESS_ERROR(nIndex >= 0 && nIndex < (int)m_aMDLSFX.size());
-    QVLOG_PROCESS_ERROR(HasLoadedMDLSFX(nIndex));
-
-    // the entry is empty from here on, whatever happens next
-    p3DModel                   = m_aMDLSFX[nIndex].p3DModel;
-    m_aMDLSFX[nIndex].p3DModel = NULL;
-
-    if (m_aMDLSFX[nIndex].bBindToMDL)
-        hrRetCode = KModel::Unbind(p3DModel, m_pRLScene, m_MDL.p3DModel);
-    else
-        hrRetCode = KModel::RemoveRenderEntity(m_pRLScene ? m_pRLScene->p3DScene : NULL, p3DModel, FALSE);
-    QVLOG_COM_PROCESS_ERROR(hrRetCode);
-
-    hrRetCode = KModel::UnloadMDL(m_pRLScene, &p3DModel, m_pRLSceneObject, FALSE, FALSE);
-    QVLOG_COM_PROCESS_ERROR(hrRetCode);
-
-    hrResult = S_OK;
-Exit0:
-    // an effect taken out of its entry still goes to the collector, so that
-    // its reference is not lost
-    if (p3DModel)
-    {
-        hrRetCode = KModel::UnloadMDL(m_pRLScene, &p3DModel, m_pRLSceneObject, FALSE, FALSE);
-        QVLOG_COM_CHECK_ERROR(hrRetCode);
-    }
-    return hrResult;
-}
-
-HRESULT KAnimationModel::SetMDLSFXBinding(int nIndex, BOOL bBindToMDL)
-{
-    HRESULT hrResult = E_FAIL;
-
-    QVLOG_PROCESS_ERROR(nIndex >= 0 && nIndex < (int)m_aMDLSFX.size());
-    m_aMDLSFX[nIndex].bBindToMDL = bBindToMDL;
-
-    hrResult = S_OK;
-Exit0:
-    return hrResult;
-}
-
-HRESULT KAnimationModel::SetMDLSFXPosition(int nIndex, float x, float y, float z)
-{
-    KRL_MODEL_INFO* pInfo = NULL;
-
-    if (nIndex < 0 || nIndex >= (int)m_aMDLSFX.size())
-        return E_FAIL;
-
-    pInfo              = &m_aMDLSFX[nIndex];
-    pInfo->vPosition.x = x;
-    pInfo->vPosition.y = y;
-    pInfo->vPosition.z = z;
-    if (pInfo->p3DModel)
-        pInfo->p3DModel->SetTranslation(&pInfo->vPosition);
-    return S_OK;
-}
-
-HRESULT KAnimationModel::SetMDLSFXDirection(int nIndex, float x, float y, float z)
-{
-    QV3DVECTOR vDirection = { x, y, z };
-    QV3DVECTOR vFront     = { 1.0f, 0.0f, 0.0f };
-
-    if (nIndex < 0 || nIndex >= (int)m_aMDLSFX.size())
-        return E_FAIL;
-
-    if (m_aMDLSFX[nIndex].p3DModel)
-        m_aMDLSFX[nIndex].p3DModel->SetDirection(&vDirection, &vFront);
-    return S_OK;
-}
-
-HRESULT KAnimationModel::LoadEquipSFX(int nIndex, const char* szFilePath, float fScale)
-{
-    HRESULT         hrResult  = E_FAIL;
-    HRESULT         hrRetCode = E_FAIL;
-    int             nEquipID  = nIndex / 2;
-    KModelPlayParam PlayParam;
-
-    QVLOG_PROCESS_ERROR(nIndex >= 0 && nIndex < (int)m_aEquipSFX.size());
-    QVLOG_PROCESS_ERROR(HasLoadedModel(nEquipID));
-    QVLOG_PROCESS_ERROR(!HasLoadedEquipSFX(nIndex));
-    QV_PROCESS_ERROR(szFilePath && szFilePath[0] != '\0');
-
-    hrRetCode = KModel::LoadMDL(szFilePath, m_pRLScene, &m_aEquipSFX[nIndex].p3DModel, m_pRLSceneObject, TRUE, FALSE, FALSE);
-    QV_PROCESS_ERROR(SUCCEEDED(hrRetCode));
-
-    // a failed bind leaves the effect loaded: the matching unload takes it away
-    hrRetCode = KModel::Bind("", m_aEquipSFX[nIndex].p3DModel, m_pRLScene, m_aModel[nEquipID].p3DModel);
-    QVLOG_COM_PROCESS_ERROR(hrRetCode);
-
-    hrRetCode = KModel::SetScale(m_aEquipSFX[nIndex].p3DModel, fScale);
-    QVLOG_COM_CHECK_ERROR(hrRetCode);
-
-    memset(&PlayParam, 0, sizeof(PlayParam));
-    PlayParam.fSpeed     = 1.0f;
-    PlayParam.szFilePath = "";
-    hrRetCode = KModel::PlayMonoAnimation(m_aEquipSFX[nIndex].p3DModel, PlayParam);
-    QVLOG_COM_CHECK_ERROR(hrRetCode);
-
-    hrResult = S_OK;
-Exit0:
-    return hrResult;
-}
-
-HRESULT KAnimationModel::LoadSocketSFX(int nIndex, const char* szFilePath, float fScale)
-{
-    HRESULT         hrResult  = E_FAIL;
-    HRESULT         hrRetCode = E_FAIL;
-    int             nSocketID = nIndex / 2;
-    KModelPlayParam PlayParam;
-
-    QVLOG_PROCESS_ERROR(nIndex >= 0 && nIndex < (int)m_aSocketSFX.size());
-    QVLOG_PROCESS_ERROR(HasLoadedSocket(nSocketID));
-    QVLOG_PROCESS_ERROR(!HasLoadedSocketSFX(nIndex));
-    QV_PROCESS_ERROR(szFilePath && szFilePath[0] != '\0');
-
-    hrRetCode = KModel::LoadMDL(szFilePath, m_pRLScene, &m_aSocketSFX[nIndex].p3DModel, m_pRLSceneObject, TRUE, FALSE, FALSE);
-    QV_PROCESS_ERROR(SUCCEEDED(hrRetCode));
-
-    hrRetCode = KModel::Bind("", m_aSocketSFX[nIndex].p3DModel, m_pRLScene, m_aSocket[nSocketID].p3DModel);
-    QVLOG_COM_PROCESS_ERROR(hrRetCode);
-
-    hrRetCode = KModel::SetScale(m_aSocketSFX[nIndex].p3DModel, fScale);
-    QVLOG_COM_CHECK_ERROR(hrRetCode);
-
-    memset(&PlayParam, 0, sizeof(PlayParam));
-    PlayParam.fSpeed     = 1.0f;
-    PlayParam.szFilePath = "";
-    hrRetCode = KModel::PlayMonoAnimation(m_aSocketSFX[nIndex].p3DModel, PlayParam);
-    QVLOG_COM_CHECK_ERROR(hrRetCode);
-
-    hrResult = S_OK;
-Exit0:
-    return hrResult;
-}
-
-HRESULT KAnimationModel::UnloadEquipSFX(int nIndex)
-{
-    HRESULT hrResult  = E_FAIL;
-    HRESULT hrRetCode = E_FAIL;
-    int     nEquipID  = nIndex / 2;
-
-    QVLOG_PROCESS_ERROR(nIndex >= 0 && nIndex < (int)m_aEquipSFX.size());
-    QVLOG_PROCESS_ERROR(HasLoadedModel(nEquipID));
-    QVLOG_PROCESS_ERROR(HasLoadedEquipSFX(nIndex));
-
-    hrRetCode = KModel::Unbind(m_aEquipSFX[nIndex].p3DModel, m_pRLScene, m_aModel[nEquipID].p3DModel);
-    QVLOG_COM_PROCESS_ERROR(hrRetCode);
-
-    hrRetCode = KModel::UnloadMDL(m_pRLScene, &m_aEquipSFX[nIndex].p3DModel, m_pRLSceneObject, TRUE, FALSE);
-    QVLOG_COM_PROCESS_ERROR(hrRetCode);
-
-    hrResult = S_OK;
-Exit0:
-    return hrResult;
-}
-
-HRESULT KAnimationModel::UnloadSocketSFX(int nIndex)
-{
-    HRESULT hrResult  = E_FAIL;
-    HRESULT hrRetCode = E_FAIL;
-    int     nSocketID = nIndex / 2;
-
-    QVLOG_PROCESS_ERROR(nIndex >= 0 && nIndex < (int)m_aSocketSFX.size());
-    QVLOG_PROCESS_ERROR(HasLoadedSocket(nSocketID));
-    QVLOG_PROCESS_ERROR(HasLoadedSocketSFX(nIndex));
-
-    hrRetCode = KModel::Unbind(m_aSocketSFX[nIndex].p3DModel, m_pRLScene, m_aSocket[nSocketID].p3DModel);
-    QVLOG_COM_PROCESS_ERROR(hrRetCode);
-
-    hrRetCode = KModel::UnloadMDL(m_pRLScene, &m_aSocketSFX[nIndex].p3DModel, m_pRLSceneObject, TRUE, FALSE);
-    QVLOG_COM_PROCESS_ERROR(hrRetCode);
-
-    hrResult = S_OK;
-Exit0:
-    return hrResult;
-}
-
-HRESULT KAnimationModel::UnloadAllMDLSFX()
-{
-    HRESULT hrRetCode = E_FAIL;
-
-    for (int nIndex = (int)m_aMDLSFX.size() - 1; nIndex >= 0; --nIndex)
-    {
-        if (m_aMDLSFX[nIndex].p3DModel)
-        {
-            hrRetCode = UnloadMDLSFX(nIndex);
-            QVLOG_COM_CHECK_ERROR(hrRetCode);
-        }
-    }
-    return S_OK;
-}
-
-HRESULT KAnimationModel::UnloadAllEquipSFX()
-{
-    HRESULT hrRetCode = E_FAIL;
-
-    for (int nIndex = (int)m_aEquipSFX.size() - 1; nIndex >= 0; --nIndex)
-    {
-        if (m_aEquipSFX[nIndex].p3DModel)
-        {
-            hrRetCode = UnloadEquipSFX(nIndex);
-            QVLOG_COM_CHECK_ERROR(hrRetCode);
-        }
-    }
-    return S_OK;
-}
-
-HRESULT KAnimationModel::UnloadAllSocketSFX()
-{
-    HRESULT hrRetCode = E_FAIL;
-
-    for (int nIndex = (int)m_aSocketSFX.size() - 1; nIndex >= 0; --nIndex)
-    {
-        if (m_aSocketSFX[nIndex].p3DModel)
-        {
-            hrRetCode = UnloadSocketSFX(nIndex);
-            QVLOG_COM_CHECK_ERROR(hrRetCode);
-        }
-    }
-    return S_OK;
-}
-
-HRESULT KAnimationModel::UnloadSFX(IQV3DModel* p3DModel)
-{
-    HRESULT hrRetCode = S_OK;
-
-    // an empty entry is never the model asked for
-    if (p3DModel == NULL)
-        return S_OK;
-
-    for (int nIndex = 0; nIndex < (int)m_aMDLSFX.size(); ++nIndex)
-    {
-        if (m_aMDLSFX[nIndex].p3DModel == p3DModel)
-        {
-            hrRetCode = UnloadMDLSFX(nIndex);
-            goto Exit0;
-        }
-    }
-    for (int nIndex = 0; nIndex < (int)m_aSocketSFX.size(); ++nIndex)
-    {
-        if (m_aSocketSFX[nIndex].p3DModel == p3DModel)
-        {
-            hrRetCode = UnloadSocketSFX(nIndex);
-            goto Exit0;
-        }
-    }
-    for (int nIndex = 0; nIndex < (int)m_aEquipSFX.size(); ++nIndex)
-    {
-        if (m_aEquipSFX[nIndex].p3DModel == p3DModel)
-        {
-            hrRetCode = UnloadEquipSFX(nIndex);
-            goto Exit0;
-        }
-    }
-Exit0:
-    return FAILED(hrRetCode) ? E_FAIL : S_OK;
-}
-
-// ---------------------------------------------------------------- transform and transparency
-
-HRESULT KAnimationModel::SetScale(float fScale)
-{
-    HRESULT    hrResult = E_FAIL;
-    QV3DVECTOR vScale   = { fScale, fScale, fScale };
-
-    QVLOG_COM_PROCESS_ERROR(m_MDL.p3DModel ? S_OK : E_FAIL);
-
-    m_MDL.p3DModel->SetScaling(&vScale);
-
-    hrResult = S_OK;
-Exit0:
-    return hrResult;
-}
-
-HRESULT KAnimationModel::SetModelAlpha(int nIndex, float fAlpha)
-{
-    HRESULT hrResult  = E_FAIL;
-    HRESULT hrRetCode = E_FAIL;
-
-    QVLOG_PROCESS_ERROR(nIndex >= 0 && nIndex < (int)m_aModel.size());
-    if (m_aModel[nIndex].p3DModel)
-    {
-        hrRetCode = KModel::SetAlpha(m_aModel[nIndex].p3DModel, fAlpha);
-        QVLOG_COM_PROCESS_ERROR(hrRetCode);
-    }
-
-    hrResult = S_OK;
-Exit0:
-    return hrResult;
-}
-
-HRESULT KAnimationModel::SetSocketAlpha(int nIndex, float fAlpha)
-{
-    HRESULT hrResult  = E_FAIL;
-    HRESULT hrRetCode = E_FAIL;
-
-    QVLOG_PROCESS_ERROR(nIndex >= 0 && nIndex < (int)m_aSocket.size());
-    if (m_aSocket[nIndex].p3DModel)
-    {
-        hrRetCode = KModel::SetAlpha(m_aSocket[nIndex].p3DModel, fAlpha);
-        QVLOG_COM_PROCESS_ERROR(hrRetCode);
-    }
-
-    hrResult = S_OK;
-Exit0:
-    return hrResult;
-}
-
-HRESULT KAnimationModel::SetMDLSFXAlpha(int nIndex, float fAlpha)
-{
-    HRESULT hrResult  = E_FAIL;
-    HRESULT hrRetCode = E_FAIL;
-
-    QVLOG_PROCESS_ERROR(nIndex >= 0 && nIndex < (int)m_aMDLSFX.size());
-    if (m_aMDLSFX[nIndex].p3DModel)
-    {
-        hrRetCode = KModel::SetAlpha(m_aMDLSFX[nIndex].p3DModel, fAlpha);
-        QVLOG_COM_PROCESS_ERROR(hrRetCode);
-    }
-
-    hrResult = S_OK;
-Exit0:
-    return hrResult;
-}
-
-HRESULT KAnimationModel::SetAlpha(float fAlpha)
-{
-    HRESULT hrResult  = E_FAIL;
-    HRESULT hrRetCode = E_FAIL;
-
-    hrRetCode = KModel::SetAlpha(m_MDL.p3DModel, fAlpha);
-    QVLOG_COM_PROCESS_ERROR(hrRetCode);
-
-    for (int nIndex = 0; nIndex < (int)m_aModel.size(); ++nIndex)
-    {
-        hrRetCode = SetModelAlpha(nIndex, fAlpha);
-        QVLOG_COM_PROCESS_ERROR(hrRetCode);
-    }
-    for (int nIndex = 0; nIndex < (int)m_aSocket.size(); ++nIndex)
-    {
-        hrRetCode = SetSocketAlpha(nIndex, fAlpha);
-        QVLOG_COM_PROCESS_ERROR(hrRetCode);
-    }
-    for (int nIndex = 0; nIndex < (int)m_aMDLSFX.size(); ++nIndex)
-    {
-        hrRetCode = SetMDLSFXAlpha(nIndex, fAlpha);
-        QVLOG_COM_PROCESS_ERROR(hrRetCode);
-    }
-
-    hrResult = S_OK;
-Exit0:
-    return hrResult;
-}
-
-HRESULT KAnimationModel::SetPosition(const QV3DVECTOR* pPosition)
-{
-    HRESULT hrResult = E_FAIL;
-
-    QVLOG_PROCESS_ERROR(pPosition);
-
-    // an invisible mesh gets the position when it is added to the scene
-    m_MDL.vPosition = *pPosition;
-    if (m_MDL.p3DModel && m_MDL.bVisible)
-        m_MDL.p3DModel->SetTranslation(&m_MDL.vPosition);
-
-    hrResult = S_OK;
-Exit0:
-    return hrResult;
-}
-
-HRESULT KAnimationModel::GetPosition(QV3DVECTOR* pPosition)
-{
-    HRESULT hrResult = E_FAIL;
-
-    QVLOG_PROCESS_ERROR(pPosition);
-    *pPosition = m_MDL.vPosition;
-
-    hrResult = S_OK;
-Exit0:
-    return hrResult;
-}
-
-HRESULT KAnimationModel::SetRotation(const QV3DQUATERNION* pRotation)
-{
-    HRESULT hrResult = E_FAIL;
-
-    QVLOG_PROCESS_ERROR(pRotation);
-    hrResult = KModel::SetRotation(m_MDL.p3DModel, *pRotation);
-Exit0:
-    return hrResult;
-}
-
-HRESULT KAnimationModel::GetRotation(QV3DQUATERNION* pRotation)
-{
-    return KModel::GetRotation(m_MDL.p3DModel, pRotation);
-}
-
-HRESULT KAnimationModel::GetBonePosition(QV3DVECTOR* pPosition, QV3DVECTOR vOffset, const char* szName)
-{
-    HRESULT    hrResult  = E_FAIL;
-    HRESULT    hrRetCode = E_FAIL;
-    int        nFound    = -1;
-    int        nIndex    = -1;
-    float      fW        = 1.0f;
-    QV3DMATRIX Matrix;
-
-    QV_PROCESS_ERROR(szName && pPosition && m_MDL.p3DModel);
-
-    pPosition->x = 0.0f;
-    pPosition->y = 0.0f;
-    pPosition->z = 0.0f;
-
-    if (IsSocketName(szName))
-    {
-        nFound = m_MDL.p3DModel->FindSocket(szName, &nIndex);
-        QV_PROCESS_ERROR(nFound != -1);
-        hrRetCode = m_MDL.p3DModel->GetSocketMatrix(nFound, &Matrix, &vOffset);
-    }
-    else
-    {
-        nFound = m_MDL.p3DModel->FindBone(szName, &nIndex);
-        QV_PROCESS_ERROR(nFound != -1);
-        hrRetCode = m_MDL.p3DModel->GetBoneMatrix(nFound, &Matrix, &vOffset);
-    }
-    QVLOG_COM_PROCESS_ERROR(hrRetCode);
-
-    // the origin through the matrix, with the projective divide of a row vector
-    fW = Matrix.m[3][3];
-    if (fW != 0.0f)
-    {
-        pPosition->x = Matrix.m[3][0] / fW;
-        pPosition->y = Matrix.m[3][1] / fW;
-        pPosition->z = Matrix.m[3][2] / fW;
-    }
-
-    hrResult = S_OK;
-Exit0:
-    return hrResult;
-}
-
-HRESULT KAnimationModel::GetBBox(QV3DVECTOR* pMin, QV3DVECTOR* pMax)
-{
-    if (m_MDL.p3DModel)
-        m_MDL.p3DModel->GetBBox(pMin, pMax);
-    return S_OK;
-}
-
-BOOL KAnimationModel::IsReady()
-{
-    return m_MDL.p3DModel && m_MDL.p3DModel->IsReady() ? TRUE : FALSE;
-}
-
-// ---------------------------------------------------------------- captions and the percentage bar
-
-HRESULT KAnimationModel::SetPercentageVisible(BOOL bVisible)
-{
-    HRESULT hrResult  = E_FAIL;
-    HRESULT hrRetCode = E_FAIL;
-
-    if (m_MDL.p3DModel == NULL)
-        goto Exit1;
-
-    hrRetCode = KModel::SetPercentageVisible(m_MDL.p3DModel, bVisible);
-    QVLOG_COM_PROCESS_ERROR(hrRetCode);
-
-Exit1:
-    hrResult = S_OK;
-Exit0:
-    return hrResult;
-}
-
-HRESULT KAnimationModel::SetPercentage(DWORD dwColor, float fPercentage)
-{
-    HRESULT        hrResult  = E_FAIL;
-    HRESULT        hrRetCode = E_FAIL;
-    QV3DCOLORVALUE Color     = ColorValue(dwColor);
-
-    if (m_MDL.p3DModel == NULL)
-        goto Exit1;
-
-    hrRetCode = KModel::SetPercentage(m_MDL.p3DModel, fPercentage);
-    QVLOG_COM_PROCESS_ERROR(hrRetCode);
-
-    hrRetCode = KModel::SetPercentageColor(m_MDL.p3DModel, &Color);
-    QVLOG_COM_PROCESS_ERROR(hrRetCode);
-
-Exit1:
-    hrResult = S_OK;
-Exit0:
-    return hrResult;
-}
-
-HRESULT KAnimationModel::SetCaptionVisible(int nIndex, BOOL bVisible)
-{
-    HRESULT hrResult  = E_FAIL;
-    HRESULT hrRetCode = E_FAIL;
-
-    if (m_MDL.p3DModel == NULL)
-        goto Exit1;
-
-    hrRetCode = KModel::SetCaptionVisible(m_MDL.p3DModel, nIndex, bVisible);
-    QVLOG_COM_PROCESS_ERROR(hrRetCode);
-
-Exit1:
-    hrResult = S_OK;
-Exit0:
-    return hrResult;
-}
-
-HRESULT KAnimationModel::SetCaption(int nIndex, const char* szText)
-{
-    HRESULT hrResult  = E_FAIL;
-    HRESULT hrRetCode = E_FAIL;
-
-    if (m_MDL.p3DModel == NULL)
-        goto Exit1;
-
-    // the engine is never given an empty caption
-    if (szText == NULL || szText[0] == '\0')
-        szText = " ";
-    hrRetCode = KModel::SetCaption(m_MDL.p3DModel, nIndex, szText);
-    QVLOG_COM_PROCESS_ERROR(hrRetCode);
-
-Exit1:
-    hrResult = S_OK;
-Exit0:
-    return hrResult;
-}
-
-HRESULT KAnimationModel::SetCaptionColor(int nIndex, DWORD dwColor)
-{
-    HRESULT        hrResult  = E_FAIL;
-    HRESULT        hrRetCode = E_FAIL;
-    QV3DCOLORVALUE Color     = ColorValue(dwColor);
-
-    if (m_MDL.p3DModel == NULL)
-        goto Exit1;
-
-    hrRetCode = KModel::SetCaptionColor(m_MDL.p3DModel, nIndex, &Color);
-    QVLOG_COM_PROCESS_ERROR(hrRetCode);
-
-Exit1:
-    hrResult = S_OK;
-Exit0:
-    return hrResult;
-}
-
-HRESULT KAnimationModel::SetCaptionHeight(float fHeight)
-{
-    if (m_MDL.p3DModel)
-        m_MDL.p3DModel->SetCaptionHeight(fHeight);
-    return S_OK;
-}
-
-// ---------------------------------------------------------------- animation
-
-HRESULT KAnimationModel::SetAnimationOption(DWORD dwOption)
-{
-    if (m_MDL.p3DModel)
-        m_MDL.p3DModel->SetAnimationOption(dwOption);
-    return S_OK;
-}
-
-HRESULT KAnimationModel::PlayMonoAnimation(const KModelPlayParam* pParam)
-{
-    HRESULT hrResult  = E_FAIL;
-    HRESULT hrRetCode = E_FAIL;
-
-    if (m_MDL.p3DModel == NULL)
-        goto Exit1;
-
-    QVLOG_PROCESS_ERROR(pParam);
-    hrRetCode = KModel::PlayMonoAnimation(m_MDL.p3DModel, *pParam);
-    QV_PROCESS_ERROR(SUCCEEDED(hrRetCode));
-
-Exit1:
-    hrResult = S_OK;
-Exit0:
-    return hrResult;
-}
-
-HRESULT KAnimationModel::PlaySplitAnimation(const KModelSplitPlayParam* pParam)
-{
-    HRESULT hrResult  = E_FAIL;
-    HRESULT hrRetCode = E_FAIL;
-
-    if (m_MDL.p3DModel == NULL)
-        goto Exit1;
-
-    QVLOG_PROCESS_ERROR(pParam);
-    hrRetCode = KModel::PlaySplitAnimation(m_MDL.p3DModel, *pParam);
-    QVLOG_COM_PROCESS_ERROR(hrRetCode);
-
-Exit1:
-    hrResult = S_OK;
-Exit0:
-    return hrResult;
-}
-
-HRESULT KAnimationModel::SeekMonoAnimation(const KModelPlayParam* pParam)
-{
-    HRESULT hrResult  = E_FAIL;
-    HRESULT hrRetCode = E_FAIL;
-
-    QVLOG_PROCESS_ERROR(HasLoadedMDL());
-    QV_PROCESS_ERROR(pParam && pParam->szFilePath && pParam->szFilePath[0] != '\0');
-
-    hrRetCode = KModel::SeekMonoAnimation(m_MDL.p3DModel, pParam);
-    QVLOG_COM_PROCESS_ERROR(hrRetCode);
-
-    hrResult = S_OK;
-Exit0:
-    return hrResult;
-}
-
-HRESULT KAnimationModel::SeekSplitAnimation(const KModelSplitPlayParam* pParam)
-{
-    HRESULT hrResult  = E_FAIL;
-    HRESULT hrRetCode = E_FAIL;
-
-    QVLOG_PROCESS_ERROR(HasLoadedMDL());
-    QV_PROCESS_ERROR(pParam && pParam->szFilePath && pParam->szFilePath[0] != '\0');
-
-    hrRetCode = KModel::SeekSplitAnimation(m_MDL.p3DModel, pParam);
-    QVLOG_COM_PROCESS_ERROR(hrRetCode);
-
-    hrResult = S_OK;
-Exit0:
-    return hrResult;
-}
-
-HRESULT KAnimationModel::SetMonoAnimationSpeed(float fSpeed)
-{
-    HRESULT hrResult  = E_FAIL;
-    HRESULT hrRetCode = E_FAIL;
-
-    QVLOG_PROCESS_ERROR(HasLoadedMDL());
-
-    hrRetCode = KModel::SetMonoAnimationSpeed(m_MDL.p3DModel, fSpeed);
-    QVLOG_COM_PROCESS_ERROR(hrRetCode);
-
-    hrResult = S_OK;
-Exit0:
-    return hrResult;
-}
-
-HRESULT KAnimationModel::SetSplitAnimationSpeed(int nSplitType, float fSpeed)
-{
-    HRESULT hrResult  = E_FAIL;
-    HRESULT hrRetCode = E_FAIL;
-
-    QVLOG_PROCESS_ERROR(HasLoadedMDL());
-
-    hrRetCode = KModel::SetSplitAnimationSpeed(m_MDL.p3DModel, nSplitType, fSpeed);
-    QVLOG_COM_PROCESS_ERROR(hrRetCode);
-
-    hrResult = S_OK;
-Exit0:
-    return hrResult;
-}
-
-// ---------------------------------------------------------------- binding to another model
-
-HRESULT KAnimationModel::BindTo(IRLModel* pModelTo, const char* szSocketName)
-{
-    HRESULT     hrResult   = E_FAIL;
-    HRESULT     hrRetCode  = E_FAIL;
-    IQV3DModel* p3DModelTo = NULL;
-
-    QV_PROCESS_ERROR(pModelTo);
-
-    // KAnimationModel is the only represent model
-    p3DModelTo = static_cast<KAnimationModel*>(pModelTo)->m_MDL.p3DModel;
-    QVLOG_PROCESS_ERROR(p3DModelTo);
-
-    hrRetCode = BindTo(p3DModelTo, szSocketName);
-    QVLOG_COM_PROCESS_ERROR(hrRetCode);
-
-    hrResult = S_OK;
-Exit0:
-    return hrResult;
-}
-
-HRESULT KAnimationModel::BindTo(IQV3DModel* p3DModelTo, const char* szSocketName)
-{
-    HRESULT hrResult  = E_FAIL;
-    HRESULT hrRetCode = E_FAIL;
-
-    if (m_MDL.p3DModel == NULL)
-        goto Exit1;
-
-    QVLOG_PROCESS_ERROR(m_pRLScene);
-
-    m_MDL.p3DModel->PrepareBind();
-    hrRetCode = KModel::Bind(szSocketName, m_MDL.p3DModel, m_pRLScene, p3DModelTo);
-    QVLOG_COM_PROCESS_ERROR(hrRetCode);
-
-Exit1:
-    hrResult = S_OK;
-Exit0:
-    return hrResult;
-}
-
-HRESULT KAnimationModel::UnbindFrom(IRLModel* pModelFrom)
-{
-    HRESULT     hrResult     = E_FAIL;
-    HRESULT     hrRetCode    = E_FAIL;
-    IQV3DModel* p3DModelFrom = NULL;
-
-    QV_PROCESS_ERROR(pModelFrom);
-
-    p3DModelFrom = static_cast<KAnimationModel*>(pModelFrom)->m_MDL.p3DModel;
-    QVLOG_PROCESS_ERROR(p3DModelFrom);
-
-    hrRetCode = UnbindFrom(p3DModelFrom);
-    QVLOG_COM_PROCESS_ERROR(hrRetCode);
-
-    hrResult = S_OK;
-Exit0:
-    return hrResult;
-}
-
-HRESULT KAnimationModel::UnbindFrom(IQV3DModel* p3DModelFrom)
-{
-    HRESULT hrResult  = E_FAIL;
-    HRESULT hrRetCode = E_FAIL;
-
-    if (m_MDL.p3DModel == NULL)
-        goto Exit1;
-
-    QVLOG_PROCESS_ERROR(m_pRLScene);
-
-    hrRetCode = KModel::Unbind(m_MDL.p3DModel, m_pRLScene, p3DModelFrom);
-    QVLOG_COM_PROCESS_ERROR(hrRetCode);
-
-Exit1:
-    hrResult = S_OK;
-Exit0:
-    return hrResult;
-}
-
-// ---------------------------------------------------------------- bones
-
-HRESULT KAnimationModel::SetBoneTransform(const char* szBoneName, const QV3DBONE_TRANSFORM* pTransform)
-{
-    HRESULT hrResult  = E_FAIL;
-    HRESULT hrRetCode = E_FAIL;
-
-    if (m_MDL.p3DModel == NULL)
-        goto Exit1;
-
-    hrRetCode = KModel::SetBoneTransform(m_MDL.p3DModel, szBoneName, pTransform);
-    QVLOG_COM_PROCESS_ERROR(hrRetCode);
-
-Exit1:
-    hrResult = S_OK;
-Exit0:
-    return hrResult;
-}
-
-HRESULT KAnimationModel::SetBoneLODLevel(int nLevel)
-{
-    if (m_MDL.p3DModel)
-        m_MDL.p3DModel->SetBoneLODLevel(nLevel);
-    return S_OK;
-}
-
-HRESULT KAnimationModel::SetBoneOption(DWORD dwOption)
-{
-    if (m_MDL.p3DModel)
-        m_MDL.p3DModel->SetBoneOption(dwOption);
-    return S_OK;
-}

@@ -132,4 +132,17 @@ public:
     std::vector<KRL_MODEL_INFO> m_aEquipSFX;
     std::vector<KRL_MODEL_INFO> m_aSocketSFX;
     KRL_MODEL_SLOT              m_aSlot[KRL_SLOT_COUNT];
+
+private:
+    // One step written once for each family of operations over the
+    // collections. The operations keep their own checks; a helper that logs
+    // does so under the name of the operation that called it (pcszFunction).
+    typedef HRESULT (KAnimationModel::*KUNLOAD_ENTRY)(int nIndex);
+
+    static BOOL    HasLoadedEntry(const std::vector<KRL_MODEL_INFO>& aEntry, int nIndex);
+    static HRESULT SetEntryAlpha(const KRL_MODEL_INFO& Entry, float fAlpha);
+    void           UnloadAllEntry(const char* pcszFunction, std::vector<KRL_MODEL_INFO>& aEntry, KUNLOAD_ENTRY pfnUnload);
+    HRESULT        LoadOwnedSFX(const char* pcszFunction, KRL_MODEL_INFO* pSFX, IQV3DModel* p3DOwner,
+                                const char* szFilePath, float fScale);
+    HRESULT        UnloadOwnedSFX(const char* pcszFunction, KRL_MODEL_INFO* pSFX, IQV3DModel* p3DOwner);
 };

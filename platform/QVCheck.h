@@ -7,6 +7,10 @@
 //   QVLOG_CHECK_ERROR(cond)        "QVLOG_CHECK_ERROR(%s) at line %d in %s\n"
 //   QVLOG_COM_CHECK_ERROR(hr)      "QVLOG_COM_CHECK_ERROR(0x%X) at line %d in %s\n"
 //
+// A helper that runs the same steps for several operations logs its
+// result-code forms under the calling operation's name, handed to it from
+// QV_FUNCTION_NAME_DECLARE: QVLOG_COM_PROCESS_ERROR_IN and QVLOG_COM_CHECK_ERROR_IN.
+//
 // The function is named "Class::Method", cut at compile time out of
 // __PRETTY_FUNCTION__ (GCC's __FUNCTION__ gives only "Method").
 #pragma once
@@ -95,6 +99,9 @@ constexpr QVFUNCTION_NAME<N> QVMakeFunctionName(const char (&pcszPretty)[N])
 #define QV_FUNCTION_NAME_DECLARE(Var) \
     static constexpr auto Var = QVMakeFunctionName(__PRETTY_FUNCTION__)
 
+#define QVLOG_COM_PROCESS_ERROR_FORMAT "QVLOG_COM_PROCESS_ERROR(0x%X) at line %d in %s\n"
+#define QVLOG_COM_CHECK_ERROR_FORMAT   "QVLOG_COM_CHECK_ERROR(0x%X) at line %d in %s\n"
+
 #define QVLOG_PROCESS_ERROR(Condition)                                                   \
     do                                                                                   \
     {                                                                                    \
@@ -114,7 +121,7 @@ constexpr QVFUNCTION_NAME<N> QVMakeFunctionName(const char (&pcszPretty)[N])
         if (FAILED(hrQVCheck))                                                           \
         {                                                                                \
             QV_FUNCTION_NAME_DECLARE(s_QVFunctionName);                                  \
-            QVLogPrintf(QVLOG_DEBUG, "QVLOG_COM_PROCESS_ERROR(0x%X) at line %d in %s\n", \
+            QVLogPrintf(QVLOG_DEBUG, QVLOG_COM_PROCESS_ERROR_FORMAT,                     \
                         (unsigned)hrQVCheck, __LINE__, s_QVFunctionName.sz);             \
             goto Exit0;                                                                  \
         }                                                                                \
@@ -138,9 +145,30 @@ constexpr QVFUNCTION_NAME<N> QVMakeFunctionName(const char (&pcszPretty)[N])
         if (FAILED(hrQVCheck))                                                           \
         {                                                                                \
             QV_FUNCTION_NAME_DECLARE(s_QVFunctionName);                                  \
-            QVLogPrintf(QVLOG_DEBUG, "QVLOG_COM_CHECK_ERROR(0x%X) at line %d in %s\n",   \
+            QVLogPrintf(QVLOG_DEBUG, QVLOG_COM_CHECK_ERROR_FORMAT,                       \
                         (unsigned)hrQVCheck, __LINE__, s_QVFunctionName.sz);             \
         }                                                                                \
+    } while (0)
+
+#define QVLOG_COM_PROCESS_ERROR_IN(pcszFunction, Code)                                  \
+    do                                                                                   \
+    {                                                                                    \
+        HRESULT hrQVCheck = (Code);                                                      \
+        if (FAILED(hrQVCheck))                                                           \
+        {                                                                                \
+            QVLogPrintf(QVLOG_DEBUG, QVLOG_COM_PROCESS_ERROR_FORMAT,                     \
+                        (unsigned)hrQVCheck, __LINE__, (pcszFunction));                  \
+            goto Exit0;                                                                  \
+        }                                                                                \
+    } while (0)
+
+#define QVLOG_COM_CHECK_ERROR_IN(pcszFunction, Code)                                    \
+    do                                                                                   \
+    {                                                                                    \
+        HRESULT hrQVCheck = (Code);                                                      \
+        if (FAILED(hrQVCheck))                                                           \
+            QVLogPrintf(QVLOG_DEBUG, QVLOG_COM_CHECK_ERROR_FORMAT,                       \
+                        (unsigned)hrQVCheck, __LINE__, (pcszFunction));                  \
     } while (0)
 
 // A plain jump to the failure exit, without a log line (for steps the

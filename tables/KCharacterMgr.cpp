@@ -4,12 +4,12 @@
 #include "platform/QVCheck.h"
 
 #include <algorithm>
+#include <assert.h>
 #include <limits.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -130,13 +130,16 @@ BOOL KCharacterMgr::LoadNpcTemplate()
     for (size_t i = 0; i < aFiling.size(); ++i)
     {
         DWORD dwRepresentID = (DWORD)(aFiling[i] >> 32);
-        if (i > 0 && (DWORD)(aFiling[i - 1] >> 32) == dwRepresentID)
-            continue;   // the template met first keeps the ID
+        assert(dwRepresentID != 0);   // a row's empty IDs are never filed
         nRow = (int)((aFiling[i] & 0xFFFFFFFFu) / REPRESENT_ID_COLUMNS) + 2;
 
-        // value-initialised: every field zero, as the table's defaults are
-        auto it = m_CharacterMap.emplace_hint(m_CharacterMap.end(), std::piecewise_construct,
-                                              std::forward_as_tuple(dwRepresentID), std::forward_as_tuple());
+        // value-initialised: every field zero, as the table's defaults are;
+        // the map grows only for an ID not filed yet, so the template met
+        // first keeps the ID and a later one never overwrites its record
+        size_t uFiled = m_CharacterMap.size();
+        auto   it     = m_CharacterMap.try_emplace(m_CharacterMap.end(), dwRepresentID);
+        if (m_CharacterMap.size() == uFiled)
+            continue;
         ReadCharacter(piTabFile, nRow, &it->second);
         it->second.dwRepresentID = dwRepresentID;
     }

@@ -33,7 +33,6 @@ struct REGISTERED_PACKAGE
 {
     std::shared_ptr<KPackage> pPackage;
     int                       nPriority;
-    unsigned                  uSequence;
     int                       nGroup;
 };
 
@@ -42,9 +41,6 @@ std::string                     s_strRoot;       // "" is the current directory
 std::string                     s_strFilePath;
 std::string                     s_strPriorRoot;
 std::string                     s_strLooseBase;  // the folder of loose files, separators fixed (GetLooseBase)
-int                             s_nFindFileMode   = 0;
-int                             s_nPackageVersion = 0;
-unsigned                        s_uSequence       = 0;
 std::vector<REGISTERED_PACKAGE> s_aPackage;      // in search order: priority descending, then latest first
 
 class KDataFile final : public IQVDataFile
@@ -256,7 +252,7 @@ Exit0:
 void InsertPackage(const std::shared_ptr<KPackage>& pPackage, int nPriority, int nGroup)
 {
     std::unique_lock<std::shared_mutex> Lock(s_Lock);
-    REGISTERED_PACKAGE Registered = {pPackage, nPriority, ++s_uSequence, nGroup};
+    REGISTERED_PACKAGE Registered = {pPackage, nPriority, nGroup};
     auto it = s_aPackage.begin();
     while (it != s_aPackage.end() && it->nPriority > nPriority)
         ++it;
@@ -426,8 +422,6 @@ extern "C" QVBASE_API int g_SetPriorRootPath(const char* pszPriorRootPath)
 
 extern "C" QVBASE_API int g_SetFindFileMode(int nMode)
 {
-    std::unique_lock<std::shared_mutex> Lock(s_Lock);
-    s_nFindFileMode = nMode;
     return nMode == 0;   // 0 is the one mode there is: loose files, then packages
 }
 
@@ -513,8 +507,7 @@ Exit0:
 
 extern "C" QVBASE_API int g_SetPackageVersion(int nVersion)
 {
-    std::unique_lock<std::shared_mutex> Lock(s_Lock);
-    s_nPackageVersion = nVersion;
+    (void)nVersion;   // packages carry no version here: any number is accepted
     return TRUE;
 }
 

@@ -9,7 +9,6 @@
 #include "standin/engine/KRaster.h"
 #include "standin/engine/QV3DEngineStandin.h"
 
-#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -289,6 +288,34 @@ struct KRENDER_ENTITY
     BOOL          bSelectable;
 };
 
+// What one frame draws with.
+struct KVIEW
+{
+    QV3DMATRIX ViewProjection;
+    QV3DVECTOR vEye;
+    QV3DVECTOR vLight;      // towards the light
+    float      afLight[3];
+    float      afAmbient[3];
+};
+
+// What one frame of a scene will draw, worked out before anything is drawn.
+struct KSCENE_LAYOUT
+{
+    KVIEW                                              View;
+    std::vector<std::pair<const KEngineModel*, KPOSE>> aDraw;      // models bound or attached come with their parent
+    std::vector<KCAPTION_BOX>                          aCaption;   // in drawing order
+    KRECT ModelRect = {0, 0, 0, 0};                                // what the models and captions cover
+    KRECT ShapeRect = {0, 0, 0, 0};                                // what the models alone cover
+};
+
+// How a frame gets its sky and ground.
+enum KBACKGROUND_MODE
+{
+    KBACKGROUND_DRAW,       // drawn
+    KBACKGROUND_KEEP,       // drawn and kept for the frames that follow
+    KBACKGROUND_RESTORE,    // the kept ones copied back (the camera has not moved since), else drawn
+};
+
 class KEngineScene final : public IQV3DScene
 {
 public:
@@ -324,18 +351,15 @@ public:
     IQV3DCamera* GetCamera() override;
 
     std::string TraceID() const;
-    // Draws the scene into the frame; captions measured with pfnMeasure.
-    // pModelRect gets what the models and captions cover, pShapeRect what
-    // the models alone cover; BeforeDraw, when given, learns both and the
-    // captions once they are known and before anything is drawn (it may set
-    // the frame's scissor). nBackground: 0 draw sky and ground, 1 also keep
-    // them, 2 copy the kept ones back (the camera has not moved since).
-    typedef std::function<void(const KRECT& ModelRect, const KRECT& ShapeRect, const std::vector<KCAPTION_BOX>& aCaption)>
-        KBEFORE_DRAW;
-    void        RenderInto(KFrame* pFrame, int (*pfnMeasure)(void*, const char*), void* pvMeasure, int nTextHeight,
-                           BOOL bDrawText, std::vector<KCAPTION_BOX>* paCaption, KRECT* pModelRect, int nBackground,
-                           KRECT* pShapeRect = nullptr, const KBEFORE_DRAW& BeforeDraw = KBEFORE_DRAW());
+    // One frame in two steps: LayOut works out what will be drawn (FALSE:
+    // the frame has no area, nothing to draw), Draw draws it. Between the
+    // two the caller may pick the part of the frame to draw (its scissor).
+    // Captions are measured with pfnMeasure, the built-in font when null.
+    BOOL        LayOut(const KFrame& Frame, int (*pfnMeasure)(void*, const char*), void* pvMeasure, int nTextHeight,
+                       KSCENE_LAYOUT* pLayout) const;
+    void        Draw(KFrame* pFrame, const KSCENE_LAYOUT& Layout, KBACKGROUND_MODE eBackground, BOOL bDrawText) const;
     void        RenderWindows(DWORD dwNow, DWORD dwInterval);
+    KRECT       PickDirtyRect(const KOUTPUT_WINDOW& Output, const KSCENE_LAYOUT& Layout);
 
     int                          m_nID = 0;
     KMapData                     m_Map;

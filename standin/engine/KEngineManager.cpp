@@ -334,7 +334,13 @@ BOOL QV3DStandinRenderScene(IQV3DScene* piScene, int nWidth, int nHeight, std::v
     if (paCaption)
         paCaption->clear();
     Frame.DropBackground();   // these frames do not go to a window
-    (*it)->RenderInto(&Frame, nullptr, nullptr, 0, TRUE, paCaption, nullptr, 0);
+    KSCENE_LAYOUT Layout;
+    if ((*it)->LayOut(Frame, nullptr, nullptr, 0, &Layout))
+    {
+        (*it)->Draw(&Frame, Layout, KBACKGROUND_DRAW, TRUE);
+        if (paCaption)
+            paCaption->swap(Layout.aCaption);
+    }
     return TRUE;
 }
 

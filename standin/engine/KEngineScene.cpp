@@ -50,16 +50,6 @@ KTraceRaw ModelArg(const IQV3DModel* pModel)
     return KTraceRaw{pEngineModel ? pEngineModel->TraceID() : std::string("M?")};
 }
 
-// What one frame draws with.
-struct KVIEW
-{
-    QV3DMATRIX ViewProjection;
-    QV3DVECTOR vEye;
-    QV3DVECTOR vLight;      // towards the light
-    float      afLight[3];
-    float      afAmbient[3];
-};
-
 struct KTRANSLUCENT
 {
     const KEngineModel* pModel;
@@ -458,26 +448,25 @@ IQV3DCamera* KEngineScene::GetCamera()
     return &m_Camera;
 }
 
-void KEngineScene::RenderInto(KFrame* pFrame, int (*pfnMeasure)(void*, const char*), void* pvMeasure, int nTextHeight,
-                              BOOL bDrawText, std::vector<KCAPTION_BOX>* paCaption, KRECT* pModelRect, int nBackground,
-                              KRECT* pShapeRect, const KBEFORE_DRAW& BeforeDraw)
+BOOL KEngineScene::LayOut(const KFrame& Frame, int (*pfnMeasure)(void*, const char*), void* pvMeasure, int nTextHeight,
+                          KSCENE_LAYOUT* pLayout) const
 {
-    if (pModelRect)
-        *pModelRect = KRECT{0, 0, 0, 0};
-    if (pShapeRect)
-        *pShapeRect = KRECT{0, 0, 0, 0};
-    const int nWidth  = pFrame->Width();
-    const int nHeight = pFrame->Height();
+    const int nWidth  = Frame.Width();
+    const int nHeight = Frame.Height();
+    pLayout->aDraw.clear();
+    pLayout->aCaption.clear();
+    pLayout->ModelRect = KRECT{0, 0, 0, 0};
+    pLayout->ShapeRect = KRECT{0, 0, 0, 0};
     if (nWidth <= 0 || nHeight <= 0)
-        return;
+        return FALSE;
     if (!pfnMeasure)
     {
         pfnMeasure  = MeasureBuiltin;
         nTextHeight = KFrame::s_nTextHeight;
     }
 
-    KVIEW View;
-    float fNear = KGetEngineState().Context.fNearPlane > 0.0f ? KGetEngineState().Context.fNearPlane : 10.0f;
+    KVIEW& View = pLayout->View;
+    float  fNear = KGetEngineState().Context.fNearPlane > 0.0f ? KGetEngineState().Context.fNearPlane : 10.0f;
     QV3DVECTOR vForward, vRight, vUp;
     m_Camera.GetAxes(&vForward, &vRight, &vUp);
     QV3DMATRIX ViewMatrix = MatLookAtLH(m_Camera.m_vPosition, m_Camera.m_vPosition + vForward, Vec(0, 1, 0));
@@ -490,26 +479,23 @@ void KEngineScene::RenderInto(KFrame* pFrame, int (*pfnMeasure)(void*, const cha
     memcpy(View.afAmbient, m_Map.afAmbient, sizeof(View.afAmbient));
 
     // models bound or attached to another are drawn with their parent
-    std::vector<std::pair<const KEngineModel*, KPOSE>> aDraw;
+    std::vector<std::pair<const KEngineModel*, KPOSE>>& aDraw = pLayout->aDraw;
     for (const KRENDER_ENTITY& Entity : m_aEntity)
         if (!Entity.pModel->m_pParent)
             CollectTree(Entity.pModel, nullptr, &aDraw);
 
-    // What the frame will cover, before anything is drawn: the models (the
-    // part of the picture that changes while the camera stands still), then
-    // their captions over everything, the highest line on top, the bar under
-    // the lines.
+    // What the frame will cover: the models (the part of the picture that
+    // changes while the camera stands still), then their captions over
+    // everything, the highest line on top, the bar under the lines.
     BOOL  bBoundsKnown = TRUE;
     KRECT Shape = {0, 0, 0, 0};
     for (const auto& Item : aDraw)
     {
         KRECT ModelRect = {0, 0, 0, 0};
-        bBoundsKnown = bBoundsKnown && ProjectBounds(*pFrame, View, Item.first, Item.second, fNear, &ModelRect);
+        bBoundsKnown = bBoundsKnown && ProjectBounds(Frame, View, Item.first, Item.second, fNear, &ModelRect);
         Shape.Union(ModelRect);
     }
-    std::vector<KCAPTION_BOX> aOwnCaption;
-    std::vector<KCAPTION_BOX>& aCaption = paCaption ? *paCaption : aOwnCaption;
-    aCaption.clear();
+    std::vector<KCAPTION_BOX>& aCaption = pLayout->aCaption;
     KRECT All = Shape;
     for (const auto& Item : aDraw)
     {
@@ -558,25 +544,26 @@ void KEngineScene::RenderInto(KFrame* pFrame, int (*pfnMeasure)(void*, const cha
             nY -= nTextHeight + 2;
         }
     }
-    KRECT Clamp = pFrame->Whole();
+    KRECT Clamp = Frame.Whole();
     auto Clamped = [&](KRECT Rect) {
         return KRECT{std::max(Rect.nLeft, 0), std::max(Rect.nTop, 0), std::min(Rect.nRight, Clamp.nRight), std::min(Rect.nBottom, Clamp.nBottom)};
     };
-    Shape = bBoundsKnown ? Clamped(Shape) : pFrame->Whole();
-    All   = bBoundsKnown ? Clamped(All) : pFrame->Whole();
-    if (pShapeRect)
-        *pShapeRect = Shape;
-    if (pModelRect)
-        *pModelRect = All;
-    if (BeforeDraw)
-        BeforeDraw(All, Shape, aCaption);
+    pLayout->ShapeRect = bBoundsKnown ? Clamped(Shape) : Frame.Whole();
+    pLayout->ModelRect = bBoundsKnown ? Clamped(All) : Frame.Whole();
+    return TRUE;
+}
+
+void KEngineScene::Draw(KFrame* pFrame, const KSCENE_LAYOUT& Layout, KBACKGROUND_MODE eBackground, BOOL bDrawText) const
+{
+    const KVIEW& View = Layout.View;
+    const std::vector<std::pair<const KEngineModel*, KPOSE>>& aDraw = Layout.aDraw;
 
     // the sky from the zenith colour at the top to the horizon colour at the bottom
-    if (!(nBackground == 2 && pFrame->RestoreBackground()))
+    if (!(eBackground == KBACKGROUND_RESTORE && pFrame->RestoreBackground()))
     {
         pFrame->ClearGradient(m_Map.afSkyColor[0], m_Map.afSkyColor[1]);
         DrawGround(pFrame, View, m_Map);
-        if (nBackground == 1)
+        if (eBackground == KBACKGROUND_KEEP)
             pFrame->SaveBackground();
     }
 
@@ -595,7 +582,7 @@ void KEngineScene::RenderInto(KFrame* pFrame, int (*pfnMeasure)(void*, const cha
     for (const auto& Item : aTranslucent)
         DrawModel(pFrame, View, aDraw[Item.second].first, aDraw[Item.second].second, 1);
 
-    for (const KCAPTION_BOX& Box : aCaption)
+    for (const KCAPTION_BOX& Box : Layout.aCaption)
     {
         if (Box.strText.empty())
             pFrame->FillRect(Box.nLeft, Box.nTop, Box.nLeft + Box.nWidth, Box.nTop + Box.nHeight, Box.uColor, Box.fAlpha);
@@ -612,6 +599,9 @@ namespace
 // play-once animation plays (an action the user asked for)
 const DWORD s_dwRestInterval   = 100;
 const DWORD s_dwActionInterval = 33;
+// a window whose picture has not changed gets it shown again this often, so
+// that a window uncovered meanwhile is not left blank
+const DWORD s_dwPresentAgainInterval = 250;
 
 BOOL SameCaptions(const std::vector<KCAPTION_BOX>& a, const std::vector<KCAPTION_BOX>& b)
 {
@@ -635,6 +625,24 @@ KRECT CaptionRect(const std::vector<KCAPTION_BOX>& aCaption)
 }
 
 }  // namespace
+
+// What a partial frame draws again: what the models covered in the last
+// frame and cover now, and the captions too unless they stay as they were,
+// clear of the models. The old captions' pixels go back at once.
+KRECT KEngineScene::PickDirtyRect(const KOUTPUT_WINDOW& Output, const KSCENE_LAYOUT& Layout)
+{
+    KRECT Dirty = Output.ShapeRect;
+    Dirty.Union(Layout.ShapeRect);
+    Dirty.Union(m_Frame.DrawnBounds());   // what the background goes back over
+    if (!SameCaptions(Layout.aCaption, Output.aCaption) || CaptionRect(Layout.aCaption).Meets(Dirty))
+    {
+        // the old captions go and every caption is drawn again
+        Dirty.Union(Output.ModelRect);
+        Dirty.Union(Layout.ModelRect);
+        m_Frame.RestoreRect(CaptionRect(Output.aCaption));
+    }
+    return Dirty;
+}
 
 void KEngineScene::RenderWindows(DWORD dwNow, DWORD dwInterval)
 {
@@ -667,36 +675,25 @@ void KEngineScene::RenderWindows(DWORD dwNow, DWORD dwInterval)
             uint32_t* pPixels = pPresenter->PrepareFrame(nWidth, nHeight);
             if (!pPixels)
                 continue;
-            std::vector<KCAPTION_BOX> aCaption;
             m_Frame.Resize(nWidth, nHeight, pPixels);
-            KRECT Dirty = m_Frame.Whole();
-            auto BeforeDraw = [&](const KRECT& Now, const KRECT& Shape, const std::vector<KCAPTION_BOX>& aNowCaption) {
-                if (bFull)
-                    return;
-                // what the models covered in the last frame and cover now; the
-                // captions too unless they stay as they were, clear of the models
-                Dirty = Output.ShapeRect;
-                Dirty.Union(Shape);
-                Dirty.Union(m_Frame.DrawnBounds());   // what the background goes back over
-                if (!SameCaptions(aNowCaption, Output.aCaption) || CaptionRect(aNowCaption).Meets(Dirty))
+            KSCENE_LAYOUT Layout;
+            KRECT         Dirty = m_Frame.Whole();
+            if (LayOut(m_Frame, Measure, pPresenter, pPresenter->GetTextHeight(), &Layout))
+            {
+                if (!bFull)
                 {
-                    // the old captions go and every caption is drawn again
-                    Dirty.Union(Output.ModelRect);
-                    Dirty.Union(Now);
-                    m_Frame.RestoreRect(CaptionRect(Output.aCaption));
+                    Dirty = PickDirtyRect(Output, Layout);
+                    m_Frame.SetScissor(Dirty);
                 }
-                m_Frame.SetScissor(Dirty);
-            };
-            KRECT ModelRect, ShapeRect;
-            RenderInto(&m_Frame, Measure, pPresenter, pPresenter->GetTextHeight(), FALSE, &aCaption, &ModelRect,
-                       bFull ? 1 : 2, &ShapeRect, BeforeDraw);
+                Draw(&m_Frame, Layout, bFull ? KBACKGROUND_KEEP : KBACKGROUND_RESTORE, FALSE);
+            }
             KRECT Scissor = {Dirty.nLeft < 0 ? 0 : Dirty.nLeft, Dirty.nTop < 0 ? 0 : Dirty.nTop,
                              std::min(Dirty.nRight, nWidth), std::min(Dirty.nBottom, nHeight)};
             if (!Scissor.IsEmpty())
-                pPresenter->Present(aCaption, Scissor.nLeft, Scissor.nTop, Scissor.nRight, Scissor.nBottom);
-            Output.ModelRect     = ModelRect;
-            Output.ShapeRect     = ShapeRect;
-            Output.aCaption.swap(aCaption);
+                pPresenter->Present(Layout.aCaption, Scissor.nLeft, Scissor.nTop, Scissor.nRight, Scissor.nBottom);
+            Output.ModelRect     = Layout.ModelRect;
+            Output.ShapeRect     = Layout.ShapeRect;
+            Output.aCaption.swap(Layout.aCaption);
             Output.bDrawn        = TRUE;
             Output.dwSerial      = State.dwSerial;
             Output.dwFullSerial  = State.dwFullSerial;
@@ -706,9 +703,8 @@ void KEngineScene::RenderWindows(DWORD dwNow, DWORD dwInterval)
             Output.dwLastPresent = dwNow;
             ++State.nRenderCount;
         }
-        else if (dwNow - Output.dwLastPresent >= 250)
+        else if (dwNow - Output.dwLastPresent >= s_dwPresentAgainInterval)
         {
-            // a window uncovered while nothing changed gets its picture back
             pPresenter->PresentAgain();
             Output.dwLastPresent = dwNow;
         }

@@ -331,7 +331,9 @@ TEST_F(KAnimationModelTest, AppendSlotFailures)
 
     ASSERT_EQ(S_OK, m_Model.AppendSlot("S_123456789abcd", m_Engine.NewModel("fits"), 1.0));
     KFakeModel* pLong = m_Engine.NewModel("long");
+    m_Log.Clear();
     EXPECT_EQ(E_FAIL, m_Model.AppendSlot("S_123456789abcde", pLong, 1.0));
+    EXPECT_EQ(std::vector<std::string>{ KProcessError("nRetCode", "KAnimationModel::AppendSlot") }, KWithoutLines(Logged()));
     EXPECT_EQ(0, pLong->m_nRef);
     EXPECT_EQ(nullptr, m_Model.m_aSlot[1].p3DModel);
     EXPECT_EQ('\0', m_Model.m_aSlot[1].szSocket[0]);
@@ -618,6 +620,56 @@ TEST_F(KAnimationModelTest, SocketEffectsNeedTheirSocket)
     m_Engine.FailCall("BindToBone");
     EXPECT_EQ(E_FAIL, m_Model.LoadSocketSFX(1, "fx1", 1.0f));
     EXPECT_TRUE(m_Model.HasLoadedSocketSFX(1));
+}
+
+// equipment and socket effects share their engine steps; each failure is
+// still logged under the operation that ran it
+TEST_F(KAnimationModelTest, EffectStepsLogUnderTheirOperation)
+{
+    LoadBody();
+    ASSERT_EQ(S_OK, m_Model.LoadModel(1, "arm", "", 0, 0, FALSE));
+    LoadSocket(1, "S_x", "a");
+    struct CASE
+    {
+        std::string              strLoad;
+        std::string              strUnload;
+        std::string              strUnloadAll;
+        std::function<HRESULT()> Load;
+        std::function<HRESULT()> UnloadAll;
+    };
+    const CASE aCase[] = {
+        { "KAnimationModel::LoadEquipSFX", "KAnimationModel::UnloadEquipSFX", "KAnimationModel::UnloadAllEquipSFX",
+          [&] { return m_Model.LoadEquipSFX(3, "fx", 1.0f); },
+          [&] { return m_Model.UnloadAllEquipSFX(); } },
+        { "KAnimationModel::LoadSocketSFX", "KAnimationModel::UnloadSocketSFX", "KAnimationModel::UnloadAllSocketSFX",
+          [&] { return m_Model.LoadSocketSFX(3, "fx", 1.0f); },
+          [&] { return m_Model.UnloadAllSocketSFX(); } },
+    };
+    for (const CASE& Case : aCase)
+    {
+        m_Engine.FailCall("PlayAnimation");
+        m_Log.Clear();
+        ASSERT_EQ(S_OK, Case.Load());
+        std::vector<std::string> aLine = KWithoutLines(Logged());
+        ASSERT_FALSE(aLine.empty());
+        EXPECT_EQ(KComCheckError(0x80004005, Case.strLoad), aLine.back());
+
+        m_Engine.FailCall("UnBind");
+        m_Log.Clear();
+        EXPECT_EQ(S_OK, Case.UnloadAll());
+        aLine = KWithoutLines(Logged());
+        ASSERT_LE(2u, aLine.size());
+        EXPECT_EQ(KComProcessError(0x80004005, Case.strUnload), aLine[aLine.size() - 2]);
+        EXPECT_EQ(KComCheckError(0x80004005, Case.strUnloadAll), aLine.back());
+        ASSERT_EQ(S_OK, Case.UnloadAll());
+
+        m_Engine.FailCall("BindToBone");
+        m_Log.Clear();
+        EXPECT_EQ(E_FAIL, Case.Load());
+        aLine = KWithoutLines(Logged());
+        ASSERT_FALSE(aLine.empty());
+        EXPECT_EQ(KComProcessError(0x80004005, Case.strLoad), aLine.back());
+    }
 }
 
 TEST_F(KAnimationModelTest, IndexesBeyondACollectionAreRefused)
