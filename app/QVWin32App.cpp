@@ -178,8 +178,12 @@ void QVWin32App::Exit()
 
     if (m_hWnd)
     {
-        nRetCode = DestroyWindow(m_hWnd);
-        QVLOG_CHECK_ERROR(nRetCode);
+        // closing the window has already destroyed it: that is no failure
+        if (IsWindow(m_hWnd))
+        {
+            nRetCode = DestroyWindow(m_hWnd);
+            QVLOG_CHECK_ERROR(nRetCode);
+        }
         m_hWnd  = NULL;
         m_hMenu = NULL;                             // went with the window
     }

@@ -221,6 +221,11 @@ TEST_F(Frame, OnMessageResultsDecideWhatFollows)
     EXPECT_TRUE(g_FrameSeam.ReachedDefault(WM_CLOSE));
     EXPECT_FALSE(IsWindow(hWnd));
     EXPECT_TRUE(QuitQueued());
+
+    // the shutdown after a close finds the window gone and reports nothing
+    KLogCapture Log;
+    App.Exit();
+    EXPECT_EQ(0u, Log.Lines().size());
 }
 
 // A consumed message goes no further, not even WM_DESTROY.
