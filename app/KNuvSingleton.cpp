@@ -17,6 +17,7 @@ namespace
 
 const char* const NUV_ENGINE_LIBRARY    = "QV3DEngine.dll";
 const char* const NUV_REPRESENT_LIBRARY = "BraskRepresent.dll";
+const DWORD       NUV_REPAINT_INTERVAL  = 100;       // ms between two repaint requests of the main window
 
 // what a start-up failure has to release, the latest first
 enum NUV_START_EXIT
@@ -50,6 +51,7 @@ KNuvSingleton::KNuvSingleton()
     , m_pi3DEngineXLogic(NULL)
     , m_piRepresent(NULL)
     , m_piRLLoader(NULL)
+    , m_dwRepaintTime(0)
 {
     m_szExePath[0] = '\0';
 }
@@ -302,12 +304,22 @@ Exit0:
 BOOL KNuvSingleton::OnLoop()
 {
     KRepresent* pRepresent = s_pRepresent;
+    DWORD       dwNow      = 0;
 
     assert(m_pi3DEngine);                           // the frame runs the loop only after a start-up that worked
     m_pi3DEngine->FrameMove();
     m_pi3DEngine->Render();
 
-    RedrawWindow(m_hWnd, NULL, NULL, RDW_INTERNALPAINT | RDW_NOERASE);
+    // The engine presents its own frames; the repaint request only keeps the
+    // window's paint cycle going. Under Wine each request and its WM_PAINT
+    // cost two server round trips, a third of a core at a request a tick, so
+    // it is made at the engine's rate at rest.
+    dwNow = GetTickCount();
+    if (dwNow - m_dwRepaintTime >= NUV_REPAINT_INTERVAL)
+    {
+        m_dwRepaintTime = dwNow;
+        RedrawWindow(m_hWnd, NULL, NULL, RDW_INTERNALPAINT | RDW_NOERASE);
+    }
 
     if (pRepresent)
     {

@@ -52,6 +52,7 @@ protected:
     IQV3DEngineXLogic*  m_pi3DEngineXLogic;         // kept only: never called, never released
     INuvRepresent*      m_piRepresent;              // owned; nothing but Release is called on it
     IRLLoader*          m_piRLLoader;               // handed to the represent context, which releases it
+    DWORD               m_dwRepaintTime;            // tick count of the last repaint request
 };
 
 // The find dialog (107): the NPC of the name typed is selected in the

@@ -9,6 +9,8 @@
 //     -socket S MESH [MATERIAL]   a model on socket S of the mesh (repeatable)
 //     -effect S FILE    a looping effect on socket S (repeatable)
 //     -material FILE    the mesh's material; -tint T   its tint (table 1)
+//     -scale F          the mesh's scale (default 1)
+//     -nocaption        no captions (as the viewer shows an NPC without a record)
 //     -exit MS          close after MS milliseconds (for screenshots)
 //
 // The map "data/source/maps/divedo/divedo.Map" is the scene; the camera
@@ -101,6 +103,8 @@ BOOL KEngineView::OnInit()
 {
     std::string strMesh, strAnimation, strName, strTitle, strMaterial;
     float       fHeight = 210.0f;
+    float       fScale  = 1.0f;
+    BOOL        bCaption = TRUE;
     int         nTint   = 0;
     std::vector<KSOCKET_ARG> aSocket;
     int         argc = __argc;
@@ -120,6 +124,10 @@ BOOL KEngineView::OnInit()
             strMaterial = Next();
         else if (strArg == "-tint")
             nTint = atoi(Next());
+        else if (strArg == "-scale")
+            fScale = (float)atof(Next());
+        else if (strArg == "-nocaption")
+            bCaption = FALSE;
         else if (strArg == "-exit")
             m_nExitAfter = atoi(Next());
         else if (strArg == "-socket" || strArg == "-effect")
@@ -140,7 +148,7 @@ BOOL KEngineView::OnInit()
     if (strMesh.empty())
     {
         fprintf(stderr, "usage: engineview MESH [ANIMATION] [-name T] [-title T] [-height H] [-material F] [-tint N]\n"
-                        "                  [-socket S MESH [MATERIAL]] [-effect S FILE] [-exit MS]\n");
+                        "                  [-scale F] [-nocaption] [-socket S MESH [MATERIAL]] [-effect S FILE] [-exit MS]\n");
         return FALSE;
     }
     if (strName.empty())
@@ -191,11 +199,19 @@ BOOL KEngineView::OnInit()
     m_piNpc->SetTranslation(&vAt);
     if (!strMaterial.empty())
         m_piNpc->LoadMaterialFromFile(strMaterial.c_str(), 8);
+    if (fScale != 1.0f)
+    {
+        QV3DVECTOR vScale = {fScale, fScale, fScale};
+        m_piNpc->SetScaling(&vScale);
+    }
     m_piNpc->SetDetail(nTint ? 1 : 0, nTint);
-    m_piNpc->SetCaption(3, strName.c_str());
-    m_piNpc->SetCaptionVisible(3, TRUE);
-    m_piNpc->SetCaptionColor(3, &Green);
-    if (!strTitle.empty())
+    if (bCaption)
+    {
+        m_piNpc->SetCaption(3, strName.c_str());
+        m_piNpc->SetCaptionVisible(3, TRUE);
+        m_piNpc->SetCaptionColor(3, &Green);
+    }
+    if (bCaption && !strTitle.empty())
     {
         m_piNpc->SetCaption(2, strTitle.c_str());
         m_piNpc->SetCaptionVisible(2, TRUE);
