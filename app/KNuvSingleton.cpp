@@ -17,7 +17,7 @@ namespace
 
 const char* const NUV_ENGINE_LIBRARY    = "QV3DEngine.dll";
 const char* const NUV_REPRESENT_LIBRARY = "BraskRepresent.dll";
-const DWORD       NUV_REPAINT_INTERVAL  = 100;       // ms between two repaint requests of the main window
+const DWORD       NUV_REPAINT_INTERVAL  = 100;     // ms between two repaint requests of the main window
 
 // what a start-up failure has to release, the latest first
 enum NUV_START_EXIT
