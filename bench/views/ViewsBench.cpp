@@ -5,18 +5,16 @@
 // a row to the NPC shown and its animations listed (each a unit not shown
 // before), ROUNDS of each, and prints the medians; then where a click's time
 // goes on three more rows. Built in the win32 preset beside the program
-// (build/win32/bin); run under Wine with the display and prefix of ./dev:
+// (build/win32/bin), whose libraries it loads; run under Wine in a client
+// folder, with the display and Wine prefix set up as ./dev does:
 //
 //   ./dev democlient build/bench-client --full
-//   cp build/win32/bin/*.dll build/bench-client/    (the libraries come from
-//   cd build/bench-client                            beside the program, so
-//   ../../cmake/wine-run ../win32/bin/views_bench.exe [ROUNDS] [-plain]
-//                                                    this copy is not needed)
+//   cd build/bench-client && ../../cmake/wine-run ../win32/bin/views_bench.exe [ROUNDS] [-plain]
 //
-// or simply ./dev bench, which does all of it. ROUNDS defaults to 5;
-// -plain also times the same rows appended one message at a time, the
-// control redrawing as they come, for comparison (stops after 20 s). The log
-// goes to logs/ of the current directory; a failure ends with status 1.
+// ./dev bench does all of it after the native benchmarks. ROUNDS defaults
+// to 5; -plain also times the same rows appended one message at a time, the
+// control redrawing as they come, for comparison (it stops after 20 s). The
+// log goes to logs/ of the current directory; a failure ends with status 1.
 #include "app/KNuvSingleton.h"
 #include "platform/QVCheck.h"
 #include "represent/KRepresent.h"
