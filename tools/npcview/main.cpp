@@ -47,7 +47,7 @@ public:
         if (s_AnimationView)
             ShowWindow(s_AnimationView->m_ListView.m_hMainWindow, SW_HIDE);
 
-        // shown as a click on its row shows it, without its row
+        // the NPC shown as a click on its row shows it
         if (strcmp(m_pcszID, "33") != 0)
         {
             QVLOG_PROCESS_ERROR(s_CharacterView);
