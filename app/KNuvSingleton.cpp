@@ -19,6 +19,9 @@ const char* const NUV_ENGINE_LIBRARY    = "QV3DEngine.dll";
 const char* const NUV_REPRESENT_LIBRARY = "BraskRepresent.dll";
 const DWORD       NUV_REPAINT_INTERVAL  = 100;     // ms between two repaint requests of the main window
 
+// the stages are steps of the start-up: their failures are logged under its name
+const char* const NUV_START_FUNCTION = "KNuvSingleton::OnInit";
+
 // what a start-up failure has to release, the latest first
 enum NUV_START_EXIT
 {
@@ -53,14 +56,49 @@ KNuvSingleton::KNuvSingleton()
     , m_piRLLoader(NULL)
     , m_dwRepaintTime(0)
 {
-    m_szExePath[0] = '\0';
+    m_szExePath[0]    = '\0';
+    m_szClientPath[0] = '\0';
 }
 
 KNuvSingleton::~KNuvSingleton()
 {
 }
 
-// ---------------------------------------------------------------- start-up
+// ---------------------------------------------------------------- start-up stages
+
+BOOL KNuvSingleton::LocateFolders()
+{
+    BOOL bResult  = FALSE;
+    int  nRetCode = FALSE;
+
+    nRetCode = GetExeFilePath(m_szExePath);
+    QV_PROCESS_ERROR(nRetCode);                     // logged by GetExeFilePath
+
+    memcpy(m_szClientPath, m_szExePath, sizeof(m_szClientPath));
+
+    bResult = TRUE;
+Exit0:
+    return bResult;
+}
+
+BOOL KNuvSingleton::InitClientFiles()
+{
+    BOOL bResult  = FALSE;
+    int  nRetCode = FALSE;
+
+    nRetCode = LocateFolders();
+    QVLOG_PROCESS_ERROR_IN(NUV_START_FUNCTION, nRetCode);
+
+    // root and file path reset, the client's folder searched first, packages
+    nRetCode = PrepareClientFiles(m_szClientPath);
+    QVLOG_PROCESS_ERROR_IN(NUV_START_FUNCTION, nRetCode);
+
+    QVLogPrintf(QVLOG_INFO, "<Brask Singleton Start> %s.\n", m_szExePath);
+
+    bResult = TRUE;
+Exit0:
+    return bResult;
+}
 
 BOOL KNuvSingleton::Init3DEngine()
 {
@@ -93,18 +131,8 @@ BOOL KNuvSingleton::Init3DEngine()
 
     bResult = TRUE;
 Exit0:
-    if (!bResult && m_h3DEngine)
-    {
-        // the manager goes before the library that holds its code
-        if (m_pi3DEngine)
-        {
-            m_pi3DEngine->Release();
-            m_pi3DEngine = NULL;
-        }
-        m_pi3DEngineXLogic = NULL;
-        FreeLibrary(m_h3DEngine);
-        m_h3DEngine = NULL;
-    }
+    if (!bResult)
+        Free3DEngine();
     return bResult;
 }
 
@@ -133,47 +161,175 @@ BOOL KNuvSingleton::InitRepresent()
 
     bResult = TRUE;
 Exit0:
-    if (!bResult && m_hRepresent)
-    {
-        if (m_piRepresent)
-        {
-            m_piRepresent->Release();
-            m_piRepresent = NULL;
-        }
-        FreeLibrary(m_hRepresent);
-        m_hRepresent = NULL;
-    }
+    if (!bResult)
+        FreeRepresent();
     return bResult;
 }
 
-// Each SetProgress is followed by the check for abort (the splash closed),
-// which leaves through the exit of what is loaded by then (nExit).
-BOOL KNuvSingleton::OnInit()
+BOOL KNuvSingleton::CreateContext()
 {
     BOOL                   bResult            = FALSE;
     int                    nRetCode           = FALSE;
-    HRESULT                hrRetCode          = E_FAIL;
-    int                    nExit              = NUV_EXIT_BASE;
     KRepresent*            pRepresent         = NULL;
     IQV3DAuxiliaryManager* piAuxiliaryManager = NULL;
     IQV3DModelManager*     piModelManager     = NULL;
-    KRLScene*              prlScene           = NULL;
-    HWND                   hLoadingWindow     = NULL;
-    KCharacterView*        pCharacterView     = NULL;
-    KAnimationView*        pAnimationView     = NULL;
-    KLoadingWindow         LoadingWindow;
+
+    assert(m_pi3DEngine);                           // the engine's stage comes first
+
+    nRetCode = KRepresent::Init();
+    QVLOG_PROCESS_ERROR_IN(NUV_START_FUNCTION, nRetCode);
+    pRepresent = s_pRepresent;
+    QVLOG_PROCESS_ERROR_IN(NUV_START_FUNCTION, pRepresent);
+
+    piAuxiliaryManager = m_pi3DEngine->GetAuxiliaryManager();
+    piModelManager     = m_pi3DEngine->GetModelManager();
+    nRetCode = pRepresent->Attach3DEngine(m_pi3DEngine, piModelManager, piAuxiliaryManager, m_pi3DEngineXLogic);
+    QVLOG_PROCESS_ERROR_IN(NUV_START_FUNCTION, nRetCode);
+
+    pRepresent->m_piLoader = m_piRLLoader;
+
+    nRetCode = pRepresent->m_CharacterMgr.Init();
+    QVLOG_PROCESS_ERROR_IN(NUV_START_FUNCTION, nRetCode);
+    nRetCode = pRepresent->m_Backup.Init();
+    QVLOG_PROCESS_ERROR_IN(NUV_START_FUNCTION, nRetCode);
+
+    bResult = TRUE;
+Exit0:
+    return bResult;
+}
+
+BOOL KNuvSingleton::CreateViews()
+{
+    BOOL            bResult        = FALSE;
+    int             nRetCode       = FALSE;
+    KCharacterView* pCharacterView = NULL;
+    KAnimationView* pAnimationView = NULL;
+
+    pCharacterView = KCharacterView::Create();
+    QVLOG_PROCESS_ERROR_IN(NUV_START_FUNCTION, pCharacterView);
+    nRetCode = pCharacterView->Init(GetHInstance(), m_hWnd);
+    QVLOG_PROCESS_ERROR_IN(NUV_START_FUNCTION, nRetCode);
+    nRetCode = pCharacterView->LoadData();
+    QVLOG_PROCESS_ERROR_IN(NUV_START_FUNCTION, nRetCode);
+
+    pAnimationView = KAnimationView::Create();
+    QVLOG_PROCESS_ERROR_IN(NUV_START_FUNCTION, pAnimationView);
+    nRetCode = pAnimationView->Init(GetHInstance(), m_hWnd);
+    QVLOG_PROCESS_ERROR_IN(NUV_START_FUNCTION, nRetCode);
+
+    bResult = TRUE;
+Exit0:
+    return bResult;
+}
+
+void KNuvSingleton::ShowMainWindow()
+{
+    ShowWindow(m_hWnd, (GetWindowLong(m_hWnd, GWL_STYLE) & WS_MAXIMIZE) ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL);
+    SetForegroundWindow(m_hWnd);
+    SetFocus(m_hWnd);
+}
+
+BOOL KNuvSingleton::CreateScene()
+{
+    BOOL        bResult    = FALSE;
+    int         nRetCode   = FALSE;
+    HRESULT     hrRetCode  = E_FAIL;
+    KRepresent* pRepresent = s_pRepresent;
+    KRLScene*   prlScene   = NULL;
+
+    assert(pRepresent);                             // the context's stage comes first
+
+    nRetCode = pRepresent->InitContext();
+    QVLOG_PROCESS_ERROR_IN(NUV_START_FUNCTION, nRetCode);
+
+    hrRetCode = pRepresent->NewScene();
+    QVLOG_COM_PROCESS_ERROR_IN(NUV_START_FUNCTION, hrRetCode);
+    hrRetCode = pRepresent->AddSceneOutputWindow(m_hWnd);
+    QVLOG_COM_PROCESS_ERROR_IN(NUV_START_FUNCTION, hrRetCode);
+
+    hrRetCode = pRepresent->SetLookAtPosition(6853.0f, 650.0f, 5670.0f);
+    QVLOG_COM_PROCESS_ERROR_IN(NUV_START_FUNCTION, hrRetCode);
+    hrRetCode = pRepresent->SetPosition(6810.3f, 692.028f, 5229.05f);
+    QVLOG_COM_PROCESS_ERROR_IN(NUV_START_FUNCTION, hrRetCode);
+
+    prlScene = pRepresent->LookupScene();
+    nRetCode = pRepresent->m_Character.AttachScene(prlScene);
+    QVLOG_PROCESS_ERROR_IN(NUV_START_FUNCTION, nRetCode);
+
+    bResult = TRUE;
+Exit0:
+    return bResult;
+}
+
+BOOL KNuvSingleton::ShowFirstCharacter()
+{
+    BOOL          bResult    = FALSE;
+    int           nRetCode   = FALSE;
+    KRLCharacter* pCharacter = NULL;
+
+    assert(s_pRepresent);                           // the scene's stage comes first
+    pCharacter = &s_pRepresent->m_Character;
+
+    nRetCode = pCharacter->LoadModel("33");
+    QVLOG_PROCESS_ERROR_IN(NUV_START_FUNCTION, nRetCode);
+    nRetCode = pCharacter->SetPosition(6853.0f, 530.0f, 5670.0f);
+    QVLOG_PROCESS_ERROR_IN(NUV_START_FUNCTION, nRetCode);
+    nRetCode = pCharacter->PlayAnimation();
+    QVLOG_PROCESS_ERROR_IN(NUV_START_FUNCTION, nRetCode);
+
+    bResult = TRUE;
+Exit0:
+    return bResult;
+}
+
+void KNuvSingleton::FreeRepresent()
+{
+    if (m_piRepresent)
+    {
+        m_piRepresent->Release();
+        m_piRepresent = NULL;
+    }
+    if (m_hRepresent)
+    {
+        FreeLibrary(m_hRepresent);
+        m_hRepresent = NULL;
+    }
+}
+
+void KNuvSingleton::Free3DEngine()
+{
+    // the manager goes before the library that holds its code
+    if (m_pi3DEngine)
+    {
+        m_pi3DEngine->Release();
+        m_pi3DEngine = NULL;
+    }
+    m_pi3DEngineXLogic = NULL;
+    if (m_h3DEngine)
+    {
+        FreeLibrary(m_h3DEngine);
+        m_h3DEngine = NULL;
+    }
+}
+
+// ---------------------------------------------------------------- start-up
+
+// The stages behind the loading window. Each SetProgress is followed by the
+// check for abort (the splash closed), which leaves through the exit of what
+// is loaded by then (nExit).
+BOOL KNuvSingleton::OnInit()
+{
+    BOOL           bResult        = FALSE;
+    int            nRetCode       = FALSE;
+    int            nExit          = NUV_EXIT_BASE;
+    HWND           hLoadingWindow = NULL;
+    KLoadingWindow LoadingWindow;
 
     memset(&LoadingWindow.m_Param, 0, sizeof(LoadingWindow.m_Param));
     LoadingWindow.m_Param.dwSize = sizeof(LoadingWindow.m_Param);
 
-    nRetCode = GetExeFilePath(m_szExePath);
-    QVLOG_PROCESS_ERROR(nRetCode);
-
-    // root and file path reset, the program's folder searched first, packages
-    nRetCode = PrepareClientFiles(m_szExePath);
-    QVLOG_PROCESS_ERROR(nRetCode);
-
-    QVLogPrintf(QVLOG_INFO, "<Brask Singleton Start> %s.\n", m_szExePath);
+    nRetCode = InitClientFiles();
+    QV_PROCESS_ERROR(nRetCode);
 
     snprintf(LoadingWindow.m_Param.szIniFile, sizeof(LoadingWindow.m_Param.szIniFile), "%s/ui/loading/loading.ini",
              m_szExePath);
@@ -202,36 +358,13 @@ BOOL KNuvSingleton::OnInit()
     LoadingWindow.SetProgress(0.6f, 0.8f);
     QV_PROCESS_ERROR(!LoadingWindow.m_bAbort);
 
-    nRetCode = KRepresent::Init();
-    QVLOG_PROCESS_ERROR(nRetCode);
-    pRepresent = s_pRepresent;
-    QVLOG_PROCESS_ERROR(pRepresent);
-
-    piAuxiliaryManager = m_pi3DEngine->GetAuxiliaryManager();
-    piModelManager     = m_pi3DEngine->GetModelManager();
-    nRetCode = pRepresent->Attach3DEngine(m_pi3DEngine, piModelManager, piAuxiliaryManager, m_pi3DEngineXLogic);
-    QVLOG_PROCESS_ERROR(nRetCode);
-
-    pRepresent->m_piLoader = m_piRLLoader;
-
-    nRetCode = pRepresent->m_CharacterMgr.Init();
-    QVLOG_PROCESS_ERROR(nRetCode);
-    nRetCode = pRepresent->m_Backup.Init();
-    QVLOG_PROCESS_ERROR(nRetCode);
+    nRetCode = CreateContext();
+    QV_PROCESS_ERROR(nRetCode);
     LoadingWindow.SetProgress(0.8f, 0.9f);
     QV_PROCESS_ERROR(!LoadingWindow.m_bAbort);
 
-    pCharacterView = KCharacterView::Create();
-    QVLOG_PROCESS_ERROR(pCharacterView);
-    nRetCode = pCharacterView->Init(GetHInstance(), m_hWnd);
-    QVLOG_PROCESS_ERROR(nRetCode);
-    nRetCode = pCharacterView->LoadData();
-    QVLOG_PROCESS_ERROR(nRetCode);
-
-    pAnimationView = KAnimationView::Create();
-    QVLOG_PROCESS_ERROR(pAnimationView);
-    nRetCode = pAnimationView->Init(GetHInstance(), m_hWnd);
-    QVLOG_PROCESS_ERROR(nRetCode);
+    nRetCode = CreateViews();
+    QV_PROCESS_ERROR(nRetCode);
     LoadingWindow.SetProgress(0.9f, 1.0f);
     QV_PROCESS_ERROR(!LoadingWindow.m_bAbort);
     // the bar, not the work, sets the pace: the main window comes when it is full
@@ -244,52 +377,22 @@ BOOL KNuvSingleton::OnInit()
     hLoadingWindow = LoadingWindow.m_hWnd;
     if (hLoadingWindow)
         ShowWindow(hLoadingWindow, SW_HIDE);
-    ShowWindow(m_hWnd, (GetWindowLong(m_hWnd, GWL_STYLE) & WS_MAXIMIZE) ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL);
-    SetForegroundWindow(m_hWnd);
-    SetFocus(m_hWnd);
+    ShowMainWindow();
     LoadingWindow.Stop();
 
-    nRetCode = pRepresent->InitContext();
-    QVLOG_PROCESS_ERROR(nRetCode);
-
-    hrRetCode = pRepresent->NewScene();
-    QVLOG_COM_PROCESS_ERROR(hrRetCode);
-    hrRetCode = pRepresent->AddSceneOutputWindow(m_hWnd);
-    QVLOG_COM_PROCESS_ERROR(hrRetCode);
-
-    hrRetCode = pRepresent->SetLookAtPosition(6853.0f, 650.0f, 5670.0f);
-    QVLOG_COM_PROCESS_ERROR(hrRetCode);
-    hrRetCode = pRepresent->SetPosition(6810.3f, 692.028f, 5229.05f);
-    QVLOG_COM_PROCESS_ERROR(hrRetCode);
-
-    prlScene = pRepresent->LookupScene();
-    nRetCode = pRepresent->m_Character.AttachScene(prlScene);
-    QVLOG_PROCESS_ERROR(nRetCode);
-    nRetCode = pRepresent->m_Character.LoadModel("33");
-    QVLOG_PROCESS_ERROR(nRetCode);
-    nRetCode = pRepresent->m_Character.SetPosition(6853.0f, 530.0f, 5670.0f);
-    QVLOG_PROCESS_ERROR(nRetCode);
-    nRetCode = pRepresent->m_Character.PlayAnimation();
-    QVLOG_PROCESS_ERROR(nRetCode);
+    nRetCode = CreateScene();
+    QV_PROCESS_ERROR(nRetCode);
+    nRetCode = ShowFirstCharacter();
+    QV_PROCESS_ERROR(nRetCode);
 
     bResult = TRUE;
 Exit0:
     // the represent context, the list windows and the loader stay on
     // failure: the process ends right after
     if (!bResult && nExit >= NUV_EXIT_REPRESENT)
-    {
-        m_piRepresent->Release();
-        m_piRepresent = NULL;
-        FreeLibrary(m_hRepresent);
-        m_hRepresent = NULL;
-    }
+        FreeRepresent();
     if (!bResult && nExit >= NUV_EXIT_ENGINE)
-    {
-        m_pi3DEngine->Release();
-        m_pi3DEngine = NULL;
-        FreeLibrary(m_h3DEngine);
-        m_h3DEngine = NULL;
-    }
+        Free3DEngine();
     if (!bResult)
     {
         QVLogPrintf(QVLOG_ERR, "Brask Singleton Start Failed!\n");
@@ -338,27 +441,8 @@ void KNuvSingleton::OnExit()
     QVPack_ClearPackageFiles();
     g_ClearPackageFiles();
 
-    if (m_piRepresent)
-    {
-        m_piRepresent->Release();
-        m_piRepresent = NULL;
-    }
-    if (m_hRepresent)
-    {
-        FreeLibrary(m_hRepresent);
-        m_hRepresent = NULL;
-    }
-
-    if (m_pi3DEngine)
-    {
-        m_pi3DEngine->Release();
-        m_pi3DEngine = NULL;
-    }
-    if (m_h3DEngine)
-    {
-        FreeLibrary(m_h3DEngine);
-        m_h3DEngine = NULL;
-    }
+    FreeRepresent();
+    Free3DEngine();
 }
 
 void KNuvSingleton::OnPaint(BOOL bEmptyClient)

@@ -42,16 +42,36 @@ public:
     void OnRestoreAllCommand();                     // after the user's OK: every NPC back to the official version
 
 protected:
+    // The start-up's stages, in the order OnInit runs them between the
+    // loading window's progress steps. A harness that runs the viewer
+    // without the loading window calls them itself in the same order and
+    // leaves out the ones it does not need; OnExit takes down whatever they
+    // built. Each logs its failing step (the later ones under
+    // "KNuvSingleton::OnInit", whose steps they are) and leaves what it built
+    // for OnInit's exits or OnExit.
+    virtual BOOL LocateFolders();                   // m_szExePath and m_szClientPath: both the program's folder
+    BOOL InitClientFiles();                         // the folders, the file system on the client's, the start line
     BOOL Init3DEngine();                            // frees its library on its own failures
     BOOL InitRepresent();                           // frees its library on its own failures
+    BOOL CreateContext();                           // the context on the engine with m_piRLLoader, the table, the backups
+    BOOL CreateViews();                             // both list windows, the character list filled
+    void ShowMainWindow();                          // normal or maximised as created, in front, with the focus
+    BOOL CreateScene();                             // scene 3 in the main window, the start-up camera, the character in it
+    BOOL ShowFirstCharacter();                      // NPC 33 standing in the scene, playing its idle animation
 
-    char                m_szExePath[nExePathBufferSize];  // the program's folder, with its backslash
+    void FreeRepresent();                           // the represent object released, then its library; safe when not loaded
+    void Free3DEngine();                            // the manager released, then its library; safe when not loaded
+
+    char                m_szExePath[nExePathBufferSize];  // the program's folder, with its backslash: the libraries
     HMODULE             m_h3DEngine;
     HMODULE             m_hRepresent;
     IQV3DEngineManager* m_pi3DEngine;               // owned
     IQV3DEngineXLogic*  m_pi3DEngineXLogic;         // kept only: never called, never released
     INuvRepresent*      m_piRepresent;              // owned; nothing but Release is called on it
-    IRLLoader*          m_piRLLoader;               // handed to the represent context, which releases it
+    IRLLoader*          m_piRLLoader;               // handed to the represent context, which releases it; a
+                                                    // harness may put its own here before CreateContext
+    char                m_szClientPath[nExePathBufferSize];  // the game's files, with its backslash; the viewer
+                                                             // runs in the program's folder, a harness may not
     DWORD               m_dwRepaintTime;            // tick count of the last repaint request
 };
 

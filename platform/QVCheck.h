@@ -7,9 +7,10 @@
 //   QVLOG_CHECK_ERROR(cond)        "QVLOG_CHECK_ERROR(%s) at line %d in %s\n"
 //   QVLOG_COM_CHECK_ERROR(hr)      "QVLOG_COM_CHECK_ERROR(0x%X) at line %d in %s\n"
 //
-// A helper that runs the same steps for several operations logs its
-// result-code forms under the calling operation's name, handed to it from
-// QV_FUNCTION_NAME_DECLARE: QVLOG_COM_PROCESS_ERROR_IN and QVLOG_COM_CHECK_ERROR_IN.
+// A helper that runs the same steps for several operations, or one stage of
+// a longer operation, logs under that operation's name, handed to it from
+// QV_FUNCTION_NAME_DECLARE or named as text: QVLOG_PROCESS_ERROR_IN,
+// QVLOG_COM_PROCESS_ERROR_IN and QVLOG_COM_CHECK_ERROR_IN.
 //
 // The function is named "Class::Method", cut at compile time out of
 // __PRETTY_FUNCTION__ (GCC's __FUNCTION__ gives only "Method").
@@ -147,6 +148,17 @@ constexpr QVFUNCTION_NAME<N> QVMakeFunctionName(const char (&pcszPretty)[N])
             QV_FUNCTION_NAME_DECLARE(s_QVFunctionName);                                  \
             QVLogPrintf(QVLOG_DEBUG, QVLOG_COM_CHECK_ERROR_FORMAT,                       \
                         (unsigned)hrQVCheck, __LINE__, s_QVFunctionName.sz);             \
+        }                                                                                \
+    } while (0)
+
+#define QVLOG_PROCESS_ERROR_IN(pcszFunction, Condition)                                 \
+    do                                                                                   \
+    {                                                                                    \
+        if (!(Condition))                                                                \
+        {                                                                                \
+            QVLogPrintf(QVLOG_DEBUG, "QVLOG_PROCESS_ERROR(%s) at line %d in %s\n",       \
+                        #Condition, __LINE__, (pcszFunction));                           \
+            goto Exit0;                                                                  \
         }                                                                                \
     } while (0)
 

@@ -23,21 +23,6 @@
 namespace
 {
 
-std::string ModuleFolder()
-{
-    char szPath[MAX_PATH];
-    GetModuleFileNameA(NULL, szPath, MAX_PATH);
-    std::string strPath = szPath;
-    return strPath.substr(0, strPath.find_last_of('\\') + 1);          // build/win32/tests/
-}
-
-std::string BinFolder()
-{
-    std::string strTests = ModuleFolder();
-    strTests.pop_back();
-    return strTests.substr(0, strTests.find_last_of('\\') + 1) + "bin\\";
-}
-
 class KCountingLoader : public IRLLoader
 {
 public:
@@ -62,31 +47,29 @@ public:
     std::vector<DWORD> m_adwSelected;
 };
 
-// The viewer on the built engine (loaded by the viewer's own Init3DEngine
-// from build/win32/bin) with scene 3 of the demo content in m_strClient and
-// the start-up camera; a counting
-// loader in the represent library's place, no table rows unless a test adds
-// them. Its shutdown is the viewer's.
+// The viewer's own start-up stages without the loading window, the
+// represent library and the list windows: the built engine from
+// build/win32/bin, the file system on the demo content in m_strClient (its
+// tables with one row each, as a table needs one; a test adds the NPCs it
+// looks for), a counting loader in the represent library's place, scene 3
+// with the start-up camera. Its shutdown is the viewer's.
 class KViewerUnderTest : public KNuvSingleton
 {
 public:
+    BOOL LocateFolders() override
+    {
+        snprintf(m_szExePath, sizeof(m_szExePath), "%s", QVTestBinFolder().c_str());
+        snprintf(m_szClientPath, sizeof(m_szClientPath), "%s\\", m_strClient.c_str());
+        return TRUE;
+    }
+
     BOOL OnInit() override
     {
-        KRepresent* pRepresent = NULL;
-
-        snprintf(m_szExePath, sizeof(m_szExePath), "%s", BinFolder().c_str());
-        if (!PrepareClientFiles((m_strClient + "\\").c_str()) || !Init3DEngine() || !KRepresent::Init())
+        m_piRLLoader = &m_Loader;
+        if (!InitClientFiles() || !Init3DEngine() || !CreateContext())
             return FALSE;
-        pRepresent = s_pRepresent;
-        if (!pRepresent->Attach3DEngine(m_pi3DEngine, m_pi3DEngine->GetModelManager(),
-                                        m_pi3DEngine->GetAuxiliaryManager(), m_pi3DEngineXLogic))
-            return FALSE;
-        pRepresent->m_piLoader = &m_Loader;
-        ShowWindow(m_hWnd, SW_SHOWNORMAL);
-        return pRepresent->InitContext() && SUCCEEDED(pRepresent->NewScene()) &&
-               SUCCEEDED(pRepresent->AddSceneOutputWindow(m_hWnd)) &&
-               SUCCEEDED(pRepresent->SetLookAtPosition(6853.0f, 650.0f, 5670.0f)) &&
-               SUCCEEDED(pRepresent->SetPosition(6810.3f, 692.028f, 5229.05f));
+        ShowMainWindow();
+        return CreateScene();
     }
 
     QV3DVECTOR Eye() const
@@ -112,9 +95,12 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(QVWriteDemoContent(m_Client.Path().c_str()));
+        m_Client.WriteFile("settings/NpcTemplate.tab", "ID\tName\tRepresentID1\n1\tKeeper\t5\n");
+        m_Client.WriteFile("settings/RelationForce.tab", "ID\tName\n1\tCity\n");
         m_pCurrent.reset(new KCurrentDirectory(m_Client.Path()));
         m_App.m_strClient = m_Client.Path();
         ASSERT_TRUE(m_App.Init(GetModuleHandle(NULL)));
+        m_Log.Clear();                              // the start line
     }
     void TearDown() override
     {
@@ -428,9 +414,9 @@ size_t Where(const std::string& strLog, const std::string& strText)
 
 TEST(KNuvSingletonStart, FailuresEndTheProgramQuietlyWithWhatWasLoadedGivenBack)
 {
-    const std::string strBin        = BinFolder();
-    const std::string strFakeEngine = ModuleFolder() + "FakeEngine.dll";
-    const std::string strFakeRL     = ModuleFolder() + "FakeRepresent.dll";
+    const std::string strBin        = QVTestBinFolder();
+    const std::string strFakeEngine = QVTestExeFolder() + "FakeEngine.dll";
+    const std::string strFakeRL     = QVTestExeFolder() + "FakeRepresent.dll";
     const std::string strFailed     = "Brask Singleton Start Failed!";
 
     // no engine in the program's folder, one planted in the current

@@ -172,4 +172,19 @@ std::vector<DWORD> QVReadWindow(HWND hWnd, int* pnWidth, int* pnHeight)
     *pnHeight = nHeight;
     return aPixel;
 }
+
+std::string QVTestExeFolder()
+{
+    char  szPath[MAX_PATH];
+    DWORD dwLength = GetModuleFileNameA(NULL, szPath, MAX_PATH);
+    std::string strPath(szPath, dwLength < MAX_PATH ? dwLength : 0);
+    return strPath.substr(0, strPath.find_last_of("\\/") + 1);
+}
+
+std::string QVTestBinFolder()
+{
+    std::string strTests = QVTestExeFolder();
+    strTests.pop_back();
+    return strTests.substr(0, strTests.find_last_of("\\/") + 1) + "bin\\";
+}
 #endif

@@ -67,4 +67,9 @@ private:
 // The window's client area read back with BitBlt into a 32-bit DIB: rows top
 // first, each pixel 0x00RRGGBB with an undefined top byte.
 std::vector<DWORD> QVReadWindow(HWND hWnd, int* pnWidth, int* pnHeight);
+
+// The test executable's folder (build/win32/tests\) and the program's folder
+// beside it with the built libraries (build/win32/bin\), each with its backslash.
+std::string QVTestExeFolder();
+std::string QVTestBinFolder();
 #endif

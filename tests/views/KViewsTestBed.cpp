@@ -186,6 +186,27 @@ DWORD KViewsLoader::GetAnimationID(const KRLUnit* pUnit, const char* pcszName)
     return m_piLoader->GetAnimationID(pUnit, pcszName);
 }
 
+// ---------------------------------------------------------------- the viewer under the views
+
+BOOL KViewsApp::LocateFolders()
+{
+    snprintf(m_szExePath, sizeof(m_szExePath), "%s", QVTestBinFolder().c_str());
+    snprintf(m_szClientPath, sizeof(m_szClientPath), "%s", m_strClient.c_str());
+    return TRUE;
+}
+
+BOOL KViewsApp::OnInit()
+{
+    if (!InitClientFiles() || !Init3DEngine() || !InitRepresent())
+        return FALSE;
+    m_pLoader->m_piLoader = m_piRLLoader;
+    m_piRLLoader          = m_pLoader;
+    if (!CreateContext() || !CreateViews())
+        return FALSE;
+    ShowMainWindow();
+    return CreateScene();
+}
+
 // ---------------------------------------------------------------- the bed
 
 void KViewsTest::WriteClient(const KTempFolder& Client)
@@ -216,32 +237,34 @@ void KViewsTest::SetUpTestSuite()
     WriteClient(*s_pClient);
     s_pDirectory = new KCurrentDirectory(s_pClient->Path());
 
-    s_pApp = new KViewsApp;
+    s_pLoader               = new KViewsLoader;
+    s_pApp                  = new KViewsApp;
+    s_pApp->m_strClient     = s_pClient->Path() + "\\";
+    s_pApp->m_pLoader       = s_pLoader;
     ASSERT_TRUE(s_pApp->Init(GetModuleHandleA(NULL)));
-    ShowWindow(QVWin32App::GetHWnd(), SW_SHOWNORMAL);
-    std::string strClient = s_pClient->Path() + "\\";
-    ASSERT_TRUE(KViewsStartStack(strClient.c_str(), KViewsBinFolderOfTests().c_str(), QVWin32App::GetHWnd()));
-
-    s_pLoader = new KViewsLoader;
-    s_pLoader->m_piLoader    = s_pRepresent->m_piLoader;
-    s_pRepresent->m_piLoader = s_pLoader;
-
-    ASSERT_TRUE(KViewsCreateViews(QVWin32App::GetHInstance(), QVWin32App::GetHWnd()));
-    ASSERT_TRUE(s_CharacterView->LoadData());
     Pump();
 }
 
 void KViewsTest::TearDownTestSuite()
 {
-    KViewsDeleteViews();
+    // the program never destroys the views; the tests' process goes on
+    if (s_CharacterView)
+    {
+        DestroyWindow(s_CharacterView->m_ListView.m_hMainWindow);
+        delete s_CharacterView;
+    }
+    if (s_AnimationView)
+    {
+        DestroyWindow(s_AnimationView->m_ListView.m_hMainWindow);
+        delete s_AnimationView;
+    }
     EXPECT_EQ(nullptr, s_pRLCharacterView);
-    KViewsStopStack();
-    delete s_pLoader;
-    s_pLoader = NULL;
     if (s_pApp)
         s_pApp->Exit();
     delete s_pApp;
     s_pApp = NULL;
+    delete s_pLoader;
+    s_pLoader = NULL;
     delete s_pDirectory;
     s_pDirectory = NULL;
     delete s_pClient;

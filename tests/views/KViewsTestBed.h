@@ -1,15 +1,15 @@
 // The views' test bed: a small client folder written by the test (tables,
 // represent files in a package and loose, the engine's demo content), the
-// whole stack on it under a frame application, both views created as
-// start-up creates them, a loader that can hand out units the test builds
+// viewer's own start-up stages on it (without the loading window and the
+// first NPC), a loader that can hand out units the test builds
 // (for values no represent file may hold), and drivers for the modal
 // dialogs and pop-up menus the views open. Controls are read back through
 // the list-view and window messages.
 #pragma once
 
+#include "app/KNuvSingleton.h"
 #include "platform/BraskRepresent.h"
 #include "tests/support/QVTestSupport.h"
-#include "tests/views/KViewsStack.h"
 
 #include <gtest/gtest.h>
 
@@ -42,6 +42,21 @@ public:
     IRLLoader*                     m_piLoader = NULL;   // the library's; released with this one
     std::map<std::string, PATCHED> m_Patched;
     int                            m_nReset = 0;
+};
+
+// The viewer on the test's client folder (m_strClient, with its backslash)
+// with the libraries from build/win32/bin, run through its start-up stages:
+// the represent library's loader wrapped by m_pLoader, both views created
+// and the character list filled, the main window shown, scene 3 in it with
+// the start-up camera. Its shutdown is the viewer's.
+class KViewsApp : public KNuvSingleton
+{
+public:
+    BOOL LocateFolders() override;
+    BOOL OnInit() override;
+
+    std::string   m_strClient;
+    KViewsLoader* m_pLoader = NULL;                 // the test's; the context releases what it wraps
 };
 
 // What a driven dialog or menu showed.

@@ -47,17 +47,11 @@ public:
         if (s_AnimationView)
             ShowWindow(s_AnimationView->m_ListView.m_hMainWindow, SW_HIDE);
 
-        // what the character view does for a row: the captions' texts, then the NPC
+        // the NPC shown as a click on its row shows it
         if (strcmp(m_pcszID, "33") != 0)
         {
-            pRepresent->m_Character.m_pCharacter = pRepresent->m_CharacterMgr.GetCharacter(m_pcszID);
-            pRepresent->m_Character.m_bShowName  = pRepresent->m_bShowName;
-            pRepresent->m_Character.m_bShowTitle = pRepresent->m_bShowTitle;
-            nRetCode = pRepresent->m_Character.LoadModel(m_pcszID);
-            QVLOG_PROCESS_ERROR(nRetCode);
-            nRetCode = pRepresent->m_Character.SetPosition(6853.0f, 530.0f, 5670.0f);
-            QVLOG_PROCESS_ERROR(nRetCode);
-            nRetCode = pRepresent->m_Character.PlayAnimation();
+            QVLOG_PROCESS_ERROR(s_CharacterView);
+            nRetCode = s_CharacterView->UpdateDisplayData(m_pcszID);
             QVLOG_PROCESS_ERROR(nRetCode);
         }
         if (m_dwPlayID)
