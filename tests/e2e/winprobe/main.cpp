@@ -6,7 +6,9 @@
 // records go through memory allocated in the target (VirtualAllocEx).
 //
 //   winprobe window  TITLE|-class CLASS      one "window" line per top-level window that matches
-//   winprobe rows    TITLE|-class CLASS      the first list-view in that window: one "row" line per row
+//   winprobe rows    TITLE|-class CLASS [-visible]
+//                                            the first list-view in that window: one "row" line per row
+//                                            (with -visible only the rows in view, which is quicker)
 //   winprobe dialog  TITLE|-class CLASS      one "control" line per child window
 //   winprobe menu    TITLE|-class CLASS      the window's menu bar: "item" lines, sub-menus indented by path
 //   winprobe popup                           the open pop-up menu: "item" lines
@@ -125,7 +127,7 @@ HWND FindListView(HWND hWnd)
     return FindWindowExW(hWnd, NULL, WC_LISTVIEWW, NULL);
 }
 
-int PrintRows(HWND hWindow)
+int PrintRows(HWND hWindow, bool bVisibleOnly)
 {
     const size_t TEXT_OFFSET = 256;
     const int    TEXT_CHARS  = 1024;
@@ -145,7 +147,16 @@ int PrintRows(HWND hWindow)
     hHeader  = (HWND)SendMessageW(hList, LVM_GETHEADER, 0, 0);
     nColumns = hHeader ? (int)SendMessageW(hHeader, HDM_GETITEMCOUNT, 0, 0) : 1;
     nRows    = (int)SendMessageW(hList, LVM_GETITEMCOUNT, 0, 0);
-    for (int nRow = 0; nRow < nRows; ++nRow)
+    int nFirst = 0;
+    if (bVisibleOnly)
+    {
+        // the top row and one more than fit whole: the last may show in part
+        nFirst = (int)SendMessageW(hList, LVM_GETTOPINDEX, 0, 0);
+        int nPage = (int)SendMessageW(hList, LVM_GETCOUNTPERPAGE, 0, 0);
+        if (nFirst + nPage + 1 < nRows)
+            nRows = nFirst + nPage + 1;
+    }
+    for (int nRow = nFirst; nRow < nRows; ++nRow)
     {
         RECT Rect = {LVIR_BOUNDS, 0, 0, 0};
         Remote.Write(0, &Rect, sizeof(Rect));
@@ -233,7 +244,10 @@ int main()
         fprintf(stderr, "usage: winprobe window|rows|dialog|menu TITLE|-class CLASS; winprobe popup\n");
         return 2;
     }
-    std::wstring strCommand = ppwszArgv[1];
+    std::wstring strCommand   = ppwszArgv[1];
+    bool         bVisibleOnly = nArgc > 3 && wcscmp(ppwszArgv[nArgc - 1], L"-visible") == 0;
+    if (bVisibleOnly)
+        --nArgc;
     if (strCommand == L"popup")
     {
         HWND hPopup = FindWindowW(L"#32768", NULL);
@@ -263,7 +277,7 @@ int main()
         }
         else if (strCommand == L"rows")
         {
-            nResult = PrintRows(hWnd);
+            nResult = PrintRows(hWnd, bVisibleOnly);
             break;
         }
         else if (strCommand == L"dialog")
