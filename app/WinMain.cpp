@@ -1,6 +1,6 @@
 // The process entry: opens the log, runs the application object's frame and
 // closes the log. Ends with 0 in every case, also when nothing could start.
-// Every program on the frame (the viewer, npcview, bareloop, engineview)
+// Every program on the frame (the viewer, bareloop, engineview)
 // links this entry beside its one application object.
 #include "app/QVClientSetup.h"
 #include "app/QVWin32App.h"
