@@ -111,8 +111,10 @@ BOOL KAnimationView::LoadData(const char* pcszID)
     pUnit = pRepresent->m_piLoader->GetUnit(pcszID);
     QVLOG_PROCESS_ERROR(pUnit);
 
-    m_ListView.DeleteAllRows();
+    // the old rows go with drawing already off: removed with drawing on, they
+    // cost a scroll-bar update of their own
     m_ListView.BeginFill(pUnit->nAnimationCount);
+    m_ListView.DeleteAllRows();
     for (int i = 0; i < pUnit->nAnimationCount; ++i)
     {
         const KRLAnimation* pAnimation = &pUnit->pAnimations[i];

@@ -229,7 +229,6 @@ BOOL KListView::SelectItem(int nLine)
 {
     BOOL    bResult    = FALSE;
     int     nRowHeight = 0;
-    RECT    Bounds;
     LVITEMA Item;
 
     // row 0 is a row like any other: the NPC listed first must be selectable
@@ -241,12 +240,8 @@ BOOL KListView::SelectItem(int nLine)
     SendMessageA(m_hListView, LVM_SETITEMSTATE, (WPARAM)nLine, (LPARAM)&Item);
     SetFocus(m_hListView);
 
-    memset(&Bounds, 0, sizeof(Bounds));
-    Bounds.left = LVIR_BOUNDS;
-    SendMessageA(m_hListView, LVM_GETITEMRECT, 0, (LPARAM)&Bounds);
-    nRowHeight = Bounds.bottom - Bounds.top;
     // back to the top, then down to the row
-    SendMessageA(m_hListView, LVM_SCROLL, 0, (LPARAM)(-nRowHeight * m_nRowCount));
+    nRowHeight = ScrollToTop();
     SendMessageA(m_hListView, LVM_SCROLL, 0, (LPARAM)(nLine * nRowHeight));
     m_nScrollPos = nLine * nRowHeight;
 
@@ -255,11 +250,28 @@ Exit0:
     return bResult;
 }
 
+int KListView::ScrollToTop()
+{
+    RECT Bounds;
+    int  nRowHeight = 0;
+
+    memset(&Bounds, 0, sizeof(Bounds));
+    Bounds.left = LVIR_BOUNDS;
+    SendMessageA(m_hListView, LVM_GETITEMRECT, 0, (LPARAM)&Bounds);
+    nRowHeight = Bounds.bottom - Bounds.top;
+    SendMessageA(m_hListView, LVM_SCROLL, 0, (LPARAM)(-nRowHeight * m_nRowCount));
+    return nRowHeight;
+}
+
 BOOL KListView::DeleteAllRows()
 {
     BOOL bResult = FALSE;
 
     QVLOG_PROCESS_ERROR(m_hListView);
+    // the control puts an emptied list back at the top only when it redraws
+    // its scroll bars; inside a fill the next rows must start at the top too
+    if (m_nRowCount > 0)
+        ScrollToTop();
     SendMessageA(m_hListView, LVM_DELETEALLITEMS, 0, 0);
     m_nRowCount = 0;
 
@@ -268,11 +280,17 @@ Exit0:
     return bResult;
 }
 
+// The list view's own redraw flag keeps it from updating its scroll bars row
+// by row; the window's flag (the default procedure's WM_SETREDRAW clears
+// WS_VISIBLE) keeps the one update at the end from drawing them on the spot:
+// Wine's list view draws both scroll bars twice there, some 12 ms a fill.
+// The next WM_NCPAINT and WM_PAINT draw the control once instead.
 void KListView::BeginFill(int nRowCount)
 {
     if (!m_hListView)
         return;
     SendMessageA(m_hListView, WM_SETREDRAW, FALSE, 0);
+    DefWindowProcA(m_hListView, WM_SETREDRAW, FALSE, 0);
     if (nRowCount > 0)
         SendMessageA(m_hListView, LVM_SETITEMCOUNT, (WPARAM)nRowCount, LVSICF_NOINVALIDATEALL);
 }
@@ -282,5 +300,6 @@ void KListView::EndFill()
     if (!m_hListView)
         return;
     SendMessageA(m_hListView, WM_SETREDRAW, TRUE, 0);
-    InvalidateRect(m_hListView, NULL, TRUE);
+    DefWindowProcA(m_hListView, WM_SETREDRAW, TRUE, 0);
+    RedrawWindow(m_hListView, NULL, NULL, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
 }

@@ -40,9 +40,9 @@ public:
     char* GetItemText(int nItem);                   // column 0 into m_szItemText; never null
     int   GetFocusedItem();                         // -1 when no row has the focus
     BOOL  SelectItem(int nLine);                    // selects, focuses, scrolls the row to the top
-    BOOL  DeleteAllRows();                          // the list is empty and m_nRowCount 0
+    BOOL  DeleteAllRows();                          // the list is empty, back at the top, m_nRowCount 0
     void  BeginFill(int nRowCount);                 // no redraws until EndFill; room for nRowCount rows
-    void  EndFill();                                // redraws once
+    void  EndFill();                                // the next paint draws the whole control once
 
     BOOL  CreateMainWindow(HINSTANCE hInstance, HWND hParent);
     BOOL  CreateListView();
@@ -60,6 +60,9 @@ public:
     int       m_nWidth;
     int       m_nHeight;
     char      m_szItemText[MAX_PATH];
+
+private:
+    int   ScrollToTop();                            // back to the first row; the row height in pixels
 };
 
 ATOM             RegisterListWindowClass(HINSTANCE hInstance);   // the result is ignored by the callers

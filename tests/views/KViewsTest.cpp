@@ -236,6 +236,38 @@ TEST_F(KViewsTest, KindCellsAndTheAnimationDialogForValuesNoFileMayHold)
     s_pRepresent->m_Character.m_pUnit = NULL;
 }
 
+// the refill draws nothing until it ends: the list must come back visible,
+// at its top, with the scroll bars its new rows need
+TEST_F(KViewsTest, ARefilledAnimationListStartsAtTheTopWithTheScrollBarsItsRowsNeed)
+{
+    KViewsLoader::PATCHED& Long = m_pLoader->m_Patched["3"];
+    Long.Unit = *m_pLoader->m_piLoader->GetUnit("3");
+    for (int i = 0; i < 40; ++i)
+    {
+        KRLAnimation Animation = {};
+        Animation.dwAnimationID = 100 + i;
+        Animation.szFilePath    = "data/source/npc/anim/walk.ani";
+        Long.aAnimation.push_back(Animation);
+    }
+    Long.Unit.nAnimationCount = (int)Long.aAnimation.size();
+    Long.Unit.pAnimations     = Long.aAnimation.data();
+    HWND hList = AnimationList();
+
+    ASSERT_TRUE(s_AnimationView->LoadData("3"));
+    SendMessageA(hList, LVM_SCROLL, 0, 200);
+    ASSERT_GT(SendMessageA(hList, LVM_GETTOPINDEX, 0, 0), 0);
+    ASSERT_TRUE(s_AnimationView->LoadData("3"));
+    EXPECT_EQ(0, SendMessageA(hList, LVM_GETTOPINDEX, 0, 0));
+    EXPECT_EQ(40, RowCount(hList));
+    EXPECT_TRUE(IsWindowVisible(hList));
+    EXPECT_TRUE(GetWindowLongA(hList, GWL_STYLE) & WS_VSCROLL);
+
+    ASSERT_TRUE(s_AnimationView->LoadData("7"));
+    EXPECT_EQ(2, RowCount(hList));
+    EXPECT_TRUE(IsWindowVisible(hList));
+    EXPECT_FALSE(GetWindowLongA(hList, GWL_STYLE) & WS_VSCROLL);
+}
+
 TEST_F(KViewsTest, TheAnimationDialogAfterAClickAndEmptyWithoutAnNpcRecord)
 {
     Notify(CharacterWindow(), NM_CLICK, 0);
