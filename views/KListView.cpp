@@ -147,17 +147,23 @@ Exit0:
     return bResult;
 }
 
-int KListView::AppendRow()
+int KListView::AppendRow(const char* pcszFirstCell)
 {
     int     nResult = 0;
-    char    szEmpty[1] = {'\0'};
+    char    szItem[KLISTVIEW_TEXT_SIZE];
     LVITEMA Item;
 
     QVLOG_PROCESS_ERROR(m_hListView);
+    szItem[0] = '\0';
+    if (pcszFirstCell)
+    {
+        strncpy(szItem, pcszFirstCell, sizeof(szItem) - 1);
+        szItem[sizeof(szItem) - 1] = '\0';
+    }
     memset(&Item, 0, sizeof(Item));
     Item.mask    = LVIF_TEXT;
     Item.iItem   = m_nRowCount;
-    Item.pszText = szEmpty;
+    Item.pszText = szItem;
     SendMessageA(m_hListView, LVM_INSERTITEMA, 0, (LPARAM)&Item);
 
     nResult = m_nRowCount++;

@@ -34,7 +34,9 @@ public:
     BOOL  SetTitle(const char* pcszTitle);
     BOOL  MoveMainWindow(int x, int y, int nWidth, int nHeight);  // always TRUE
     BOOL  AppendColumn(const char* pcszName, int nWidth);         // the new column goes in front
-    int   AppendRow();                              // the new row's index, whatever the control answers
+    // the new row's index, whatever the control answers; the row comes with
+    // the text of its first cell when one is given (empty otherwise)
+    int   AppendRow(const char* pcszFirstCell = NULL);
     BOOL  SetItem(int nItem, int nSubItem, const char* pcszItem); // game text, through the A messages
     BOOL  SetItemW(int nItem, int nSubItem, const wchar_t* pcwszItem);  // the program's own texts
     char* GetItemText(int nItem);                   // column 0 into m_szItemText; never null
