@@ -3,7 +3,7 @@
 // represent files in 4 packages plus 2,000 loose ones.
 #pragma once
 
-#include "tests/base/QVZipWriter.h"
+#include "tests/support/QVZipWriter.h"
 
 #include <filesystem>
 #include <fstream>

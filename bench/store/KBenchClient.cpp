@@ -1,7 +1,7 @@
 #include "bench/store/KBenchClient.h"
 
 #include "bench/base/QVBenchClient.h"
-#include "tests/base/QVZipWriter.h"
+#include "tests/support/QVZipWriter.h"
 
 #include <filesystem>
 #include <fstream>

@@ -5,7 +5,7 @@
 #include "platform/QVBase.h"
 #include "represent_files/KRLDiskWriter.h"
 #include "represent_files/KRLFilePath.h"
-#include "tests/base/QVZipWriter.h"
+#include "tests/support/QVZipWriter.h"
 #include "tests/support/QVTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 
 #include "platform/QVBase.h"
 #include "represent/KRepresent.h"
-#include "tests/base/QVZipWriter.h"
+#include "tests/support/QVZipWriter.h"
 #include "tools/democontent/QVDemoContent.h"
 #include "views/KAnimationView.h"
 #include "views/KCharacterView.h"

@@ -1,7 +1,7 @@
 // Replace, restore and restore-all of the represent context end to end, on a
 // client folder of the test's own: real tables, real represent files, the
 // real backup store, byte for byte.
-#include "tests/represent_layer/KRLTestBed.h"
+#include "tests/represent/KRLTestBed.h"
 
 #include "platform/QVBase.h"
 #include "represent_files/KRLBackup.h"

@@ -1,7 +1,7 @@
 // The game's file system: where loose files are looked up, which copy wins,
 // the package lists, and packages that lie.
 #include "platform/QVBase.h"
-#include "tests/base/QVZipWriter.h"
+#include "tests/support/QVZipWriter.h"
 #include "tests/support/QVTestSupport.h"
 
 #include <gtest/gtest.h>
