@@ -50,12 +50,21 @@ void RLFormatRepresentID(DWORD dwRepresentID, char szText[12])
     snprintf(szText, 12, "%d", (int)dwRepresentID);
 }
 
+KRepresentCore::KRepresentCore()
+    : m_pi3DModelManager(NULL)
+    , m_dwFrame(0)
+{
+}
+
+KRepresentCore* RLGetRepresentCore()
+{
+    return s_pRepresent;
+}
+
 KRepresent::KRepresent()
     : m_pi3DEngine(NULL)
-    , m_pi3DModelManager(NULL)
     , m_piAuxiliaryManager(NULL)
     , m_pi3DEngineXLogic(NULL)
-    , m_dwFrame(0)
     , m_dwScene(0)
     , m_piLoader(NULL)
     , m_bShowName(TRUE)
