@@ -3,6 +3,7 @@
 #include "platform/QVCheck.h"
 #include "represent/IRLCharacterView.h"
 #include "represent/KRLScene.h"
+#include "represent_files/KRLRepresentID.h"
 
 #include <math.h>
 #include <new>
@@ -43,12 +44,6 @@ QV3DVECTOR* RLVec3Normalize(QV3DVECTOR* pOut, const QV3DVECTOR* pV)
 }
 
 }  // namespace
-
-void RLFormatRepresentID(DWORD dwRepresentID, char szText[12])
-{
-    // signed, so that the text converts back to the same 32 bits
-    snprintf(szText, 12, "%d", (int)dwRepresentID);
-}
 
 KRepresentCore::KRepresentCore()
     : m_pi3DModelManager(NULL)

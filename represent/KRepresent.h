@@ -85,5 +85,3 @@ public:
 };
 
 extern KRepresent* s_pRepresent;
-
-void RLFormatRepresentID(DWORD dwRepresentID, char szText[12]);   // the decimal text IDs travel with

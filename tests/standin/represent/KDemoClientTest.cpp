@@ -3,6 +3,7 @@
 // through packages and loose files and read by the stand-in loader.
 #include "platform/BraskRepresent.h"
 #include "platform/QVBase.h"
+#include "represent_files/KRLFilePath.h"
 #include "tests/support/QVTestSupport.h"
 #include "tools/democlient/KDemoClient.h"
 
@@ -164,9 +165,9 @@ TEST_F(DemoClientTest, EveryRepresentFileIsFoundAndReadButTheBrokenOne)
     int nFiles = 0, nUnits = 0;
     for (int nID = 1; nID < 30000; ++nID)
     {
-        char szID[12], szPath[64];
+        char szID[12], szPath[MAX_PATH];
         snprintf(szID, sizeof(szID), "%d", nID);
-        snprintf(szPath, sizeof(szPath), "represent/rl/%08d/%08d.krl", nID / 400 * 400, nID);
+        ASSERT_TRUE(GetRLFilePath(szID, szPath));
         if (!g_IsFileExist(szPath))
             continue;
         ++nFiles;
@@ -311,9 +312,9 @@ TEST(DemoClient, TheFullSizeClientReadsWhole)
     int nFiles = 0, nUnits = 0;
     for (int nID = 1; nID < 30000; ++nID)
     {
-        char szID[12], szPath[64];
+        char szID[12], szPath[MAX_PATH];
         snprintf(szID, sizeof(szID), "%d", nID);
-        snprintf(szPath, sizeof(szPath), "represent/rl/%08d/%08d.krl", nID / 400 * 400, nID);
+        ASSERT_TRUE(GetRLFilePath(szID, szPath));
         if (!g_IsFileExist(szPath))
             continue;
         ++nFiles;
