@@ -12,6 +12,7 @@ namespace
 const LONGLONG QV_FIRST_TICK_DELAY  = -625000;     // 62.5 ms from now, in 100 ns units (negative: relative)
 const int      QV_MAX_WAIT_FAILURES = 10;          // a wait that fails this often in a row ends the loop
 const DWORD    QV_WAIT_RETRY_DELAY  = 10;          // ms between failed waits, so that the loop never spins
+const UINT     QV_WM_OLD_KEYLAST    = 0x108;       // WM_KEYLAST of the older headers: the keyboard range before WM_UNICHAR
 
 }  // namespace
 
@@ -406,7 +407,7 @@ LRESULT CALLBACK QVWin32App::WndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM
     case WM_SYSKEYUP:
     case WM_SYSCHAR:
     case WM_SYSDEADCHAR:
-    case 0x108:
+    case QV_WM_OLD_KEYLAST:
         if (bActive)
             pApp->OnMessage(uMsg, wParam, lParam);
         break;

@@ -322,7 +322,7 @@ HRESULT KModel::AppendRenderEntity(IQV3DScene* p3DScene, IQV3DModel* p3DModel, B
 
     QVLOG_PROCESS_ERROR(p3DScene);
 
-    hrRetCode = p3DScene->AddRenderEntity(p3DModel, 2, bSelectable, 1);
+    hrRetCode = p3DScene->AddRenderEntity(p3DModel, QV3D_ENTITY_MODEL, bSelectable, 1);
     QVLOG_COM_PROCESS_ERROR(hrRetCode);
 
     hrResult = S_OK;
@@ -337,7 +337,7 @@ HRESULT KModel::RemoveRenderEntity(IQV3DScene* p3DScene, IQV3DModel* p3DModel, B
 
     QVLOG_PROCESS_ERROR(p3DScene);
 
-    hrRetCode = p3DScene->RemoveRenderEntity(p3DModel, 2, bSelectable);
+    hrRetCode = p3DScene->RemoveRenderEntity(p3DModel, QV3D_ENTITY_MODEL, bSelectable);
     QVLOG_COM_PROCESS_ERROR(hrRetCode);
 
     hrResult = S_OK;

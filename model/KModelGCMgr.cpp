@@ -3,7 +3,7 @@
 #include "model/KModel.h"
 #include "platform/QVCheck.h"
 #include "represent/KRLScene.h"
-#include "represent/KRepresent.h"
+#include "represent/KRepresentCore.h"
 
 // a collection list longer than this draws the warning
 #define KMODEL_GC_WARNING_COUNT 256
@@ -23,7 +23,8 @@ IQV3DModel* KModelGCMgr::Create(const char* szFilePath, BOOL bCreateFlag)
 {
     IQV3DModel*        pResult         = NULL;
     HRESULT            hrRetCode       = E_FAIL;
-    IQV3DModelManager* p3DModelManager = s_pRepresent ? s_pRepresent->m_pi3DModelManager : NULL;
+    KRepresentCore*    pCore           = RLGetRepresentCore();
+    IQV3DModelManager* p3DModelManager = pCore ? pCore->m_pi3DModelManager : NULL;
     IQV3DModel*        p3DModel        = NULL;
     DWORD              dwOption        = bCreateFlag ? 0x428 : 0x438;
 
@@ -164,9 +165,9 @@ Exit0:
 
 BOOL KModelGCMgr::PurgeAutoRemoveRenderEntityGC()
 {
-    BOOL        bResult    = FALSE;
-    HRESULT     hrRetCode  = E_FAIL;
-    KRepresent* pRepresent = s_pRepresent;
+    BOOL            bResult    = FALSE;
+    HRESULT         hrRetCode  = E_FAIL;
+    KRepresentCore* pRepresent = RLGetRepresentCore();
 
     QVLOG_PROCESS_ERROR(pRepresent);
 

@@ -7,6 +7,8 @@
 #include "platform/QVTypes.h"
 #include "platform/QV3DEngine.h"
 
+#define KRL_OBJECT_STATE_IGNORE_EVENTS  2           // m_nObjectState that makes the object ignore the engine's notifications
+
 class KRLSceneObject : public IQV3DAnimationEventHandler
 {
 public:
@@ -23,5 +25,5 @@ public:
 public:
     DWORD m_dwObjectID;                             // first identifying word, -1 unless set
     DWORD m_dwObjectType;                           // second identifying word
-    int   m_nObjectState;                           // 2: the engine's notifications are ignored
+    int   m_nObjectState;                           // KRL_OBJECT_STATE_IGNORE_EVENTS: the engine's notifications are ignored
 };

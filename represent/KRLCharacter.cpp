@@ -402,7 +402,7 @@ HRESULT KRLCharacter::OnPlayAnimationFinish(IQV3DAnimationController* pControlle
     DWORD       dwPlayType = 0;
     IQV3DModel* p3DModel  = NULL;
 
-    if (m_nObjectState == 2)
+    if (m_nObjectState == KRL_OBJECT_STATE_IGNORE_EVENTS)
         goto Exit1;
     QV_PROCESS_ERROR(pController);
 
@@ -442,7 +442,7 @@ HRESULT KRLCharacter::OnMotionNotify(DWORD dwMotion, DWORD dwParam1, DWORD dwPar
     KRLScene* pRLScene = NULL;
 
     (void)dwParam1;
-    if (dwMotion && dwParam2 && m_nObjectState != 2)
+    if (dwMotion && dwParam2 && m_nObjectState != KRL_OBJECT_STATE_IGNORE_EVENTS)
     {
         pRLScene = m_RenderData.GetRLScene();
         QVLOG_PROCESS_ERROR(pRLScene);

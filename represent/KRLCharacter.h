@@ -30,6 +30,11 @@ struct KCHARACTER_INFO;
 #define KRLCHARACTER_PLAY_MODE_COUNT 2              // 0 once, 1 loop
 #define KRLCHARACTER_NAME_CAPTION   3               // caption line of the name
 #define KRLCHARACTER_TITLE_CAPTION  2               // caption line of the title
+
+// the character's, the model's and the represent library's socket slots are
+// the same thirteen
+static_assert(KRLCHARACTER_SOCKET_COUNT == KRL_SOCKET_COUNT && KRL_SOCKET_COUNT == KRL_SOCKET_SLOT_COUNT,
+              "the socket slot counts of the character, the model and the represent records differ");
 #define KRLCHARACTER_CAPTION_COLOR  0xFF24DB2B      // ARGB of both lines
 #define KRLCHARACTER_CAPTION_OFFSET 30.0f           // captions above the unit's height
 #define KRLCHARACTER_IDLE_ANIMATION "Idle"

@@ -3,6 +3,7 @@
 #include "platform/QVCheck.h"
 #include "represent/IRLCharacterView.h"
 #include "represent/KRLScene.h"
+#include "represent_files/KRLRepresentID.h"
 
 #include <math.h>
 #include <new>
@@ -44,18 +45,21 @@ QV3DVECTOR* RLVec3Normalize(QV3DVECTOR* pOut, const QV3DVECTOR* pV)
 
 }  // namespace
 
-void RLFormatRepresentID(DWORD dwRepresentID, char szText[12])
+KRepresentCore::KRepresentCore()
+    : m_pi3DModelManager(NULL)
+    , m_dwFrame(0)
 {
-    // signed, so that the text converts back to the same 32 bits
-    snprintf(szText, 12, "%d", (int)dwRepresentID);
+}
+
+KRepresentCore* RLGetRepresentCore()
+{
+    return s_pRepresent;
 }
 
 KRepresent::KRepresent()
     : m_pi3DEngine(NULL)
-    , m_pi3DModelManager(NULL)
     , m_piAuxiliaryManager(NULL)
     , m_pi3DEngineXLogic(NULL)
-    , m_dwFrame(0)
     , m_dwScene(0)
     , m_piLoader(NULL)
     , m_bShowName(TRUE)

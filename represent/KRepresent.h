@@ -28,6 +28,7 @@
 #include "platform/BraskRepresent.h"
 #include "represent/KRLCharacter.h"
 #include "represent/KRLSceneMgr.h"
+#include "represent/KRepresentCore.h"
 #include "represent_files/KRLBackup.h"
 #include "tables/KCharacterMgr.h"
 
@@ -35,7 +36,7 @@
 
 struct KRLScene;
 
-class KRepresent
+class KRepresent : public KRepresentCore
 {
 public:
     KRepresent();
@@ -69,10 +70,8 @@ public:
 
 public:
     IQV3DEngineManager*    m_pi3DEngine;            // not owned
-    IQV3DModelManager*     m_pi3DModelManager;      // not owned; the collector loads models through it
     IQV3DAuxiliaryManager* m_piAuxiliaryManager;    // not owned, kept only
     IQV3DEngineXLogic*     m_pi3DEngineXLogic;      // not owned, kept only
-    DWORD                  m_dwFrame;               // frames since start; throttles the collector's warning
     DWORD                  m_dwScene;               // the current scene's ID, 0 without one
     KRLSceneMgr            m_SceneMgr;
     IRLLoader*             m_piLoader;              // owned; released with the context
@@ -86,5 +85,3 @@ public:
 };
 
 extern KRepresent* s_pRepresent;
-
-void RLFormatRepresentID(DWORD dwRepresentID, char szText[12]);   // the decimal text IDs travel with

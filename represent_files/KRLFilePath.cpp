@@ -3,7 +3,6 @@
 #include "platform/QVBase.h"
 #include "platform/QVCheck.h"
 
-#include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -30,17 +29,6 @@ void MakeDirectory(const char* pcszPath)
 }
 
 }  // namespace
-
-int RLStringToInteger(const char* pcszText)
-{
-    // clamped to the int range on every build, whatever the size of long
-    long long llValue = strtoll(pcszText, NULL, 10);
-    if (llValue > INT_MAX)
-        llValue = INT_MAX;
-    if (llValue < INT_MIN)
-        llValue = INT_MIN;
-    return (int)llValue;
-}
 
 BOOL GetRLFilePath(const char* pcszID, char* pszFilePath)
 {

@@ -10,9 +10,8 @@
 #pragma once
 
 #include "platform/QVTypes.h"
+#include "represent_files/KRLRepresentID.h"
 
 BOOL GetRLFilePath(const char* pcszID, char* pszFilePath);   // pszFilePath: MAX_PATH bytes
 BOOL IsRLFileExisted(const char* pcszID);                    // a package or loose copy exists
 BOOL CreatePathDirectory(const char* pcszFilePath);          // every folder along the path; not the file itself
-
-int  RLStringToInteger(const char* pcszText);                // the decimal conversion IDs travel with

@@ -2,10 +2,10 @@
 
 #include "platform/QVBase.h"
 #include "platform/QVCheck.h"
+#include "represent_files/KRLRepresentID.h"
 
 #include <algorithm>
 #include <assert.h>
-#include <limits.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -19,19 +19,6 @@ namespace
 const char* const NPC_TEMPLATE_FILE   = "settings/NpcTemplate.tab";
 const char* const FORCE_RELATION_FILE = "settings/RelationForce.tab";
 const int         REPRESENT_ID_COLUMNS = 10;
-
-// The decimal conversion the IDs travel with: optional white space and sign,
-// digits up to the first non-digit, 0 without digits. Out-of-range text is
-// clamped to the int range on every build, whatever the size of long.
-int ToInteger(const char* pcszText)
-{
-    long long llValue = strtoll(pcszText, NULL, 10);
-    if (llValue > INT_MAX)
-        llValue = INT_MAX;
-    if (llValue < INT_MIN)
-        llValue = INT_MIN;
-    return (int)llValue;
-}
 
 // The fields of a template's record from its row (the represent ID is
 // the caller's); fields left zero where a cell is missing.
@@ -213,7 +200,7 @@ KCHARACTER_INFO* KCharacterMgr::GetCharacter(const char* pcszRepresentID)
     QV_PROCESS_ERROR(!m_CharacterMap.empty());
 
     // "-1" is the key 4294967295, as the represent ID travels as a DWORD
-    dwKey = (DWORD)ToInteger(pcszRepresentID);
+    dwKey = (DWORD)RLStringToInteger(pcszRepresentID);
     {
         auto it = m_CharacterMap.find(dwKey);
         QV_PROCESS_ERROR(it != m_CharacterMap.end());

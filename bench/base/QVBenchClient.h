@@ -3,7 +3,8 @@
 // represent files in 4 packages plus 2,000 loose ones.
 #pragma once
 
-#include "tests/base/QVZipWriter.h"
+#include "represent_files/KRLFilePath.h"
+#include "tests/support/QVZipWriter.h"
 
 #include <filesystem>
 #include <fstream>
@@ -20,8 +21,9 @@ inline void QVBenchWriteFile(const std::string& strPath, const std::string& strB
 
 inline std::string QVBenchRepresentPath(int nID)
 {
-    char szPath[260];
-    snprintf(szPath, sizeof(szPath), "%s/%08d/%08d.krl", "represent/rl", nID / 400 * 400, nID);
+    char szPath[MAX_PATH];
+    if (!GetRLFilePath(std::to_string(nID).c_str(), szPath))
+        szPath[0] = '\0';
     return szPath;
 }
 

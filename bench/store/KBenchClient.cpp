@@ -1,7 +1,8 @@
 #include "bench/store/KBenchClient.h"
 
 #include "bench/base/QVBenchClient.h"
-#include "tests/base/QVZipWriter.h"
+#include "represent_files/KRLFilePath.h"
+#include "tests/support/QVZipWriter.h"
 
 #include <filesystem>
 #include <fstream>
@@ -43,8 +44,9 @@ bool WriteBytes(const fs::path& Path, const std::string& strBytes)
 
 std::string RepresentPath(int nID)
 {
-    char szPath[64];
-    snprintf(szPath, sizeof(szPath), "represent/rl/%08d/%08d.krl", nID / 400 * 400, nID);
+    char szPath[MAX_PATH];
+    if (!GetRLFilePath(std::to_string(nID).c_str(), szPath))
+        szPath[0] = '\0';
     return szPath;
 }
 

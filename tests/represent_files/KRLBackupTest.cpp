@@ -5,7 +5,7 @@
 #include "platform/QVBase.h"
 #include "represent_files/KRLDiskWriter.h"
 #include "represent_files/KRLFilePath.h"
-#include "tests/base/QVZipWriter.h"
+#include "tests/support/QVZipWriter.h"
 #include "tests/support/QVTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -99,10 +99,7 @@ protected:
     void SetUp() override
     {
         m_pCurrentDirectory.reset(new KCurrentDirectory(m_Client.Path()));
-        g_SetRootPath(NULL);
-        g_SetFilePath("");
-        g_SetPriorRootPath((m_Client.Path() + "/").c_str());
-        g_SetFindFileMode(0);
+        m_FileSystem.emplace(m_Client.Path());
 
         s_eFault = FAULT_NONE;
         KRL_DISK_WRITER* pWriter = KRLGetDiskWriter();
@@ -116,7 +113,7 @@ protected:
 
     void TearDown() override
     {
-        g_ClearPackageFiles();
+        m_FileSystem.reset();
         *KRLGetDiskWriter() = KRLGetDefaultDiskWriter();
         free(m_Backup.m_pvBuffer);
         m_Backup.m_pvBuffer = NULL;
@@ -190,6 +187,7 @@ protected:
     }
 
     KTempFolder                        m_Client;
+    std::optional<KClientFileSystem> m_FileSystem;
     KLogCapture                        m_Log;
     std::unique_ptr<KCurrentDirectory> m_pCurrentDirectory;
     KRLBackup                          m_Backup;

@@ -142,6 +142,21 @@ KCurrentDirectory::~KCurrentDirectory()
     fs::current_path(m_strOld, Error);
 }
 
+KClientFileSystem::KClientFileSystem(const std::string& strFolder, const char* pcszSeparator)
+{
+    g_ClearPackageFiles();
+    g_SetRootPath(NULL);
+    g_SetFilePath("");
+    g_SetPriorRootPath((strFolder + pcszSeparator).c_str());
+    g_SetFindFileMode(0);
+}
+
+KClientFileSystem::~KClientFileSystem()
+{
+    g_ClearPackageFiles();
+    g_SetPriorRootPath("");
+}
+
 #ifdef _WIN32
 std::vector<DWORD> QVReadWindow(HWND hWnd, int* pnWidth, int* pnHeight)
 {

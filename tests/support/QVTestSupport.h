@@ -2,6 +2,7 @@
 // capture of what the base library logs, and on Windows a window's picture.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,21 @@ public:
 
 private:
     std::string m_strOld;
+};
+
+// The base library's file system on one client folder for the scope's life:
+// no packages, no root path or file path, the folder (with pcszSeparator
+// after it) as the program folder, find-file mode 0. At the end the packages
+// are cleared and the program folder emptied. A fixture keeps one in a
+// std::optional from SetUp to TearDown.
+class KClientFileSystem
+{
+public:
+    explicit KClientFileSystem(const std::string& strFolder, const char* pcszSeparator = "/");
+    ~KClientFileSystem();
+
+    KClientFileSystem(const KClientFileSystem&)            = delete;
+    KClientFileSystem& operator=(const KClientFileSystem&) = delete;
 };
 
 #ifdef _WIN32

@@ -51,10 +51,7 @@ protected:
     void SetUp() override
     {
         m_pCurrentDirectory.reset(new KCurrentDirectory(m_Client.Path()));
-        g_SetRootPath(NULL);
-        g_SetFilePath("");
-        g_SetPriorRootPath((m_Client.Path() + "/").c_str());
-        g_SetFindFileMode(0);
+        m_FileSystem.emplace(m_Client.Path());
     }
 
     void TearDown() override
@@ -83,6 +80,7 @@ protected:
     }
 
     KTempFolder                        m_Client;
+    std::optional<KClientFileSystem> m_FileSystem;
     KLogCapture                        m_Log;
     std::unique_ptr<KCurrentDirectory> m_pCurrentDirectory;
     KCharacterMgr                      m_CharacterMgr;

@@ -2,7 +2,8 @@
 
 #include "platform/QVBase.h"
 #include "represent/KRepresent.h"
-#include "tests/base/QVZipWriter.h"
+#include "represent_files/KRLFilePath.h"
+#include "tests/support/QVZipWriter.h"
 #include "tools/democontent/QVDemoContent.h"
 #include "views/KAnimationView.h"
 #include "views/KCharacterView.h"
@@ -137,7 +138,8 @@ void RunDriven(const std::function<void()>& Open, KSHOWN* pShown, TIMERPROC pfnT
 std::string KViewsFilePath(int nID)
 {
     char szPath[MAX_PATH];
-    snprintf(szPath, sizeof(szPath), "represent/rl/%08d/%08d.krl", nID / 400 * 400, nID);
+    if (!GetRLFilePath(std::to_string(nID).c_str(), szPath))
+        szPath[0] = '\0';
     return szPath;
 }
 

@@ -2,6 +2,7 @@
 
 #include "tools/democlient/KDemoLoading.h"
 #include "tools/democlient/KZipWriter.h"
+#include "represent_files/KRLFilePath.h"
 #include "tools/democontent/QVDemoContent.h"
 
 #include <errno.h>
@@ -88,7 +89,10 @@ std::string Format(const char* pcszFormat, ...)
 
 std::string RepresentPath(int nID)
 {
-    return Format("represent/rl/%08d/%08d.krl", nID / 400 * 400, nID);
+    char szPath[MAX_PATH];
+    if (!GetRLFilePath(std::to_string(nID).c_str(), szPath))
+        szPath[0] = '\0';
+    return szPath;
 }
 
 // ---------------------------------------------------------------- word lists (UTF-8; written as GBK)

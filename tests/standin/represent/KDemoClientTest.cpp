@@ -3,6 +3,7 @@
 // through packages and loose files and read by the stand-in loader.
 #include "platform/BraskRepresent.h"
 #include "platform/QVBase.h"
+#include "represent_files/KRLFilePath.h"
 #include "tests/support/QVTestSupport.h"
 #include "tools/democlient/KDemoClient.h"
 
@@ -81,11 +82,7 @@ protected:
     // the file system as the viewer's start-up sets it up
     void SetUp() override
     {
-        g_ClearPackageFiles();
-        g_SetRootPath(NULL);
-        g_SetFilePath("");
-        g_SetPriorRootPath((s_pClient->Path() + "/").c_str());
-        g_SetFindFileMode(0);
+        m_FileSystem.emplace(s_pClient->Path());
         ASSERT_TRUE(g_IsFileExist("package.ini"));
         ASSERT_TRUE(g_LoadPackageFiles("package.ini", "NuvClient"));
         ASSERT_TRUE(g_IsFileExist("NewPackageList.txt"));
@@ -95,11 +92,11 @@ protected:
     void TearDown() override
     {
         QVPack_ClearPackageFiles();
-        g_ClearPackageFiles();
-        g_SetPriorRootPath("");
+        m_FileSystem.reset();
     }
 
     static KTempFolder* s_pClient;
+    std::optional<KClientFileSystem> m_FileSystem;
 };
 
 KTempFolder* DemoClientTest::s_pClient = nullptr;
@@ -164,9 +161,9 @@ TEST_F(DemoClientTest, EveryRepresentFileIsFoundAndReadButTheBrokenOne)
     int nFiles = 0, nUnits = 0;
     for (int nID = 1; nID < 30000; ++nID)
     {
-        char szID[12], szPath[64];
+        char szID[12], szPath[MAX_PATH];
         snprintf(szID, sizeof(szID), "%d", nID);
-        snprintf(szPath, sizeof(szPath), "represent/rl/%08d/%08d.krl", nID / 400 * 400, nID);
+        ASSERT_TRUE(GetRLFilePath(szID, szPath));
         if (!g_IsFileExist(szPath))
             continue;
         ++nFiles;
@@ -281,11 +278,7 @@ TEST(DemoClient, TheFullSizeClientReadsWhole)
     std::string strError;
     ASSERT_TRUE(QVWriteDemoClient(Client.Path(), g_DemoClientFull, &strError)) << strError;
 
-    g_ClearPackageFiles();
-    g_SetRootPath(NULL);
-    g_SetFilePath("");
-    g_SetPriorRootPath((Client.Path() + "/").c_str());
-    g_SetFindFileMode(0);
+    KClientFileSystem FileSystem(Client.Path());
     ASSERT_TRUE(g_LoadPackageFiles("package.ini", "NuvClient"));
     ASSERT_TRUE(QVPack_LoadPackageFiles("NewPackageList.txt", 4, 1));
 
@@ -311,18 +304,16 @@ TEST(DemoClient, TheFullSizeClientReadsWhole)
     int nFiles = 0, nUnits = 0;
     for (int nID = 1; nID < 30000; ++nID)
     {
-        char szID[12], szPath[64];
+        char szID[12], szPath[MAX_PATH];
         snprintf(szID, sizeof(szID), "%d", nID);
-        snprintf(szPath, sizeof(szPath), "represent/rl/%08d/%08d.krl", nID / 400 * 400, nID);
+        ASSERT_TRUE(GetRLFilePath(szID, szPath));
         if (!g_IsFileExist(szPath))
             continue;
         ++nFiles;
         nUnits += piLoader->GetUnit(szID) != nullptr;
     }
     piLoader->Release();
-    g_ClearPackageFiles();
     QVPack_ClearPackageFiles();
-    g_SetPriorRootPath("");
     EXPECT_EQ(nFiles, 22001);
     EXPECT_EQ(nUnits, 22000);
     EXPECT_EQ(Log.Texts().size(), 1u);

@@ -1,7 +1,7 @@
 // The represent context on the recording engine: the engine context, the
 // scene's life with its rollback, the output window, the camera figures, the
 // find command and the caption options.
-#include "tests/represent_layer/KRLTestBed.h"
+#include "tests/represent/KRLTestBed.h"
 
 #include <algorithm>
 #include <math.h>

@@ -1,7 +1,7 @@
 // The game's file system: where loose files are looked up, which copy wins,
 // the package lists, and packages that lie.
 #include "platform/QVBase.h"
-#include "tests/base/QVZipWriter.h"
+#include "tests/support/QVZipWriter.h"
 #include "tests/support/QVTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -19,17 +19,12 @@ class FileSystemTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        g_ClearPackageFiles();
-        g_SetRootPath(NULL);
-        g_SetFilePath("");
-        g_SetPriorRootPath((m_Client.Path() + "/").c_str());
-        g_SetFindFileMode(0);
+        m_FileSystem.emplace(m_Client.Path());
     }
 
     void TearDown() override
     {
-        g_ClearPackageFiles();
-        g_SetPriorRootPath("");
+        m_FileSystem.reset();
     }
 
     // the file's bytes through the file system, or "<none>"
@@ -57,6 +52,7 @@ protected:
     }
 
     KTempFolder m_Client;
+    std::optional<KClientFileSystem> m_FileSystem;
     KLogCapture m_Log;
 };
 

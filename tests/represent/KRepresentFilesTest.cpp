@@ -1,7 +1,7 @@
 // Replace, restore and restore-all of the represent context end to end, on a
 // client folder of the test's own: real tables, real represent files, the
 // real backup store, byte for byte.
-#include "tests/represent_layer/KRLTestBed.h"
+#include "tests/represent/KRLTestBed.h"
 
 #include "platform/QVBase.h"
 #include "represent_files/KRLBackup.h"
@@ -52,10 +52,7 @@ protected:
         m_Client.WriteFile(PATH_402, BYTES_402);
 
         m_pCurrentDirectory.reset(new KCurrentDirectory(m_Client.Path()));
-        g_SetRootPath(NULL);
-        g_SetFilePath("");
-        g_SetPriorRootPath((m_Client.Path() + "/").c_str());
-        g_SetFindFileMode(0);
+        m_FileSystem.emplace(m_Client.Path());
 
         ASSERT_TRUE(m_pRepresent->m_CharacterMgr.Init());
         ASSERT_TRUE(m_pRepresent->m_Backup.Init());
@@ -89,6 +86,7 @@ protected:
     void Show(const char* pcszID) { m_pCharacter->m_pCharacter = m_pRepresent->m_CharacterMgr.GetCharacter(pcszID); }
 
     KTempFolder                        m_Client;
+    std::optional<KClientFileSystem> m_FileSystem;
     std::unique_ptr<KCurrentDirectory> m_pCurrentDirectory;
 };
 

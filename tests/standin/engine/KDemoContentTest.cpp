@@ -18,9 +18,7 @@ TEST(KDemoContent, EveryFileLoadsAndTheStartUpCameraFramesTheNpc)
     KTempFolder Folder;
     ASSERT_TRUE(QVWriteDemoContent(Folder.Path().c_str()));
     // the engine reads through the base library's file system, as in the viewer
-    g_SetRootPath(NULL);
-    g_SetFilePath("");
-    g_SetPriorRootPath((Folder.Path() + "/").c_str());
+    KClientFileSystem FileSystem(Folder.Path());
 
     IQV3DEngineManager* piEngine = nullptr;
     IQV3DScene*         piScene  = nullptr;
@@ -111,7 +109,6 @@ TEST(KDemoContent, EveryFileLoadsAndTheStartUpCameraFramesTheNpc)
     EXPECT_EQ(S_OK, piEngine->RemoveScene(piScene));
     EXPECT_EQ(0u, piEngine->Release());
     EXPECT_EQ(0, QV3DStandinGetLiveModelCount());
-    g_SetPriorRootPath("");
 }
 
 TEST(KDemoContent, TheBenchmarkBodyHasTenThousandTriangles)

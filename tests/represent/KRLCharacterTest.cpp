@@ -1,6 +1,6 @@
 // The scene character on the recording engine and the in-memory loader: what
 // a load, a play and the engine's notifications load, unload and show.
-#include "tests/represent_layer/KRLTestBed.h"
+#include "tests/represent/KRLTestBed.h"
 
 #include "tables/KCharacterMgr.h"
 

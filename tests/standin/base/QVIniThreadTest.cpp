@@ -17,17 +17,14 @@ class IniFileTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        g_ClearPackageFiles();
-        g_SetRootPath(NULL);
-        g_SetFilePath("");
-        g_SetPriorRootPath((m_Client.Path() + "/").c_str());
+        m_FileSystem.emplace(m_Client.Path());
     }
 
     void TearDown() override
     {
         if (m_piIni)
             m_piIni->Release();
-        g_SetPriorRootPath("");
+        m_FileSystem.reset();
     }
 
     std::string Text(const char* pcszSection, const char* pcszKey, unsigned uCapacity = 260)
@@ -46,6 +43,7 @@ protected:
     }
 
     KTempFolder m_Client;
+    std::optional<KClientFileSystem> m_FileSystem;
     IQVIniFile* m_piIni = NULL;
 };
 

@@ -1,4 +1,4 @@
-#include "tests/represent_layer/KRLTestBed.h"
+#include "tests/represent/KRLTestBed.h"
 
 #include <stdio.h>
 #include <string.h>

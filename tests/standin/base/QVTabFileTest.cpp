@@ -2,7 +2,7 @@
 // at the capacity, and what a user's disk can hold.
 #include "platform/QVBase.h"
 #include "standin/base/QVBasePrivate.h"
-#include "tests/base/QVZipWriter.h"
+#include "tests/support/QVZipWriter.h"
 #include "tests/support/QVTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -19,18 +19,14 @@ class TabFileTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        g_ClearPackageFiles();
-        g_SetRootPath(NULL);
-        g_SetFilePath("");
-        g_SetPriorRootPath((m_Client.Path() + "/").c_str());
+        m_FileSystem.emplace(m_Client.Path());
     }
 
     void TearDown() override
     {
         if (m_piTab)
             m_piTab->Release();
-        g_ClearPackageFiles();
-        g_SetPriorRootPath("");
+        m_FileSystem.reset();
     }
 
     IQVTableFile* Open(const std::string& strText)
@@ -60,6 +56,7 @@ protected:
     }
 
     KTempFolder   m_Client;
+    std::optional<KClientFileSystem> m_FileSystem;
     IQVTableFile* m_piTab = NULL;
 };
 

@@ -110,17 +110,13 @@ protected:
         ASSERT_NE(m_pfnCreateRLLoader, nullptr);
 
         // the library shares this process's base library: its file system sees the fixture
-        g_ClearPackageFiles();
-        g_SetRootPath(NULL);
-        g_SetFilePath("");
-        g_SetPriorRootPath((m_Client.Path() + "/").c_str());
-        g_SetFindFileMode(0);
+        m_FileSystem.emplace(m_Client.Path());
         m_Client.WriteFile("represent/rl/00000000/00000033.krl", s_szUnit33);
     }
 
     void TearDown() override
     {
-        g_SetPriorRootPath("");
+        m_FileSystem.reset();
         if (m_hLibrary)
             FreeLibrary(m_hLibrary);
     }
@@ -135,6 +131,7 @@ protected:
     }
 
     KTempFolder              m_Client;
+    std::optional<KClientFileSystem> m_FileSystem;
     KLogCapture              m_Log;
     HMODULE                  m_hLibrary              = NULL;
     PFN_CREATE_NUV_REPRESENT m_pfnCreateNuvRepresent = NULL;

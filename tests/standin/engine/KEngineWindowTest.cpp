@@ -70,9 +70,7 @@ TEST(KEngineWindow, TheDllPresentsACaptionedNpcIntoAWindowThroughSlotNumbers)
 {
     KTempFolder Folder;
     ASSERT_TRUE(QVWriteDemoContent(Folder.Path().c_str()));
-    g_SetRootPath(NULL);
-    g_SetFilePath("");
-    g_SetPriorRootPath((Folder.Path() + "\\").c_str());
+    KClientFileSystem FileSystem(Folder.Path(), "\\");
 
     WNDCLASSA Class = {};
     Class.lpfnWndProc   = PlainWindowProc;
@@ -232,5 +230,4 @@ TEST(KEngineWindow, TheDllPresentsACaptionedNpcIntoAWindowThroughSlotNumbers)
     FreeLibrary(hEngine);
     DestroyWindow(hWnd);
     UnregisterClassA("QV3DEngineTestWindow", Class.hInstance);
-    g_SetPriorRootPath("");
 }
