@@ -4,6 +4,7 @@
 #include "represent/IRLCharacterView.h"
 #include "represent/KRLScene.h"
 #include "represent_files/KRLRepresentID.h"
+#include "represent_files/KRLStoreFiles.h"
 
 #include <math.h>
 #include <new>
@@ -582,6 +583,11 @@ BOOL KRepresent::RestoreAllCharacter(DWORD* pdwFailedID)
     }
     if (pdwFailedID)
         *pdwFailedID = 0;
+
+    // with every backup back, the temporaries of writes cut off by a crash
+    // are all that keeps the folders from the official state
+    nRetCode = KRLRemoveStaleFiles();
+    QVLOG_PROCESS_ERROR(nRetCode);
 
     // the loader's cached records are read again; a context without a
     // loader (rltool's) has none

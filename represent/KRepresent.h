@@ -63,8 +63,10 @@ public:
     BOOL SelectCharacterFromName(const char* pcszName);   // the character view selects the NPC so named
     BOOL ReplaceCharacter(const char* pcszNewID);   // the shown NPC's represent file becomes pcszNewID's
     BOOL RestoreCharacter(const char* pcszID);
-    // every ID of the table, ascending, then the loader re-reads; the first
-    // failure stops the walk (its ID in *pdwFailedID when asked for)
+    // every ID of the table, ascending, then every stale temporary of the
+    // represent folders is removed and the loader re-reads; the first failure
+    // stops the walk (its ID in *pdwFailedID when asked for; 0 when the walk
+    // succeeded and a temporary stays)
     BOOL RestoreAllCharacter(DWORD* pdwFailedID = NULL);
     BOOL SetOption(BOOL bShowName, BOOL bShowTitle);   // the options change only when the captions follow
 

@@ -169,6 +169,26 @@ TEST_F(KRepresentFilesTest, RestoreAllPutsEveryFileBackAndResetsTheLoaderOnce)
     EXPECT_EQ((std::vector<std::string>{ PATH_33, PATH_401, PATH_402 }), RepresentFiles());
 }
 
+TEST_F(KRepresentFilesTest, RestoreAllRemovesStaleTemporariesOnlyAfterTheWalkSucceeds)
+{
+    Show("401");
+    ASSERT_TRUE(m_pRepresent->ReplaceCharacter("33"));
+    // a write the restore walk does not redo: a backup of 402 cut off
+    const std::string strStale = std::string(PATH_402) + ".bak.tmp";
+    m_Client.WriteFile(strStale, "cut off");
+    m_Client.WriteFile("represent/rl/00000000/00000034.krl.bak", "junk");
+
+    EXPECT_FALSE(m_pRepresent->RestoreAllCharacter());
+    EXPECT_TRUE(m_Client.Exists(strStale));
+
+    fs::remove(m_Client.Join("represent/rl/00000000/00000034.krl.bak"));
+    m_Log.Clear();
+    EXPECT_TRUE(m_pRepresent->RestoreAllCharacter());
+    EXPECT_EQ((std::vector<std::string>{"Removed the stale temporary file " + strStale + "."}), m_Log.Texts());
+    EXPECT_EQ((std::vector<std::string>{PATH_33, PATH_401, PATH_402}), RepresentFiles());
+    EXPECT_EQ(BYTES_401, Read(PATH_401));
+}
+
 TEST_F(KRepresentFilesTest, AContextWithoutALoaderStillRestoresAll)
 {
     Show("401");

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <stdio.h>
@@ -218,6 +219,32 @@ TEST_F(RLToolTest, RestoreAllStopsAtTheFirstFailure)
     EXPECT_EQ(0, Result.nStatus) << Result.strErr;
     EXPECT_EQ("four-oh-one", Read(PATH_401));
     EXPECT_EQ("", Run({"status"}).strOut);
+}
+
+TEST_F(RLToolTest, StaleTemporariesAreListedAndGoWithRestoreAll)
+{
+    ASSERT_EQ(0, Run({"replace", "401", "33"}).nStatus);
+    // writes cut off by a crash: of a represent file, of a backup, of an ID with no backup
+    m_Client.WriteFile(std::string(PATH_401) + ".tmp", "four-");
+    m_Client.WriteFile(std::string(PATH_401) + ".bak.tmp", "half a backup");
+    m_Client.WriteFile(std::string(PATH_35) + ".tmp", "");
+    m_Client.WriteFile("represent/rl/00000400/00000035.krl.tmp", "not the store's");
+
+    KRUN Result = Run({"status"});
+    EXPECT_EQ(0, Result.nStatus);
+    EXPECT_EQ("35\tstale\n401\tloose\n401\tstale\n", Result.strOut);
+
+    Result = Run({"restore-all"});
+    EXPECT_EQ(0, Result.nStatus) << Result.strErr;
+    EXPECT_EQ("", Run({"status"}).strOut);
+    // exactly the official files, and what is not the store's
+    std::vector<std::string> aFiles;
+    for (const auto& Entry : fs::recursive_directory_iterator(m_Client.Join("represent")))
+        if (Entry.is_regular_file())
+            aFiles.push_back(fs::relative(Entry.path(), m_Client.Path()).generic_string());
+    std::sort(aFiles.begin(), aFiles.end());
+    EXPECT_EQ((std::vector<std::string>{PATH_33, PATH_35, "represent/rl/00000400/00000035.krl.tmp", PATH_401}), aFiles);
+    EXPECT_EQ("four-oh-one", Read(PATH_401));
 }
 
 TEST_F(RLToolTest, PackagesOfBothListsAreSeenAndAPackageFileIsMarked)

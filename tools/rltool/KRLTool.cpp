@@ -4,15 +4,12 @@
 #include "platform/QVBase.h"
 #include "platform/QVCheck.h"
 #include "represent_files/KRLFilePath.h"
+#include "represent_files/KRLStoreFiles.h"
 #include "tools/rltool/KRLToolContext.h"
 
-#include <algorithm>
-#include <filesystem>
 #include <map>
 #include <string.h>
 #include <string>
-#include <system_error>
-#include <utility>
 #include <vector>
 
 #ifdef _WIN32
@@ -47,10 +44,13 @@ const char* const RLTOOL_HELP =
     "  restore ID         puts ID's backed-up state back and removes the backup\n"
     "                     (done also when ID has no backup)\n"
     "  restore-all        restores every represent ID of the character table, ascending,\n"
-    "                     stopping at the first failure\n"
+    "                     stopping at the first failure, then removes every stale\n"
+    "                     temporary file (\"<represent file>.tmp\", \"<represent file>.bak.tmp\")\n"
     "  status             every represent ID with a backup, ascending, one line\n"
     "                     \"ID<TAB>package|loose\": where its file was before the first\n"
-    "                     replacement (\"invalid\" for a backup a restore would refuse)\n"
+    "                     replacement (\"invalid\" for a backup a restore would refuse);\n"
+    "                     then \"ID<TAB>stale\" when a write cut off by a crash left a\n"
+    "                     temporary file of ID's represent file or backup\n"
     "\n"
     "Exit status: 0 done; 1 nothing to do (show, find: no such record; replace: OLD or\n"
     "NEW has no character record, nothing is touched); 2 failed (a one-line message on\n"
@@ -299,58 +299,56 @@ int RestoreAllCommand(KRLToolContext* pContext, FILE* pErr)
 
     if (!pContext->RestoreAllCharacter(&dwFailedID))
     {
-        fprintf(pErr, "rltool: restore-all stopped at represent ID %d; see the log\n", (int)dwFailedID);
+        // no table row files ID 0: 0 is a failure after the walk
+        if (dwFailedID == 0)
+            fprintf(pErr, "rltool: restore-all restored every ID but left stale temporary files; see the log\n");
+        else
+            fprintf(pErr, "rltool: restore-all stopped at represent ID %d; see the log\n", (int)dwFailedID);
         nResult = RLTOOL_FAILED;
     }
     return nResult;
 }
 
-// Backups are found on disk, in every folder of represent/rl, so that a
-// backup of any ID is reported; a name counts only when the path rule of its
-// ID gives exactly that file.
+// Backups and stale temporaries are found on disk, in every folder of
+// represent/rl, so that those of any ID are reported (KRLStoreFiles.h); an
+// ID with stale temporaries gets one "stale" line, after its backup's.
 int StatusCommand(KRLToolContext* pContext, FILE* pOut, FILE* pErr)
 {
-    namespace fs = std::filesystem;
-    const std::string             strSuffix = ".krl.bak";
-    std::vector<std::pair<int, std::string>> Backups;
-    std::error_code               Error;
-    char                          szFilePath[MAX_PATH];
+    int                         nResult    = RLTOOL_OK;
+    int                         nStaleID   = 0;
+    BOOL                        bStaleLine = FALSE;
+    std::vector<KRL_STORE_FILE> Files;
 
-    for (fs::directory_iterator itFolder("represent/rl", Error), itEnd; !Error && itFolder != itEnd; itFolder.increment(Error))
+    // a listing that misses a folder is not the whole state
+    if (!KRLListStoreFiles(&Files))
     {
-        std::error_code FolderError;
-        if (!itFolder->is_directory(FolderError))
-            continue;
-        for (fs::directory_iterator itFile(itFolder->path(), FolderError); !FolderError && itFile != itEnd; itFile.increment(FolderError))
-        {
-            std::string strName = itFile->path().filename().string();
-            if (strName.size() <= strSuffix.size() || strName.compare(strName.size() - strSuffix.size(), std::string::npos, strSuffix) != 0)
-                continue;
-            std::string strID = strName.substr(0, strName.size() - strSuffix.size());
-            if (!IsRepresentID(strID.c_str()) || !GetRLFilePath(strID.c_str(), szFilePath))
-                continue;
-            std::string strBackupPath = std::string(szFilePath) + ".bak";
-            std::string strFoundPath  = "represent/rl/" + itFolder->path().filename().string() + "/" + strName;
-            if (strBackupPath != strFoundPath)
-                continue;
-            Backups.emplace_back(RLStringToInteger(strID.c_str()), strBackupPath);
-        }
+        fprintf(pErr, "rltool: a represent folder cannot be read; see the log\n");
+        nResult = RLTOOL_FAILED;
+        Files.clear();
     }
-    std::sort(Backups.begin(), Backups.end());
 
-    for (const auto& Backup : Backups)
+    for (const KRL_STORE_FILE& File : Files)
     {
+        if (File.eKind == RLSF_STALE)
+        {
+            if (!bStaleLine || File.nID != nStaleID)
+                fprintf(pOut, "%d\tstale\n", File.nID);
+            bStaleLine = TRUE;
+            nStaleID   = File.nID;
+            continue;
+        }
+
         const char* pcszWhere = "invalid";
         KRLBackup&  rBackup   = pContext->Backup();
-        if (rBackup.ReadBackupFile(Backup.second.c_str()) && rBackup.m_uBuffer >= sizeof(KRL_BACKUP_FILE))
+        if (rBackup.ReadBackupFile(File.strPath.c_str()) && rBackup.m_uBuffer >= sizeof(KRL_BACKUP_FILE))
         {
             const KRL_BACKUP_FILE* prlBKFile = (const KRL_BACKUP_FILE*)rBackup.m_pvBuffer;
             if (prlBKFile->cbSize == sizeof(KRL_BACKUP_FILE))
                 pcszWhere = prlBKFile->dwType == RLBK_TYPE_LOOSE ? "loose" : "package";
         }
-        fprintf(pOut, "%d\t%s\n", Backup.first, pcszWhere);
+        fprintf(pOut, "%d\t%s\n", File.nID, pcszWhere);
     }
-    return RLTOOL_OK;
+    return nResult;
 }
 
 // What the command line asks for.

@@ -1,0 +1,150 @@
+#include "represent_files/KRLStoreFiles.h"
+
+#include "platform/QVBase.h"
+#include "platform/QVCheck.h"
+#include "represent_files/KRLDiskWriter.h"
+#include "represent_files/KRLFilePath.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <string.h>
+#include <system_error>
+#include <tuple>
+
+namespace
+{
+
+namespace fs = std::filesystem;
+
+const char* const RL_FOLDER = "represent/rl";
+
+struct KSTORE_SUFFIX
+{
+    const char*         pcszSuffix;     // after the ID's decimal digits
+    const char*         pcszExtra;      // after the represent path
+    KRL_STORE_FILE_KIND eKind;
+};
+
+// the longest first: ".krl.bak.tmp" also ends in ".tmp"
+const KSTORE_SUFFIX s_aSuffix[] = {
+    {".krl.bak.tmp", ".bak.tmp", RLSF_STALE},
+    {".krl.bak", ".bak", RLSF_BACKUP},
+    {".krl.tmp", ".tmp", RLSF_STALE},
+};
+
+BOOL EndsWith(const std::string& strName, const char* pcszSuffix)
+{
+    size_t uSuffix = strlen(pcszSuffix);
+    return strName.size() > uSuffix && strName.compare(strName.size() - uSuffix, uSuffix, pcszSuffix) == 0;
+}
+
+// The store's file a folder's entry is, when the path rule of its ID gives
+// exactly that name in exactly that folder.
+BOOL MatchStoreFile(const std::string& strFolder, const std::string& strName, KRL_STORE_FILE* pFile)
+{
+    for (const KSTORE_SUFFIX& Suffix : s_aSuffix)
+    {
+        if (!EndsWith(strName, Suffix.pcszSuffix))
+            continue;
+        // any other spelling of the ID gives another path: " 401", "+401", "401x"
+        std::string strID = strName.substr(0, strName.size() - strlen(Suffix.pcszSuffix));
+        char        szFilePath[MAX_PATH];
+        if (!GetRLFilePath(strID.c_str(), szFilePath))
+            return FALSE;
+        pFile->strPath = std::string(szFilePath) + Suffix.pcszExtra;
+        if (pFile->strPath != std::string(RL_FOLDER) + "/" + strFolder + "/" + strName)
+            return FALSE;
+        pFile->nID   = RLStringToInteger(strID.c_str());
+        pFile->eKind = Suffix.eKind;
+        return TRUE;
+    }
+    return FALSE;
+}
+
+}  // namespace
+
+BOOL KRLListStoreFiles(std::vector<KRL_STORE_FILE>* pFiles)
+{
+    BOOL            bResult = FALSE;
+    std::error_code Error;
+    KRL_STORE_FILE  File;
+
+    QVLOG_PROCESS_ERROR(pFiles);
+    pFiles->clear();
+
+    // a client without loose represent files has no such folder
+    if (!fs::exists(RL_FOLDER, Error) && !Error)
+    {
+        bResult = TRUE;
+        goto Exit0;
+    }
+
+    bResult = TRUE;
+    for (fs::directory_iterator itFolder(RL_FOLDER, Error), itEnd; !Error && itFolder != itEnd; itFolder.increment(Error))
+    {
+        std::error_code FolderError;
+        if (!itFolder->is_directory(FolderError))
+            continue;
+        std::string strFolder = itFolder->path().filename().string();
+        for (fs::directory_iterator itFile(itFolder->path(), FolderError); !FolderError && itFile != itEnd;
+             itFile.increment(FolderError))
+        {
+            // a folder named like a temporary is no temporary
+            std::error_code FileError;
+            if (!itFile->is_regular_file(FileError))
+                continue;
+            if (MatchStoreFile(strFolder, itFile->path().filename().string(), &File))
+                pFiles->push_back(File);
+        }
+        if (FolderError)
+        {
+            QVLogPrintf(QVLOG_ERR, "Cannot list the represent folder %s/%s: %s.\n", RL_FOLDER, strFolder.c_str(),
+                        FolderError.message().c_str());
+            bResult = FALSE;
+        }
+    }
+    if (Error)
+    {
+        QVLogPrintf(QVLOG_ERR, "Cannot list the represent folder %s: %s.\n", RL_FOLDER, Error.message().c_str());
+        bResult = FALSE;
+    }
+
+    std::sort(pFiles->begin(), pFiles->end(), [](const KRL_STORE_FILE& rLeft, const KRL_STORE_FILE& rRight) {
+        return std::tie(rLeft.nID, rLeft.eKind, rLeft.strPath) < std::tie(rRight.nID, rRight.eKind, rRight.strPath);
+    });
+    QVLOG_PROCESS_ERROR(bResult);
+Exit0:
+    return bResult;
+}
+
+BOOL KRLRemoveStaleFiles()
+{
+    BOOL                        bResult  = FALSE;
+    BOOL                        bListed  = FALSE;
+    BOOL                        bRemoved = TRUE;
+    std::vector<KRL_STORE_FILE> Files;
+
+    // what can be listed is cleaned even when a folder cannot be read
+    bListed = KRLListStoreFiles(&Files);
+
+    for (const KRL_STORE_FILE& File : Files)
+    {
+        if (File.eKind != RLSF_STALE)
+            continue;
+        if (KRLGetDiskWriter()->pfnRemove(File.strPath.c_str()) == 0)
+        {
+            QVLogPrintf(QVLOG_INFO, "Removed the stale temporary file %s.\n", File.strPath.c_str());
+        }
+        else
+        {
+            QVLogPrintf(QVLOG_ERR, "Cannot remove the stale temporary file %s.\n", File.strPath.c_str());
+            bRemoved = FALSE;
+        }
+    }
+    QVLOG_PROCESS_ERROR(bListed);
+    QVLOG_PROCESS_ERROR(bRemoved);
+
+    bResult = TRUE;
+Exit0:
+    return bResult;
+}

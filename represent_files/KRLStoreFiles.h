@@ -1,0 +1,39 @@
+// KRLStoreFiles: what the represent folders hold beside the represent files.
+//
+// Every folder of "represent/rl" (against the current directory) is listed;
+// a name counts only when the path rule of its ID gives exactly that file,
+// so nothing else in those folders is ever reported or touched:
+// - "<represent file>.bak" is the ID's backup (KRLBackup.h);
+// - "<represent file>.tmp" and "<represent file>.bak.tmp" are temporaries of
+//   the store's writes (KRLDiskWriter.h). A write that ends, well or badly,
+//   renames or removes its temporary, so one found on disk is stale: the
+//   trace of a write cut off by a crash or a power cut, whose target is
+//   whole. Main thread only, and never while a write is under way.
+#pragma once
+
+#include "platform/QVTypes.h"
+
+#include <string>
+#include <vector>
+
+enum KRL_STORE_FILE_KIND
+{
+    RLSF_BACKUP = 0,                    // "<represent file>.bak"
+    RLSF_STALE  = 1,                    // "<represent file>.tmp" or "<represent file>.bak.tmp"
+};
+
+struct KRL_STORE_FILE
+{
+    int                 nID;
+    KRL_STORE_FILE_KIND eKind;
+    std::string         strPath;        // relative, as GetRLFilePath builds it
+};
+
+// Ascending by ID, then kind (the backup first), then path. A missing
+// "represent/rl" holds nothing; FALSE (logged) when a folder that is there
+// cannot be read, with what the readable ones hold in *pFiles.
+BOOL KRLListStoreFiles(std::vector<KRL_STORE_FILE>* pFiles);
+
+// Removes every stale temporary, logging each file removed and each that
+// stays; TRUE when none is left.
+BOOL KRLRemoveStaleFiles();

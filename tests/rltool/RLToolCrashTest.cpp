@@ -1,0 +1,311 @@
+// rltool cut off by SIGKILL at random moments, a few hundred times, on the
+// small demo client: after every run no backup is unreadable or other than
+// the state before the first replacement, and every loose represent file is
+// whole (the official bytes of some ID); at the end restore-all gives back
+// the client byte for byte, temporaries included. The seed is fixed and
+// printed (QV_CRASH_SEED sets another); where a kill lands still depends on
+// the machine's timing.
+#include "app/QVClientSetup.h"
+#include "platform/QVBase.h"
+#include "represent_files/KRLBackup.h"
+#include "represent_files/KRLFilePath.h"
+#include "tests/support/QVTestSupport.h"
+#include "tools/democlient/KDemoClient.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <random>
+#include <set>
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <fcntl.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+
+const int KILLS_WANTED  = 300;
+const int RUNS_AT_MOST  = 3000;
+const int POOL_LOOSE    = 5;        // IDs whose official file is loose
+const int POOL_PACKAGED = 7;        // IDs only a package holds
+
+typedef std::map<std::string, std::string> KFILES;   // relative path: bytes
+
+// Every file under strRoot/strFolder but the logs, which each run adds to;
+// paths relative to strRoot.
+KFILES ReadTree(const std::string& strRoot, const std::string& strFolder = "")
+{
+    KFILES Files;
+    for (const auto& Entry : fs::recursive_directory_iterator(fs::path(strRoot) / strFolder))
+    {
+        if (!Entry.is_regular_file())
+            continue;
+        std::string strRelative = fs::relative(Entry.path(), strRoot).generic_string();
+        if (strRelative.rfind("logs/", 0) == 0)
+            continue;
+        FILE*       pFile = fopen(Entry.path().c_str(), "rb");
+        std::string strBytes;
+        char        szBuffer[65536];
+        size_t      uRead = 0;
+        while (pFile && (uRead = fread(szBuffer, 1, sizeof(szBuffer), pFile)) > 0)
+            strBytes.append(szBuffer, uRead);
+        if (pFile)
+            fclose(pFile);
+        Files[strRelative] = strBytes;
+    }
+    return Files;
+}
+
+std::string RepresentPath(int nID)
+{
+    char szPath[MAX_PATH];
+    EXPECT_TRUE(GetRLFilePath(std::to_string(nID).c_str(), szPath));
+    return szPath;
+}
+
+struct KOUTCOME
+{
+    bool bKilled;
+    int  nStatus;               // the exit status of a run that ended by itself
+    int  nMicroseconds;         // from start to end or kill
+};
+
+// Runs rltool with its output thrown away; a kill delay below 0 lets it end.
+KOUTCOME RunTool(const std::string& strClient, const std::vector<std::string>& Args, int nKillAfterMicroseconds)
+{
+    std::vector<std::string> Line = {QV_RLTOOL_PATH, "--client", strClient};
+    Line.insert(Line.end(), Args.begin(), Args.end());
+    std::vector<char*> Argv;
+    for (std::string& strArg : Line)
+        Argv.push_back(&strArg[0]);
+    Argv.push_back(NULL);
+
+    KOUTCOME Outcome = {false, -1, 0};
+    auto     Start   = std::chrono::steady_clock::now();
+    pid_t    nPid    = fork();
+    if (nPid == 0)
+    {
+        int nNull = open("/dev/null", O_WRONLY);
+        dup2(nNull, 1);
+        dup2(nNull, 2);
+        execv(Argv[0], Argv.data());
+        _exit(127);
+    }
+    EXPECT_GT(nPid, 0);
+    if (nPid <= 0)
+        return Outcome;
+    if (nKillAfterMicroseconds >= 0)
+    {
+        std::this_thread::sleep_for(std::chrono::microseconds(nKillAfterMicroseconds));
+        kill(nPid, SIGKILL);       // harmless when it has ended: it is not reaped yet
+    }
+    int nWait = 0;
+    waitpid(nPid, &nWait, 0);
+    Outcome.nMicroseconds = (int)std::chrono::duration_cast<std::chrono::microseconds>(
+                                std::chrono::steady_clock::now() - Start).count();
+    Outcome.bKilled = WIFSIGNALED(nWait) && WTERMSIG(nWait) == SIGKILL;
+    Outcome.nStatus = WIFEXITED(nWait) ? WEXITSTATUS(nWait) : -1;
+    return Outcome;
+}
+
+class RLToolCrashTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::string strError;
+        ASSERT_TRUE(QVWriteDemoClient(m_Client.Path(), g_DemoClientSmall, &strError)) << strError;
+        m_Original = ReadTree(m_Client.Path());
+        ChoosePool();
+    }
+
+    // The IDs replaced and copied: loose and packaged ones, each with a
+    // character record, with their official bytes as the game reads them.
+    void ChoosePool()
+    {
+        std::string strCommand = std::string(QV_RLTOOL_PATH) + " --client " + m_Client.Path() + " list";
+        FILE*       pPipe      = popen(strCommand.c_str(), "r");
+        ASSERT_NE(nullptr, pPipe);
+        std::vector<int> aNamed;
+        char             szLine[512];
+        while (fgets(szLine, sizeof(szLine), pPipe))
+        {
+            const char* pcszTab = strchr(szLine, '\t');
+            if (pcszTab && pcszTab[1] != '\n')
+                aNamed.push_back(atoi(szLine));
+        }
+        ASSERT_EQ(0, pclose(pPipe));
+
+        int nLoose = 0, nPackaged = 0;
+        for (int nID : aNamed)
+        {
+            bool bLoose = m_Original.count(RepresentPath(nID)) != 0;
+            if (bLoose ? nLoose < POOL_LOOSE : nPackaged < POOL_PACKAGED)
+            {
+                m_aPool.push_back(nID);
+                ++(bLoose ? nLoose : nPackaged);
+            }
+        }
+        ASSERT_EQ(POOL_LOOSE, nLoose);
+        ASSERT_EQ(POOL_PACKAGED, nPackaged);
+
+        // the base library reads the packaged ones, as rltool does
+        KCurrentDirectory InClient(m_Client.Path());
+        PrepareClientFiles((m_Client.Path() + "/").c_str());
+        for (int nID : m_aPool)
+        {
+            IQVDataFile* piFile = g_OpenFile(RepresentPath(nID).c_str(), 0, 0);
+            ASSERT_NE(nullptr, piFile) << nID;
+            std::string strBytes(piFile->GetSize(), '\0');
+            piFile->Read(&strBytes[0], (DWORD)strBytes.size());
+            piFile->Release();
+            m_OfficialBytes.insert(strBytes);
+        }
+        QVPack_ClearPackageFiles();
+        g_ClearPackageFiles();
+    }
+
+    // What must hold whenever rltool is not running, however it ended; the
+    // temporaries left are handed back.
+    void CheckStore(const std::string& strAfter, std::set<std::string>* pTemporaries = NULL)
+    {
+        // rltool writes nowhere else; the end compares the whole client
+        KFILES Now = ReadTree(m_Client.Path(), "represent");
+        for (int nID : m_aPool)
+        {
+            std::string strPath = RepresentPath(nID);
+            auto        itFile  = Now.find(strPath);
+            if (itFile != Now.end())
+                EXPECT_TRUE(m_OfficialBytes.count(itFile->second)) << strPath << " is not whole " << strAfter;
+
+            // the backup describes the state before the first replacement
+            auto itBackup = Now.find(strPath + ".bak");
+            if (itBackup == Now.end())
+                continue;
+            const std::string& strBackup   = itBackup->second;
+            auto               itOriginal  = m_Original.find(strPath);
+            KRL_BACKUP_FILE    Header;
+            ASSERT_GE(strBackup.size(), sizeof(Header)) << strPath << ".bak " << strAfter;
+            memcpy(&Header, strBackup.data(), sizeof(Header));
+            EXPECT_EQ(sizeof(Header), Header.cbSize) << strPath << ".bak " << strAfter;
+            if (itOriginal == m_Original.end())
+            {
+                EXPECT_EQ((DWORD)RLBK_TYPE_PACKAGE, Header.dwType) << strPath << ".bak " << strAfter;
+                EXPECT_EQ(sizeof(Header), strBackup.size()) << strPath << ".bak " << strAfter;
+            }
+            else
+            {
+                EXPECT_EQ((DWORD)RLBK_TYPE_LOOSE, Header.dwType) << strPath << ".bak " << strAfter;
+                EXPECT_EQ(itOriginal->second, strBackup.substr(sizeof(Header))) << strPath << ".bak " << strAfter;
+            }
+        }
+        // nothing but the pool's files and their temporaries changes
+        for (const auto& File : Now)
+        {
+            bool bPool = false;
+            for (int nID : m_aPool)
+                bPool = bPool || File.first.rfind(RepresentPath(nID), 0) == 0;
+            if (!bPool)
+                EXPECT_TRUE(m_Original.count(File.first) && m_Original[File.first] == File.second)
+                    << File.first << " changed " << strAfter;
+            if (pTemporaries && File.first.size() > 4 && File.first.compare(File.first.size() - 4, 4, ".tmp") == 0)
+                pTemporaries->insert(File.first);
+        }
+    }
+
+    KTempFolder           m_Client;
+    KFILES                m_Original;
+    std::vector<int>      m_aPool;
+    std::set<std::string> m_OfficialBytes;
+};
+
+TEST_F(RLToolCrashTest, KilledAtRandomMomentsTheStoreStaysWholeAndRestoreAllGivesBackTheClient)
+{
+    unsigned uSeed = getenv("QV_CRASH_SEED") ? (unsigned)strtoul(getenv("QV_CRASH_SEED"), NULL, 10) : 14u;
+    printf("rltool crash test: seed %u (QV_CRASH_SEED sets another)\n", uSeed);
+    RecordProperty("seed", (int)uSeed);
+    std::mt19937 Random(uSeed);
+
+    // how long a run takes here: the kills are spread over it and a little past
+    int nLongest = 0;
+    for (int i = 0; i < 4; ++i)
+    {
+        KOUTCOME Outcome = RunTool(m_Client.Path(), {"replace", std::to_string(m_aPool[i]), std::to_string(m_aPool[i + 5])}, -1);
+        ASSERT_EQ(0, Outcome.nStatus);
+        nLongest = std::max(nLongest, Outcome.nMicroseconds);
+    }
+    CheckStore("after the timing runs");
+
+    int nKills = 0, nRuns = 0, nLeftTemporary = 0;
+    std::set<std::string> LastTemporaries;
+    std::map<std::string, int> KillsByCommand;
+    auto PoolID = [&]() { return std::to_string(m_aPool[Random() % m_aPool.size()]); };
+    for (; nKills < KILLS_WANTED && nRuns < RUNS_AT_MOST && !HasFatalFailure(); ++nRuns)
+    {
+        std::vector<std::string> Args;
+        unsigned                 uPick = Random() % 100;
+        if (uPick < 60)
+            Args = {"replace", PoolID(), PoolID()};
+        else if (uPick < 85)
+            Args = {"restore", PoolID()};
+        else
+            Args = {"restore-all"};
+        // APPLY: once "rltool apply" is in, give it a share of the picks here:
+        // write a swap list of a few random "OLD<TAB>NEW" lines of pool IDs
+        // into the test's folder (outside the client) and run {"apply", FILE}.
+
+        int      nDelay  = (int)(Random() % (unsigned)(nLongest * 13 / 10 + 1));
+        KOUTCOME Outcome = RunTool(m_Client.Path(), Args, nDelay);
+        std::string strRun = "(run " + std::to_string(nRuns) + ": " + Args[0] + " killed after " +
+                             std::to_string(nDelay) + " us)";
+        if (Outcome.bKilled)
+        {
+            ++nKills;
+            ++KillsByCommand[Args[0]];
+        }
+        else
+        {
+            // a crash before leaves nothing that blocks the next command
+            EXPECT_EQ(0, Outcome.nStatus) << strRun;
+        }
+        std::set<std::string> Temporaries;
+        CheckStore(strRun, &Temporaries);
+        for (const std::string& strTemporary : Temporaries)
+            if (!LastTemporaries.count(strTemporary))
+            {
+                ++nLeftTemporary;       // the kill cut a write off
+                break;
+            }
+        LastTemporaries.swap(Temporaries);
+    }
+    printf("rltool crash test: %d runs, %d killed (replace %d, restore %d, restore-all %d), "
+           "%d cut a write off; runs take up to %d us\n",
+           nRuns, nKills, KillsByCommand["replace"], KillsByCommand["restore"], KillsByCommand["restore-all"],
+           nLeftTemporary, nLongest);
+    EXPECT_GE(nKills, KILLS_WANTED);
+
+    KOUTCOME Outcome = RunTool(m_Client.Path(), {"restore-all"}, -1);
+    EXPECT_EQ(0, Outcome.nStatus);
+    KFILES After = ReadTree(m_Client.Path());
+    for (const auto& File : After)
+        EXPECT_TRUE(m_Original.count(File.first)) << File.first << " is left behind";
+    for (const auto& File : m_Original)
+    {
+        auto itAfter = After.find(File.first);
+        EXPECT_TRUE(itAfter != After.end() && itAfter->second == File.second) << File.first << " is not given back";
+    }
+}
+
+}  // namespace
