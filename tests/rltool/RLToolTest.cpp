@@ -269,6 +269,47 @@ TEST_F(RLToolTest, AMissingTableFails)
     EXPECT_EQ(0, Run({"path", "33"}).nStatus);
 }
 
+// The program itself, as a shell runs it: its exit status and its output
+// as bytes. On Windows rltool.exe loads BraskRepresent.dll from its own
+// folder, the program folder.
+std::string NativePath(const std::string& strPath)
+{
+#ifdef _WIN32
+    // Wine maps the Unix root to drive Z:
+    std::string strWindows = strPath[0] == '/' ? "Z:" + strPath : strPath;
+    for (char& c : strWindows)
+        if (c == '/')
+            c = '\\';
+    return strWindows;
+#else
+    return strPath;
+#endif
+}
+
+KRUN RunProgram(const std::string& strClient, const std::string& strArgs)
+{
+    std::string strCommand = "\"" + NativePath(QV_RLTOOL_PATH) + "\" --client \"" + NativePath(strClient) + "\" " + strArgs;
+    KRUN        Result     = {-1, "", ""};
+#ifdef _WIN32
+    FILE* pPipe = _popen(("\"" + strCommand + "\"").c_str(), "rb");
+#else
+    FILE* pPipe = popen(strCommand.c_str(), "r");
+#endif
+    char   szBuffer[4096];
+    size_t uRead = 0;
+    if (!pPipe)
+        return Result;
+    while ((uRead = fread(szBuffer, 1, sizeof(szBuffer), pPipe)) > 0)
+        Result.strOut.append(szBuffer, uRead);
+#ifdef _WIN32
+    Result.nStatus = _pclose(pPipe);
+#else
+    int nStatus    = pclose(pPipe);
+    Result.nStatus = WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : -1;
+#endif
+    return Result;
+}
+
 // ---------------------------------------------------------------- check
 
 // OLD (33) idles, walks and dies; each NEW below lacks something of it.
@@ -324,8 +365,8 @@ TEST_F(RLToolTest, CheckReportsWhatTheSwapLoses)
             m_Client.WriteFile(PATH_402, Case.pcszNewUnit);
         else
             fs::remove(m_Client.Join(PATH_402));
-        KRUN Result = Run({"check", "33", "402"});
-        EXPECT_EQ(Case.nStatus, Result.nStatus) << Result.strErr;
+        KRUN Result = RunProgram(m_Client.Path(), "check 33 402");
+        EXPECT_EQ(Case.nStatus, Result.nStatus);
         EXPECT_EQ(Case.pcszOut, Result.strOut);
     }
     // a check writes nothing
@@ -440,44 +481,11 @@ TEST_F(RLToolSwapListTest, ApplyRefusesAMalformedListAndStopsAtTheFirstFailingLi
 namespace
 {
 
-// The program itself: its exit status and its output as bytes (names
-// unchanged, lines ending in LF on Windows too).
-std::string NativePath(const std::string& strPath)
-{
-#ifdef _WIN32
-    // Wine maps the Unix root to drive Z:
-    std::string strWindows = strPath[0] == '/' ? "Z:" + strPath : strPath;
-    for (char& c : strWindows)
-        if (c == '/')
-            c = '\\';
-    return strWindows;
-#else
-    return strPath;
-#endif
-}
-
 TEST_F(RLToolTest, TheProgramWritesBytesAndReturnsTheStatus)
 {
-    std::string strCommand = "\"" + NativePath(QV_RLTOOL_PATH) + "\" --client \"" + NativePath(m_Client.Path()) + "\" list";
-#ifdef _WIN32
-    FILE* pPipe = _popen(("\"" + strCommand + "\"").c_str(), "rb");
-#else
-    FILE* pPipe = popen(strCommand.c_str(), "r");
-#endif
-    ASSERT_NE(nullptr, pPipe);
-    std::string strOut;
-    char        szBuffer[4096];
-    size_t      uRead = 0;
-    while ((uRead = fread(szBuffer, 1, sizeof(szBuffer), pPipe)) > 0)
-        strOut.append(szBuffer, uRead);
-#ifdef _WIN32
-    int nStatus = _pclose(pPipe);
-#else
-    int nStatus = pclose(pPipe);
-    nStatus     = WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : -1;
-#endif
-    EXPECT_EQ(0, nStatus);
-    EXPECT_EQ("33\tGuard\n35\t\n401\t\xD5\xC5\xC8\xFD\n", strOut);
+    KRUN Result = RunProgram(m_Client.Path(), "list");
+    EXPECT_EQ(0, Result.nStatus);
+    EXPECT_EQ("33\tGuard\n35\t\n401\t\xD5\xC5\xC8\xFD\n", Result.strOut);
 }
 
 }  // namespace
