@@ -30,21 +30,6 @@ enum NUV_START_EXIT
     NUV_EXIT_REPRESENT = 3,                         // and the represent library
 };
 
-// Only the library of that name in the program's folder is loaded: a bare
-// name would let the DLL search order pick a file planted in the current
-// directory or on the path. Its own imports are looked for beside it first.
-HMODULE LoadProgramLibrary(const char* pcszExePath, const char* pcszName)
-{
-    HMODULE hModule  = NULL;
-    int     nRetCode = 0;
-    char    szPath[nExePathBufferSize * 2];
-
-    nRetCode = snprintf(szPath, sizeof(szPath), "%s%s", pcszExePath, pcszName);
-    if (nRetCode > 0 && nRetCode < (int)sizeof(szPath) && strchr(szPath, '\\'))
-        hModule = LoadLibraryExA(szPath, NULL, LOAD_WITH_ALTERED_SEARCH_PATH);
-    return hModule;
-}
-
 }  // namespace
 
 KNuvSingleton::KNuvSingleton()

@@ -107,6 +107,18 @@ BOOL GetExeFilePath(char* pszExePath)
 Exit0:
     return bResult;
 }
+
+HMODULE LoadProgramLibrary(const char* pcszExePath, const char* pcszName)
+{
+    HMODULE hModule  = NULL;
+    int     nRetCode = 0;
+    char    szPath[nExePathBufferSize * 2];
+
+    nRetCode = snprintf(szPath, sizeof(szPath), "%s%s", pcszExePath, pcszName);
+    if (nRetCode > 0 && nRetCode < (int)sizeof(szPath) && strchr(szPath, '\\'))
+        hModule = LoadLibraryExA(szPath, NULL, LOAD_WITH_ALTERED_SEARCH_PATH);
+    return hModule;
+}
 #endif
 
 BOOL InitPackageFiles()

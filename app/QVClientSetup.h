@@ -29,6 +29,13 @@ void CloseClientLog();
 // The folder of the program file, with its trailing backslash, into a buffer
 // of nExePathBufferSize characters.
 BOOL GetExeFilePath(char* pszExePath);
+
+// The library pcszName from the program's folder pcszExePath (with its
+// backslash), by full path, never through the search path: a bare name
+// would let the DLL search order pick a file planted in the current
+// directory or on the path. Its own imports are looked for beside it first.
+// NULL when it cannot be loaded.
+HMODULE LoadProgramLibrary(const char* pcszExePath, const char* pcszName);
 #endif
 
 // Registers "package.ini" and "NewPackageList.txt" when they exist; a package

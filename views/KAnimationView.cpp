@@ -4,6 +4,7 @@
 #include "platform/BraskRepresent.h"
 #include "platform/QVBase.h"
 #include "platform/QVCheck.h"
+#include "represent/KRLAnimationState.h"
 #include "represent/KRepresent.h"
 #include "represent_files/KRLFilePath.h"
 #include "resources/resource.h"
@@ -18,24 +19,10 @@ KAnimationView* s_AnimationView = NULL;
 namespace
 {
 
-const wchar_t* const s_apcwszStateName[KRL_ANIMATION_STATE_COUNT] = {
-    L"初时无状态", L"普通待机", L"行走", L"跑步", L"战斗待机", L"战斗攻击", L"战斗被击", L"特殊表情", L"死亡",
-    L"游泳", L"游泳不动", L"被击退", L"起身", L"闪避", L"招架", L"眩晕", L"起跳跳跃", L"跳跃过程", L"跳跃下落",
-    L"二段跳起跳", L"二段跳过程", L"二段跳下落", L"冲刺", L"坐", L"坐下站起", L"吟唱",
-};
-
 const wchar_t* const s_apcwszTrackName[]    = {L"主轨", L"辅助轨道"};
 const wchar_t* const s_apcwszPlayModeName[] = {L"播一次", L"循环"};
 
 }  // namespace
-
-const wchar_t* GetAnimationStateName(int nState)
-{
-    // a negative state taken as unsigned is past the table too
-    if ((unsigned)nState >= KRL_ANIMATION_STATE_COUNT)
-        return L"";
-    return s_apcwszStateName[nState];
-}
 
 const wchar_t* GetAnimationTrackName(int nTrack)
 {

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <stdio.h>
 #include <string>
@@ -295,13 +296,9 @@ TEST_F(RLToolTest, AMissingTableFails)
     EXPECT_EQ(0, Run({"path", "33"}).nStatus);
 }
 
-}  // namespace
-
-namespace
-{
-
-// The program itself: its exit status and its output as bytes (names
-// unchanged, lines ending in LF on Windows too).
+// The program itself, as a shell runs it: its exit status and its output
+// as bytes. On Windows rltool.exe loads BraskRepresent.dll from its own
+// folder, the program folder.
 std::string NativePath(const std::string& strPath)
 {
 #ifdef _WIN32
@@ -316,28 +313,206 @@ std::string NativePath(const std::string& strPath)
 #endif
 }
 
-TEST_F(RLToolTest, TheProgramWritesBytesAndReturnsTheStatus)
+KRUN RunProgram(const std::string& strClient, const std::string& strArgs)
 {
-    std::string strCommand = "\"" + NativePath(QV_RLTOOL_PATH) + "\" --client \"" + NativePath(m_Client.Path()) + "\" list";
+    std::string strCommand = "\"" + NativePath(QV_RLTOOL_PATH) + "\" --client \"" + NativePath(strClient) + "\" " + strArgs;
+    KRUN        Result     = {-1, "", ""};
 #ifdef _WIN32
     FILE* pPipe = _popen(("\"" + strCommand + "\"").c_str(), "rb");
 #else
     FILE* pPipe = popen(strCommand.c_str(), "r");
 #endif
-    ASSERT_NE(nullptr, pPipe);
-    std::string strOut;
-    char        szBuffer[4096];
-    size_t      uRead = 0;
+    char   szBuffer[4096];
+    size_t uRead = 0;
+    if (!pPipe)
+        return Result;
     while ((uRead = fread(szBuffer, 1, sizeof(szBuffer), pPipe)) > 0)
-        strOut.append(szBuffer, uRead);
+        Result.strOut.append(szBuffer, uRead);
 #ifdef _WIN32
-    int nStatus = _pclose(pPipe);
+    Result.nStatus = _pclose(pPipe);
 #else
-    int nStatus = pclose(pPipe);
-    nStatus     = WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : -1;
+    int nStatus    = pclose(pPipe);
+    Result.nStatus = WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : -1;
 #endif
-    EXPECT_EQ(0, nStatus);
-    EXPECT_EQ("33\tGuard\n35\t\n401\t\xD5\xC5\xC8\xFD\n", strOut);
+    return Result;
+}
+
+// ---------------------------------------------------------------- check
+
+// OLD (33) idles, walks and dies; each NEW below lacks something of it.
+const char* const UNIT_33 =
+    "[Unit]\nMDLFile = data/guard.obj\nHeight = 150\n"
+    "[Animation]\nID = 1\nName = Idle\nState = 1\nFile = data/idle.ani\n"
+    "[Animation]\nID = 2\nState = 2\nFile = data/walk.ani\n"
+    "[Animation]\nID = 3\nState = 8\nFile = data/die.ani\n";
+
+// the state names as output bytes: the ANSI code page (936 here) on
+// Windows, UTF-8 elsewhere
+#ifdef _WIN32
+#define STATE_LINES "state\t1\t\xC6\xD5\xCD\xA8\xB4\xFD\xBB\xFA\nstate\t8\t\xCB\xC0\xCD\xF6\n"
+#else
+#define STATE_LINES "state\t1\t\xE6\x99\xAE\xE9\x80\x9A\xE5\xBE\x85\xE6\x9C\xBA\nstate\t8\t\xE6\xAD\xBB\xE4\xBA\xA1\n"
+#endif
+
+TEST_F(RLToolTest, CheckReportsWhatTheSwapLoses)
+{
+    for (const char* pcszFile : {"data/guard.obj", "data/idle.ani", "data/walk.ani", "data/die.ani", "data/sword.obj"})
+        m_Client.WriteFile(pcszFile, "x");
+    m_Client.WriteFile(PATH_33, UNIT_33);
+    const std::string strBefore = Read(PATH_401);
+
+    struct KCASE
+    {
+        const char* pcszNewUnit;     // written as 401's file; null: none
+        int         nStatus;
+        const char* pcszOut;
+    };
+    const KCASE aCase[] = {
+        // everything kept, the caption moves: nothing lost
+        {"[Unit]\nMDLFile = data/guard.obj\nHeight = 170\nSocket = 0, S_RH, data/sword.obj\n"
+         "[Animation]\nID = 9\nState = 8\nFile = data/die.ani\n[Animation]\nID = 7\nState = 2\nFile = data/walk.ani\n"
+         "[Animation]\nID = 5\nName = idle\nState = 1\nFile = data/idle.ani\n",
+         0, "caption-height\t180.000\t200.000\n"},
+        // no death, no idle (the first state-1 animation would stand in),
+        // files the client lacks, each named once
+        {"[Unit]\nMDLFile = data/none.obj\nHeight = 150\nSocket = 0, S_RH, data/sword.obj, data/none.mtl\n"
+         "Socket = 1, S_LH, data/none-part.obj\nSocket = 4, S_Hat, , data/unused.mtl\n"
+         "[Animation]\nID = 2\nState = 2\nFile = data/none.ani\nSocket = 0, S_RH, data/none-part.obj\n",
+         1,
+         STATE_LINES
+         "idle\tmissing\nfile\tmesh\tdata/none.obj\nfile\tmaterial\tdata/none.mtl\nfile\tpart\tdata/none-part.obj\n"
+         "file\tanimation\tdata/none.ani\n"},
+        // refused by the library, or not there at all
+        {"[Unit]\nHeight = 150\n", 1, "unit\tunreadable\n"},
+        {NULL, 1, "unit\tunreadable\n"},
+    };
+    for (const KCASE& Case : aCase)
+    {
+        if (Case.pcszNewUnit)
+            m_Client.WriteFile(PATH_402, Case.pcszNewUnit);
+        else
+            fs::remove(m_Client.Join(PATH_402));
+        KRUN Result = RunProgram(m_Client.Path(), "check 33 402");
+        EXPECT_EQ(Case.nStatus, Result.nStatus);
+        EXPECT_EQ(Case.pcszOut, Result.strOut);
+    }
+    // a check writes nothing
+    EXPECT_EQ(strBefore, Read(PATH_401));
+    EXPECT_FALSE(m_Client.Exists(std::string(PATH_33) + ".bak"));
+    EXPECT_EQ("", Run({"status"}).strOut);
+}
+
+// ---------------------------------------------------------------- swap lists
+
+// Every file under represent/, backups included, by path.
+std::map<std::string, std::string> ReadRepresentFiles(const KTempFolder& Client)
+{
+    std::map<std::string, std::string> Files;
+    for (const auto& Entry : fs::recursive_directory_iterator(Client.Join("represent")))
+    {
+        if (!Entry.is_regular_file())
+            continue;
+        std::string strRelative = fs::relative(Entry.path(), Client.Path()).generic_string();
+        Client.ReadFile(strRelative, &Files[strRelative]);
+    }
+    return Files;
+}
+
+class RLToolSwapListTest : public RLToolTest
+{
+protected:
+    void SetUp() override
+    {
+        RLToolTest::SetUp();
+        // 34 only in a package; 402 nowhere
+        m_Client.WriteFile("data/a.zip", QVMakeZip({{"represent/rl/00000000/00000034.krl", "packaged 34", true}}).strBytes);
+        m_Client.WriteFile("package.ini", "[NuvClient]\nPackage1=data/a.zip\n");
+    }
+
+    KRUN Apply(const std::string& strList)
+    {
+        m_Client.WriteFile("swaps.txt", strList);
+        return Run({"apply", m_Client.Join("swaps.txt")});
+    }
+};
+
+TEST_F(RLToolSwapListTest, ExportNamesTheOfficialFileEachReplacedIDHolds)
+{
+    // a swap of 401 and 33, then 34 (a package file) takes 401's look and
+    // is edited by hand; 402 had no file and keeps no backup
+    ASSERT_EQ(0, Run({"replace", "401", "33"}).nStatus);
+    ASSERT_EQ(0, Run({"replace", "33", "34"}).nStatus);
+    ASSERT_EQ(0, Run({"replace", "34", "401"}).nStatus);
+    ASSERT_EQ(0, Run({"replace", "402", "401"}).nStatus);
+
+    KRUN Result = Run({"export"});
+    EXPECT_EQ(0, Result.nStatus) << Result.strErr;
+    EXPECT_EQ("33\t34\n34\t33\n401\t33\n", Result.strOut);
+
+    m_Client.WriteFile(PATH_401, "edited by hand");
+    EXPECT_EQ("33\t34\n34\t33\n401\t?\n", Run({"export"}).strOut);
+}
+
+TEST_F(RLToolSwapListTest, ExportRestoreAllApplyGivesTheSameBytesAndApplyingTwiceIsOnce)
+{
+    // a swap: 401 looks like 33 and 33 like 401 (the second line copies
+    // 401's official file, not the copy of 33 the first line made)
+    KRUN Result = Apply("401\t33\n33\t401\n");
+    ASSERT_EQ(0, Result.nStatus) << Result.strErr;
+    ASSERT_EQ("thirty-three", Read(PATH_401));
+    ASSERT_EQ("four-oh-one", Read(PATH_33));
+    ASSERT_EQ(0, Run({"replace", "34", "401"}).nStatus);
+    const std::map<std::string, std::string> Replaced = ReadRepresentFiles(m_Client);
+
+    KRUN Export = Run({"export"});
+    ASSERT_EQ(0, Export.nStatus) << Export.strErr;
+    EXPECT_EQ("33\t401\n34\t33\n401\t33\n", Export.strOut);
+
+    ASSERT_EQ(0, Run({"restore-all"}).nStatus);
+    Result = Apply("# swaps of the guard\n\n" + Export.strOut);
+    EXPECT_EQ(0, Result.nStatus) << Result.strErr;
+    EXPECT_EQ(Replaced, ReadRepresentFiles(m_Client));
+
+    // a list cut short is finished by running it again
+    Result = Apply(Export.strOut);
+    EXPECT_EQ(0, Result.nStatus) << Result.strErr;
+    EXPECT_EQ(Replaced, ReadRepresentFiles(m_Client));
+}
+
+TEST_F(RLToolSwapListTest, ApplyRefusesAMalformedListAndStopsAtTheFirstFailingLine)
+{
+    const std::map<std::string, std::string> Before = ReadRepresentFiles(m_Client);
+    for (const char* pcszBad : {"401 33", "401\t?", "401\t33\t1", "x\t33", "401\t", "401"})
+    {
+        KRUN Result = Apply(std::string("# fine\r\n402\t33\r\n\n") + pcszBad + "\n");
+        EXPECT_EQ(2, Result.nStatus) << pcszBad;
+        EXPECT_NE(std::string::npos, Result.strErr.find("line 4")) << Result.strErr;
+        EXPECT_EQ(Before, ReadRepresentFiles(m_Client)) << pcszBad;
+    }
+
+    // 35 has no record: the lines before it stand, the lines after it are not run
+    KRUN Result = Apply("402\t33\n401\t35\n34\t33\n");
+    EXPECT_EQ(2, Result.nStatus);
+    EXPECT_NE(std::string::npos, Result.strErr.find("line 2")) << Result.strErr;
+    EXPECT_EQ("thirty-three", Read(PATH_402));
+    EXPECT_EQ("four-oh-one", Read(PATH_401));
+    EXPECT_FALSE(m_Client.Exists("represent/rl/00000000/00000034.krl"));
+
+    Result = Run({"apply", m_Client.Join("no-such-list.txt")});
+    EXPECT_EQ(2, Result.nStatus);
+    EXPECT_NE(std::string::npos, Result.strErr.find("no-such-list.txt")) << Result.strErr;
+}
+
+}  // namespace
+
+namespace
+{
+
+TEST_F(RLToolTest, TheProgramWritesBytesAndReturnsTheStatus)
+{
+    KRUN Result = RunProgram(m_Client.Path(), "list");
+    EXPECT_EQ(0, Result.nStatus);
+    EXPECT_EQ("33\tGuard\n35\t\n401\t\xD5\xC5\xC8\xFD\n", Result.strOut);
 }
 
 }  // namespace

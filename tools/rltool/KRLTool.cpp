@@ -5,6 +5,7 @@
 #include "platform/QVCheck.h"
 #include "represent_files/KRLFilePath.h"
 #include "represent_files/KRLStoreFiles.h"
+#include "tools/rltool/KRLToolCommands.h"
 #include "tools/rltool/KRLToolContext.h"
 
 #include <map>
@@ -51,6 +52,17 @@ const char* const RLTOOL_HELP =
     "                     replacement (\"invalid\" for a backup a restore would refuse);\n"
     "                     then \"ID<TAB>stale\" when a write cut off by a crash left a\n"
     "                     temporary file of ID's represent file or backup\n"
+    "  check OLD NEW      what replacing OLD by NEW would lose, read by the represent library,\n"
+    "                     one finding a line: \"state<TAB>N<TAB>NAME\" (a state OLD has, NEW\n"
+    "                     lacks), \"idle<TAB>missing\", \"file<TAB>KIND<TAB>PATH\" (mesh, part,\n"
+    "                     material or animation not in the client), \"unit<TAB>unreadable\"\n"
+    "                     (NEW's file missing or refused), \"caption-height<TAB>OLD<TAB>NEW\"\n"
+    "                     (not a loss); status 0 nothing lost, 1 something lost, 2 failed\n"
+    "  export             the client's swap list: \"OLD<TAB>NEW\" for every ID with a backup, NEW\n"
+    "                     the ID whose official file holds OLD's bytes now (\"?\" when none)\n"
+    "  apply FILE|-       replace OLD NEW for every \"OLD<TAB>NEW\" line of FILE (-: standard\n"
+    "                     input), in order; blank and '#' lines are skipped; a malformed line\n"
+    "                     refuses the whole list, the first failing line stops it (status 2)\n"
     "\n"
     "Exit status: 0 done; 1 nothing to do (show, find: no such record; replace: OLD or\n"
     "NEW has no character record, nothing is touched); 2 failed (a one-line message on\n"
@@ -80,19 +92,10 @@ const KRLTOOL_COMMAND s_aCommand[] = {
     {"restore", 1, FALSE, TRUE, "restore ID"},
     {"restore-all", 0, TRUE, TRUE, "restore-all"},
     {"status", 0, FALSE, TRUE, "status"},
+    {"check", 2, FALSE, FALSE, "check OLD NEW"},
+    {"export", 0, TRUE, TRUE, "export"},
+    {"apply", 1, TRUE, TRUE, "apply FILE|-"},
 };
-
-// A represent ID on the command line: an optional minus sign and up to ten
-// digits within the 32-bit range, so that no typing slip lands on ID 0.
-BOOL IsRepresentID(const char* pcszText)
-{
-    const char* pcszDigits = pcszText[0] == '-' ? pcszText + 1 : pcszText;
-    size_t      uDigits    = strlen(pcszDigits);
-    if (uDigits == 0 || uDigits > 10 || strspn(pcszDigits, "0123456789") != uDigits)
-        return FALSE;
-    long long llValue = strtoll(pcszText, NULL, 10);
-    return llValue >= -2147483648LL && llValue <= 2147483647LL;
-}
 
 std::string GetCurrentFolder()
 {
@@ -117,14 +120,15 @@ BOOL EnterFolder(const char* pcszFolder)
 }
 
 // The viewer's file-system preparation, with the client folder as the
-// program's folder.
-void PrepareFileSystem(const std::string& strClientFolder)
+// program's folder; returns that prior root, with its separator.
+std::string PrepareFileSystem(const std::string& strClientFolder)
 {
     std::string strPriorRoot = strClientFolder;
     if (strPriorRoot.empty() || (strPriorRoot.back() != '/' && strPriorRoot.back() != '\\'))
         strPriorRoot += QV_PATH_SEPARATOR;
 
     PrepareClientFiles(strPriorRoot.c_str());
+    return strPriorRoot;
 }
 
 // A positive ID in decimal, as "%d" writes it (the list formats 50,000 of
@@ -309,6 +313,25 @@ int RestoreAllCommand(KRLToolContext* pContext, FILE* pErr)
     return nResult;
 }
 
+}  // namespace
+
+// The backups on disk, in every folder of represent/rl, ascending by ID, with
+// their paths (KRLStoreFiles.h); a listing that misses a folder is logged.
+std::vector<std::pair<int, std::string>> ListBackupFiles()
+{
+    std::vector<KRL_STORE_FILE>              Files;
+    std::vector<std::pair<int, std::string>> Backups;
+
+    KRLListStoreFiles(&Files);
+    for (const KRL_STORE_FILE& File : Files)
+        if (File.eKind == RLSF_BACKUP)
+            Backups.emplace_back(File.nID, File.strPath);
+    return Backups;
+}
+
+namespace
+{
+
 // Backups and stale temporaries are found on disk, in every folder of
 // represent/rl, so that those of any ID are reported (KRLStoreFiles.h); an
 // ID with stale temporaries gets one "stale" line, after its backup's.
@@ -406,8 +429,10 @@ BOOL ParseCommandLine(int argc, char** argv, KRLTOOL_LINE* pLine, FILE* pErr)
         strError = std::string("usage: rltool [--client DIR] ") + pLine->pCommand->pcszUsage;
         goto Exit0;
     }
-    // every argument but find's NAME is a represent ID
-    for (int i = 0; i < pLine->pCommand->nArguments && strcmp(pLine->pCommand->pcszName, "find") != 0; ++i)
+    // every argument but find's NAME and apply's FILE is a represent ID
+    for (int i = 0; i < pLine->pCommand->nArguments && strcmp(pLine->pCommand->pcszName, "find") != 0 &&
+                    strcmp(pLine->pCommand->pcszName, "apply") != 0;
+         ++i)
     {
         if (!IsRepresentID(pLine->ppszArgs[i]))
         {
@@ -425,6 +450,17 @@ Exit0:
 
 }  // namespace
 
+// no typing slip lands on ID 0
+BOOL IsRepresentID(const char* pcszText)
+{
+    const char* pcszDigits = pcszText[0] == '-' ? pcszText + 1 : pcszText;
+    size_t      uDigits    = strlen(pcszDigits);
+    if (uDigits == 0 || uDigits > 10 || strspn(pcszDigits, "0123456789") != uDigits)
+        return FALSE;
+    long long llValue = strtoll(pcszText, NULL, 10);
+    return llValue >= -2147483648LL && llValue <= 2147483647LL;
+}
+
 int RLToolMain(int argc, char** argv, FILE* pOut, FILE* pErr)
 {
     int            nResult  = RLTOOL_FAILED;
@@ -433,6 +469,7 @@ int RLToolMain(int argc, char** argv, FILE* pOut, FILE* pErr)
     char**         ppszArgs = NULL;
     KRLTOOL_LINE   Line;
     std::string    strClient;
+    std::string    strPriorRoot;
     KRLToolContext Context;
 
     if (!ParseCommandLine(argc, argv, &Line, pErr))
@@ -459,7 +496,7 @@ int RLToolMain(int argc, char** argv, FILE* pOut, FILE* pErr)
         fprintf(pErr, "rltool: warning: cannot open the log in %s" QV_PATH_SEPARATOR "logs\n", strClient.c_str());
     QVLogPrintf(QVLOG_INFO, "<rltool Start> %s %s.\n", strClient.c_str(), pcszName);
 
-    PrepareFileSystem(strClient);
+    strPriorRoot = PrepareFileSystem(strClient);
 
     if (!Context.Init(Line.pCommand->bLoadTable, Line.pCommand->bBackupStore))
     {
@@ -491,6 +528,12 @@ int RLToolMain(int argc, char** argv, FILE* pOut, FILE* pErr)
         nResult = RestoreAllCommand(&Context, pErr);
     else if (strcmp(pcszName, "status") == 0)
         nResult = StatusCommand(&Context, pOut, pErr);
+    else if (strcmp(pcszName, "check") == 0)
+        nResult = CheckCommand(ppszArgs[0], ppszArgs[1], pOut, pErr);
+    else if (strcmp(pcszName, "export") == 0)
+        nResult = ExportCommand(&Context, strPriorRoot.c_str(), pOut, pErr);
+    else if (strcmp(pcszName, "apply") == 0)
+        nResult = ApplyCommand(&Context, strPriorRoot.c_str(), ppszArgs[0], pErr);
 
 Exit1:
     Context.UnInit();

@@ -1,0 +1,298 @@
+// rltool export and apply: swap lists, one "OLD<TAB>NEW" line per replaced
+// represent ID, to hand a whole set of replacements to someone else.
+//
+// The official bytes of an ID are what a restore would give back: its
+// backup's when it has one (the package copy for a backup of a package
+// file), else its file. export names, for each replaced ID, the smallest
+// represent ID of the table whose official bytes are exactly the bytes its
+// loose file holds now. apply copies official bytes too: a NEW that the
+// list (or anything before it) has replaced already is copied from its
+// official state, so that a list of swaps (401 by 33, 33 by 401) gives the
+// same files in any state of the client, and applying it twice gives the
+// same files as once.
+#include "tools/rltool/KRLToolCommands.h"
+
+#include "platform/QVBase.h"
+#include "platform/QVCheck.h"
+#include "represent_files/KRLBackup.h"
+#include "represent_files/KRLDiskWriter.h"
+#include "represent_files/KRLFilePath.h"
+
+#include <map>
+#include <string.h>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+// The loose file as it lies on disk; FALSE when there is none or it cannot
+// be read whole.
+BOOL ReadLooseFile(const char* pcszPath, std::string* pstrBytes)
+{
+    BOOL  bResult = FALSE;
+    FILE* pFile   = NULL;
+    char  szBuffer[4096];
+    size_t uRead  = 0;
+
+    pstrBytes->clear();
+    QV_PROCESS_ERROR(KRLIsFileOnDisk(pcszPath));
+    pFile = fopen(pcszPath, "rb");
+    QVLOG_PROCESS_ERROR(pFile);
+    while ((uRead = fread(szBuffer, 1, sizeof(szBuffer), pFile)) > 0)
+        pstrBytes->append(szBuffer, uRead);
+    QVLOG_PROCESS_ERROR(!ferror(pFile));
+
+    bResult = TRUE;
+Exit0:
+    if (pFile)
+        fclose(pFile);
+    return bResult;
+}
+
+// The copy the file system gives for a game path; with bPackageOnly the
+// loose lookups go to a folder that holds nothing, so that the package copy
+// under a loose file is read.
+BOOL ReadGameFile(const char* pcszPath, const char* pcszPriorRoot, BOOL bPackageOnly, std::string* pstrBytes)
+{
+    BOOL         bResult = FALSE;
+    IQVDataFile* piFile  = NULL;
+    DWORD        uSize   = 0;
+
+    pstrBytes->clear();
+    if (bPackageOnly)
+        g_SetPriorRootPath((std::string(pcszPriorRoot) + "represent/rl/.rltool-no-loose-files/").c_str());
+    piFile = g_OpenFile(pcszPath, 0, 0);
+    if (bPackageOnly)
+        g_SetPriorRootPath(pcszPriorRoot);
+    QV_PROCESS_ERROR(piFile);
+
+    uSize = piFile->GetSize();
+    pstrBytes->resize(uSize);
+    QVLOG_PROCESS_ERROR(uSize == 0 || piFile->Read(&(*pstrBytes)[0], uSize) == uSize);
+
+    bResult = TRUE;
+Exit0:
+    if (piFile)
+        piFile->Release();
+    return bResult;
+}
+
+// The official bytes of an ID; FALSE when it has none (no file anywhere, or
+// a backup a restore would refuse).
+BOOL ReadOfficialBytes(KRLBackup& rBackup, const char* pcszID, const char* pcszPriorRoot, std::string* pstrBytes)
+{
+    BOOL                   bResult   = FALSE;
+    const KRL_BACKUP_FILE* prlBKFile = NULL;
+    char                   szFilePath[MAX_PATH];
+    std::string            strBackupPath;
+
+    QV_PROCESS_ERROR(GetRLFilePath(pcszID, szFilePath));
+    strBackupPath = std::string(szFilePath) + ".bak";
+    if (!KRLIsFileOnDisk(strBackupPath.c_str()))
+    {
+        bResult = ReadGameFile(szFilePath, pcszPriorRoot, FALSE, pstrBytes);
+        goto Exit0;
+    }
+
+    QV_PROCESS_ERROR(rBackup.ReadBackupFile(strBackupPath.c_str()));
+    QV_PROCESS_ERROR(rBackup.m_uBuffer >= sizeof(KRL_BACKUP_FILE));
+    prlBKFile = (const KRL_BACKUP_FILE*)rBackup.m_pvBuffer;
+    QV_PROCESS_ERROR(prlBKFile->cbSize == sizeof(KRL_BACKUP_FILE));
+    if (prlBKFile->dwType == RLBK_TYPE_LOOSE)
+    {
+        pstrBytes->assign((const char*)rBackup.m_pvBuffer + sizeof(KRL_BACKUP_FILE),
+                          rBackup.m_uBuffer - sizeof(KRL_BACKUP_FILE));
+        bResult = TRUE;
+        goto Exit0;
+    }
+    bResult = ReadGameFile(szFilePath, pcszPriorRoot, TRUE, pstrBytes);
+Exit0:
+    return bResult;
+}
+
+// One line of a swap list.
+struct KSWAP_LINE
+{
+    int         nLine;                  // from 1
+    std::string strOldID;
+    std::string strNewID;
+};
+
+// FALSE with a one-line message naming the first malformed line.
+BOOL ParseSwapList(const std::string& strList, const char* pcszName, std::vector<KSWAP_LINE>* pLines, FILE* pErr)
+{
+    BOOL   bResult = FALSE;
+    int    nLine   = 0;
+    size_t uStart  = 0;
+
+    while (uStart < strList.size())
+    {
+        size_t      uEnd    = strList.find('\n', uStart);
+        std::string strText = strList.substr(uStart, uEnd == std::string::npos ? std::string::npos : uEnd - uStart);
+        size_t      uTab    = std::string::npos;
+        KSWAP_LINE  Line;
+
+        uStart = uEnd == std::string::npos ? strList.size() : uEnd + 1;
+        ++nLine;
+        if (!strText.empty() && strText.back() == '\r')
+            strText.pop_back();
+        if (strText.find_first_not_of(" \t") == std::string::npos || strText[strText.find_first_not_of(" \t")] == '#')
+            continue;
+
+        uTab          = strText.find('\t');
+        Line.nLine    = nLine;
+        Line.strOldID = strText.substr(0, uTab);
+        Line.strNewID = uTab == std::string::npos ? std::string() : strText.substr(uTab + 1);
+        if (!IsRepresentID(Line.strOldID.c_str()) || !IsRepresentID(Line.strNewID.c_str()))
+        {
+            fprintf(pErr, "rltool: %s line %d is not \"OLD<TAB>NEW\" with two represent IDs: '%s'; nothing applied\n",
+                    pcszName, nLine, strText.c_str());
+            goto Exit0;
+        }
+        pLines->push_back(Line);
+    }
+
+    bResult = TRUE;
+Exit0:
+    return bResult;
+}
+
+BOOL ReadListFile(const char* pcszListFile, std::string* pstrList)
+{
+    BOOL  bResult = FALSE;
+    FILE* pFile   = strcmp(pcszListFile, "-") == 0 ? stdin : fopen(pcszListFile, "rb");
+    char  szBuffer[4096];
+    size_t uRead  = 0;
+
+    QVLOG_PROCESS_ERROR(pFile);
+    while ((uRead = fread(szBuffer, 1, sizeof(szBuffer), pFile)) > 0)
+        pstrList->append(szBuffer, uRead);
+    QVLOG_PROCESS_ERROR(!ferror(pFile));
+
+    bResult = TRUE;
+Exit0:
+    if (pFile && pFile != stdin)
+        fclose(pFile);
+    return bResult;
+}
+
+// OLD's loose file becomes NEW's official bytes, after the viewer's backup
+// of OLD; both need a character record, as for the viewer's replace.
+RLTOOL_RESULT ReplaceByOfficialBytes(KRLToolContext* pContext, const char* pcszOldID, const char* pcszNewID,
+                                     const char* pcszPriorRoot)
+{
+    RLTOOL_RESULT eResult    = RLTOOL_FAILED;
+    int           nRetCode   = FALSE;
+    FILE*         pFile      = NULL;
+    char          szFilePath[MAX_PATH];
+    char          szTempPath[MAX_PATH];
+    std::string   strBytes;
+
+    if (!pContext->CharacterMgr().GetCharacter(pcszOldID) || !pContext->CharacterMgr().GetCharacter(pcszNewID))
+    {
+        eResult = RLTOOL_NOTHING;
+        goto Exit0;
+    }
+
+    // read before OLD's backup: OLD may be NEW
+    nRetCode = ReadOfficialBytes(pContext->Backup(), pcszNewID, pcszPriorRoot, &strBytes);
+    QVLOG_PROCESS_ERROR(nRetCode);
+    QVLOG_PROCESS_ERROR(strBytes.size() < MAX_FILE_LENGTH);
+
+    nRetCode = pContext->Backup().Backup(pcszOldID);
+    QVLOG_PROCESS_ERROR(nRetCode);
+
+    nRetCode = GetRLFilePath(pcszOldID, szFilePath);
+    QVLOG_PROCESS_ERROR(nRetCode);
+    pFile = KRLCreateTempFile(szFilePath, szTempPath);
+    QVLOG_PROCESS_ERROR(pFile);
+    nRetCode = strBytes.empty() || KRLGetDiskWriter()->pfnWrite(strBytes.data(), strBytes.size(), pFile) == strBytes.size();
+    if (!nRetCode)
+        KRLDiscardTempFile(pFile, szTempPath);
+    QVLOG_PROCESS_ERROR(nRetCode);
+    nRetCode = KRLCommitTempFile(pFile, szTempPath, szFilePath);
+    QVLOG_PROCESS_ERROR(nRetCode);
+
+    eResult = RLTOOL_OK;
+Exit0:
+    return eResult;
+}
+
+}  // namespace
+
+int ExportCommand(KRLToolContext* pContext, const char* pcszPriorRoot, FILE* pOut, FILE* pErr)
+{
+    std::vector<std::pair<int, std::string>> Backups = ListBackupFiles();
+    std::map<int, std::string>               Current;     // OLD -> its loose bytes now
+    std::map<int, int>                       Matched;     // OLD -> NEW
+    std::string                              strBytes;
+    char                                     szID[12];
+    char                                     szFilePath[MAX_PATH];
+
+    for (const auto& Backup : Backups)
+    {
+        snprintf(szID, sizeof(szID), "%d", Backup.first);
+        if (GetRLFilePath(szID, szFilePath) && ReadLooseFile(szFilePath, &strBytes))
+            Current[Backup.first] = strBytes;
+    }
+
+    // the table's IDs ascending: the smallest match wins
+    for (const auto& Character : pContext->CharacterMgr().m_CharacterMap)
+    {
+        if (Matched.size() == Current.size())
+            break;
+        snprintf(szID, sizeof(szID), "%d", (int)Character.first);
+        if (!ReadOfficialBytes(pContext->Backup(), szID, pcszPriorRoot, &strBytes))
+            continue;
+        for (const auto& Old : Current)
+            if (!Matched.count(Old.first) && Old.second == strBytes)
+                Matched[Old.first] = (int)Character.first;
+    }
+
+    for (const auto& Backup : Backups)
+    {
+        if (Matched.count(Backup.first))
+            fprintf(pOut, "%d\t%d\n", Backup.first, Matched[Backup.first]);
+        else
+            fprintf(pOut, "%d\t?\n", Backup.first);
+    }
+    return RLTOOL_OK;
+}
+
+int ApplyCommand(KRLToolContext* pContext, const char* pcszPriorRoot, const char* pcszListFile, FILE* pErr)
+{
+    int                     nResult = RLTOOL_FAILED;
+    const char*             pcszName = strcmp(pcszListFile, "-") == 0 ? "standard input" : pcszListFile;
+    std::string             strList;
+    std::vector<KSWAP_LINE> Lines;
+
+    if (!ReadListFile(pcszListFile, &strList))
+    {
+        fprintf(pErr, "rltool: the swap list %s cannot be read\n", pcszName);
+        goto Exit0;
+    }
+    // the whole list is checked before anything is written
+    if (!ParseSwapList(strList, pcszName, &Lines, pErr))
+        goto Exit0;
+
+    for (const KSWAP_LINE& Line : Lines)
+    {
+        RLTOOL_RESULT eResult = RLTOOL_FAILED;
+        if (pContext->Backup().IsBackupFileExist(Line.strNewID.c_str()))
+            eResult = ReplaceByOfficialBytes(pContext, Line.strOldID.c_str(), Line.strNewID.c_str(), pcszPriorRoot);
+        else
+            eResult = pContext->ReplaceCharacter(Line.strOldID.c_str(), Line.strNewID.c_str());
+        if (eResult != RLTOOL_OK)
+        {
+            fprintf(pErr, "rltool: %s line %d: replacing %s by %s failed (%s); the lines before it are applied\n",
+                    pcszName, Line.nLine, Line.strOldID.c_str(), Line.strNewID.c_str(),
+                    eResult == RLTOOL_NOTHING ? "no character record for one of them" : "see the log");
+            goto Exit0;
+        }
+    }
+
+    nResult = RLTOOL_OK;
+Exit0:
+    return nResult;
+}
