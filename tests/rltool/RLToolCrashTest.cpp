@@ -226,6 +226,7 @@ protected:
     }
 
     KTempFolder           m_Client;
+    KTempFolder           m_Lists;                  // the swap lists apply runs, outside the client
     KFILES                m_Original;
     std::vector<int>      m_aPool;
     std::set<std::string> m_OfficialBytes;
@@ -256,15 +257,23 @@ TEST_F(RLToolCrashTest, KilledAtRandomMomentsTheStoreStaysWholeAndRestoreAllGive
     {
         std::vector<std::string> Args;
         unsigned                 uPick = Random() % 100;
-        if (uPick < 60)
+        if (uPick < 50)
             Args = {"replace", PoolID(), PoolID()};
-        else if (uPick < 85)
+        else if (uPick < 70)
             Args = {"restore", PoolID()};
+        else if (uPick < 85)
+        {
+            // a swap list of a few pool IDs, outside the client
+            std::string strList = m_Lists.Path() + "/swaps.txt";
+            FILE*       pList   = fopen(strList.c_str(), "wb");
+            ASSERT_TRUE(pList);
+            for (int nLine = 1 + (int)(Random() % 4); nLine > 0; --nLine)
+                fprintf(pList, "%s\t%s\n", PoolID().c_str(), PoolID().c_str());
+            fclose(pList);
+            Args = {"apply", strList};
+        }
         else
             Args = {"restore-all"};
-        // APPLY: once "rltool apply" is in, give it a share of the picks here:
-        // write a swap list of a few random "OLD<TAB>NEW" lines of pool IDs
-        // into the test's folder (outside the client) and run {"apply", FILE}.
 
         int      nDelay  = (int)(Random() % (unsigned)(nLongest * 13 / 10 + 1));
         KOUTCOME Outcome = RunTool(m_Client.Path(), Args, nDelay);
