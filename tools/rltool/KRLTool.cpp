@@ -145,26 +145,23 @@ size_t FormatID(int nID, char szID[12])
     return uLength;
 }
 
-// The existence checks of the character list, for IDs 1 to MAX_LIST_ID.
+// Which IDs from 0 to MAX_LIST_ID have a represent file: one listing of the
+// represent folders and the package index.
 struct KLIST_CHECKS
 {
+    BOOL              bDone;
     std::vector<char> aExists;      // index: the ID
 };
 
 void CheckRepresentFiles(void* pvChecks)
 {
     KLIST_CHECKS* pChecks = (KLIST_CHECKS*)pvChecks;
-    char          szID[12];
 
-    for (int nID = 1; nID <= MAX_LIST_ID; ++nID)
-    {
-        FormatID(nID, szID);
-        pChecks->aExists[nID] = IsRLFileExisted(szID) ? 1 : 0;
-    }
+    pChecks->bDone = GetRLFileSet(MAX_LIST_ID, &pChecks->aExists);
 }
 
 // The character list's rows: the IDs the character view lists, with the
-// names it shows. The file system's checks run on a second thread while the
+// names it shows. The file system's listing runs on a second thread while the
 // table loads on this one (the two share nothing but the file system, which
 // takes concurrent readers); lines are written in one piece.
 int ListCommand(KRLToolContext* pContext, const std::string& strClient, FILE* pOut, FILE* pErr)
@@ -177,8 +174,8 @@ int ListCommand(KRLToolContext* pContext, const std::string& strClient, FILE* pO
     std::string  strLines;
     char         szID[12];
 
-    Checks.aExists.assign(MAX_LIST_ID + 1, 0);
-    bThread = Thread.Create(CheckRepresentFiles, &Checks);
+    Checks.bDone = FALSE;
+    bThread      = Thread.Create(CheckRepresentFiles, &Checks);
 
     bLoaded = pContext->Init(TRUE, FALSE);
 
@@ -190,6 +187,11 @@ int ListCommand(KRLToolContext* pContext, const std::string& strClient, FILE* pO
     if (!bLoaded)
     {
         fprintf(pErr, "rltool: the character table of %s cannot be loaded; see the log\n", strClient.c_str());
+        goto Exit0;
+    }
+    if (!Checks.bDone)
+    {
+        fprintf(pErr, "rltool: the represent files of %s cannot be listed; see the log\n", strClient.c_str());
         goto Exit0;
     }
 
