@@ -1,5 +1,6 @@
 #include "tools/rltool/KRLTool.h"
 
+#include "QVVersion.h"
 #include "app/QVClientSetup.h"
 #include "platform/QVBase.h"
 #include "platform/QVCheck.h"
@@ -55,7 +56,8 @@ const char* const RLTOOL_HELP =
     "Exit status: 0 done; 1 nothing to do (show, find: no such record; replace: OLD or\n"
     "NEW has no character record, nothing is touched); 2 failed (a one-line message on\n"
     "stderr, the details in the log).\n"
-    "  --help             this text\n";
+    "  --help             this text\n"
+    "  --version          rltool's version\n";
 
 namespace
 {
@@ -359,6 +361,7 @@ int StatusCommand(KRLToolContext* pContext, FILE* pOut, FILE* pErr)
 struct KRLTOOL_LINE
 {
     BOOL                   bHelp;
+    BOOL                   bVersion;
     const char*            pcszClient;     // null: the current directory
     const KRLTOOL_COMMAND* pCommand;
     char**                 ppszArgs;       // pCommand->nArguments of them
@@ -376,6 +379,12 @@ BOOL ParseCommandLine(int argc, char** argv, KRLTOOL_LINE* pLine, FILE* pErr)
 
     for (; nArg < argc; ++nArg)
     {
+        if (strcmp(argv[nArg], "--version") == 0)
+        {
+            pLine->bVersion = TRUE;
+            bResult         = TRUE;
+            goto Exit0;
+        }
         if (strcmp(argv[nArg], "--help") == 0 || strcmp(argv[nArg], "-h") == 0)
         {
             pLine->bHelp = TRUE;
@@ -444,6 +453,12 @@ int RLToolMain(int argc, char** argv, FILE* pOut, FILE* pErr)
     if (Line.bHelp)
     {
         fputs(RLTOOL_HELP, pOut);
+        nResult = RLTOOL_OK;
+        goto Exit0;
+    }
+    if (Line.bVersion)
+    {
+        fputs("rltool " QV_VERSION_TEXT "\n", pOut);
         nResult = RLTOOL_OK;
         goto Exit0;
     }
