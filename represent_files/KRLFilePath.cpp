@@ -19,6 +19,60 @@ namespace
 const char* const REPRESENT_ROOT   = "represent/rl";
 const int         IDS_PER_FOLDER   = 400;
 
+// A listed name that is the represent file of some ID n in 0..nMaxID:
+// "BBBBBBBB/NNNNNNNN.krl", the path GetRLFilePath gives n below REPRESENT_ROOT.
+struct KRL_FILE_SET
+{
+    int                nMaxID;
+    std::vector<char>* paExisted;
+};
+
+BOOL ParseEightDigits(const char* pcszText, int* pnValue)
+{
+    int nValue = 0;
+    for (int i = 0; i < 8; ++i)
+    {
+        if (pcszText[i] < '0' || pcszText[i] > '9')
+            return FALSE;
+        nValue = nValue * 10 + (pcszText[i] - '0');
+    }
+    *pnValue = nValue;
+    return TRUE;
+}
+
+void AddListedFile(const char* pszName, unsigned uLength, void* pvArg)
+{
+    KRL_FILE_SET* pSet    = (KRL_FILE_SET*)pvArg;
+    int           nBucket = 0;
+    int           nID     = 0;
+
+    // IDs up to 99,999,999 have eight digits; larger ones are never listed
+    if (uLength != 21 || pszName[8] != '/' || memcmp(pszName + 17, ".krl", 4) != 0)
+        return;
+    if (!ParseEightDigits(pszName, &nBucket) || !ParseEightDigits(pszName + 9, &nID))
+        return;
+    if (nID > pSet->nMaxID || nBucket != nID / IDS_PER_FOLDER * IDS_PER_FOLDER)
+        return;
+    (*pSet->paExisted)[nID] = 1;
+}
+
+typedef int (*QVLISTGAMEFILES)(const char* pszFolder, QVLISTFILE_CALLBACK pfnFile, void* pvArg);
+
+// The base library's listing, or null when it has none (the game's own
+// library): looked up in the module that serves g_IsFileExist.
+QVLISTGAMEFILES FindListGameFiles()
+{
+#ifdef _WIN32
+    HMODULE hModule = NULL;
+    if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                            (LPCSTR)(void*)&g_IsFileExist, &hModule))
+        return NULL;
+    return (QVLISTGAMEFILES)(void*)GetProcAddress(hModule, "g_ListGameFiles");
+#else
+    return g_ListGameFiles;
+#endif
+}
+
 void MakeDirectory(const char* pcszPath)
 {
 #ifdef _WIN32
@@ -62,6 +116,39 @@ BOOL IsRLFileExisted(const char* pcszID)
     QVLOG_PROCESS_ERROR(nRetCode);
 
     bResult = g_IsFileExist(szFilePath) != 0;
+Exit0:
+    return bResult;
+}
+
+BOOL GetRLFileSet(int nMaxID, std::vector<char>* paExisted)
+{
+    BOOL            bResult         = FALSE;
+    int             nRetCode        = FALSE;
+    QVLISTGAMEFILES pfnListGameFiles = FindListGameFiles();
+    KRL_FILE_SET    Set;
+
+    QVLOG_PROCESS_ERROR(paExisted);
+    QVLOG_PROCESS_ERROR(nMaxID >= 0 && nMaxID <= 99999999);
+
+    paExisted->assign((size_t)nMaxID + 1, 0);
+    if (pfnListGameFiles)
+    {
+        Set.nMaxID    = nMaxID;
+        Set.paExisted = paExisted;
+        nRetCode = pfnListGameFiles(REPRESENT_ROOT, AddListedFile, &Set);
+        QVLOG_PROCESS_ERROR(nRetCode);
+    }
+    else
+    {
+        char szID[12];
+        for (int nID = 0; nID <= nMaxID; ++nID)
+        {
+            snprintf(szID, sizeof(szID), "%d", nID);
+            (*paExisted)[nID] = IsRLFileExisted(szID) ? 1 : 0;
+        }
+    }
+
+    bResult = TRUE;
 Exit0:
     return bResult;
 }

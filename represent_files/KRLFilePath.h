@@ -12,6 +12,13 @@
 #include "platform/QVTypes.h"
 #include "represent_files/KRLRepresentID.h"
 
+#include <vector>
+
 BOOL GetRLFilePath(const char* pcszID, char* pszFilePath);   // pszFilePath: MAX_PATH bytes
 BOOL IsRLFileExisted(const char* pcszID);                    // a package or loose copy exists
+// Which IDs from 0 to nMaxID have a represent file, exactly as
+// IsRLFileExisted answers for each: (*paExisted)[n] is 1 or 0. One listing of
+// the represent folders and the package index (g_ListGameFiles) instead of
+// a question per ID; a base library without that listing is asked per ID.
+BOOL GetRLFileSet(int nMaxID, std::vector<char>* paExisted);
 BOOL CreatePathDirectory(const char* pcszFilePath);          // every folder along the path; not the file itself

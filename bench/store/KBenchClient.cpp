@@ -105,3 +105,14 @@ bool WriteBenchClient(const std::string& strClient)
         bResult = WriteBytes(fs::path(strClient) / RepresentPath(nID), RepresentBytes(nID)) && bResult;
     return bResult;
 }
+
+bool WriteBenchLooseClient(const std::string& strClient)
+{
+    bool bResult = true;
+
+    WriteBenchTables(strClient);
+    // spread over every folder of the list's range: IDs 1, 16, 31, ... 29986
+    for (int i = 0; i < LOOSE_FILES; ++i)
+        bResult = WriteBytes(fs::path(strClient) / RepresentPath(1 + i * 15), RepresentBytes(1 + i * 15)) && bResult;
+    return bResult;
+}

@@ -16,3 +16,4 @@ struct KBENCH_CLIENT_SIZE
 
 KBENCH_CLIENT_SIZE WriteBenchTables(const std::string& strClient);        // the two tables only
 bool               WriteBenchClient(const std::string& strClient);        // tables, packages, loose files
+bool               WriteBenchLooseClient(const std::string& strClient);   // tables and 2,000 loose files, no packages

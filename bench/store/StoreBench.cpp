@@ -5,6 +5,7 @@
 //
 //   bench_store                      run the benchmarks
 //   bench_store --make-client DIR    write the full-size client into DIR
+//   bench_store --make-loose-client DIR   the same tables, 2,000 loose represent files, no packages
 #include "bench/store/KBenchClient.h"
 
 #include "platform/QVBase.h"
@@ -147,6 +148,8 @@ int main(int argc, char** argv)
 {
     if (argc == 3 && strcmp(argv[1], "--make-client") == 0)
         return WriteBenchClient(argv[2]) ? 0 : 1;
+    if (argc == 3 && strcmp(argv[1], "--make-loose-client") == 0)
+        return WriteBenchLooseClient(argv[2]) ? 0 : 1;
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

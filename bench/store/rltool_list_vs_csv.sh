@@ -1,31 +1,30 @@
 #!/usr/bin/env bash
 # rltool list end to end against python3's csv module reading the same
-# NpcTemplate.tab, side by side on a generated full-size client (30,000 NPC
-# rows x 60 columns, 20,000 represent files in 4 packages, 2,000 loose).
-# Target: rltool <= 0.25 x python. Uses hyperfine when installed, else a
-# loop of runs timed with date +%s%N (medians).
-#   bench/store/rltool_list_vs_csv.sh [RUNS]
+# NpcTemplate.tab (30,000 NPC rows x 60 columns), side by side on two
+# clients:
+#   full   the full-size demo client (democlient --full: 20,000 represent
+#          files in 4 packages, 2,000 loose)
+#   loose  the same tables with 2,000 represent files, all loose, no packages
+#          (bench_store --make-loose-client)
+# Target: rltool <= 0.1 x python on both. Uses hyperfine when installed, else
+# a loop of runs timed with date +%s%N (medians).
+#   bench/store/rltool_list_vs_csv.sh [RUNS]     (default 5)
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
-RUNS=${1:-15}
+RUNS=${1:-5}
 BUILD="$ROOT/build/bench"
+TARGET=0.1
 
 if [ ! -f "$BUILD/CMakeCache.txt" ]; then
     cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DQV_NO_SANITIZE=ON >/dev/null
 fi
-cmake --build "$BUILD" -j4 --target rltool bench_store >/dev/null
+cmake --build "$BUILD" -j8 --target rltool bench_store democlient >/dev/null
 
-CLIENT=$(mktemp -d /tmp/qvbench_client.XXXXXX)
-trap 'rm -rf "$CLIENT"' EXIT
-"$BUILD/bench/bench_store" --make-client "$CLIENT"
-
-RLTOOL="$BUILD/bin/rltool --client $CLIENT list"
-# latin-1 passes the GBK bytes through unchanged and is python's cheapest decoding
-PYTHON="python3 -c \"import csv,sys; f=open(sys.argv[1], newline='', encoding='latin-1'); n=sum(1 for _ in csv.reader(f, delimiter='\t'))\" $CLIENT/settings/NpcTemplate.tab"
-
-rows=$($RLTOOL | wc -l)
-echo "rltool list: $rows lines; NpcTemplate.tab: $(stat -c %s "$CLIENT/settings/NpcTemplate.tab") bytes"
+WORK=$(mktemp -d /tmp/qvbench_client.XXXXXX)
+trap 'rm -rf "$WORK"' EXIT
+"$BUILD/bin/democlient" "$WORK/full" --full >/dev/null
+"$BUILD/bench/bench_store" --make-loose-client "$WORK/loose"
 
 median_ms() {   # command...
     local i start end times=()
@@ -38,23 +37,32 @@ median_ms() {   # command...
     printf '%s\n' "${times[@]}" | sort -n | awk '{a[NR]=$1} END {printf "%.1f\n", a[int((NR+1)/2)]/1000}'
 }
 
-if command -v hyperfine >/dev/null; then
-    hyperfine -N --warmup 2 --runs "$RUNS" --export-json "$CLIENT/times.json" \
-        -n "rltool list" "$RLTOOL" -n "python3 csv" "$PYTHON" >/dev/null 2>&1 || \
-    hyperfine --warmup 2 --runs "$RUNS" --export-json "$CLIENT/times.json" \
-        -n "rltool list" "$RLTOOL" -n "python3 csv" "$PYTHON" >/dev/null
-    python3 - "$CLIENT/times.json" <<'PY'
+compare() {   # shape
+    local shape=$1 client="$WORK/$1" rltool python a b
+    rltool="$BUILD/bin/rltool --client $client list"
+    # latin-1 passes the GBK bytes through unchanged and is python's cheapest decoding
+    python="python3 -c \"import csv,sys; f=open(sys.argv[1], newline='', encoding='latin-1'); n=sum(1 for _ in csv.reader(f, delimiter='\t'))\" $client/settings/NpcTemplate.tab"
+
+    echo "$shape: rltool list gives $($rltool | wc -l) lines; NpcTemplate.tab has $(stat -c %s "$client/settings/NpcTemplate.tab") bytes"
+    if command -v hyperfine >/dev/null; then
+        hyperfine -N --warmup 2 --runs "$RUNS" --export-json "$WORK/$shape.json" \
+            -n "rltool list" "$rltool" -n "python3 csv" "$python" >/dev/null 2>&1 || \
+        hyperfine --warmup 2 --runs "$RUNS" --export-json "$WORK/$shape.json" \
+            -n "rltool list" "$rltool" -n "python3 csv" "$python" >/dev/null
+        read -r a b < <(python3 - "$WORK/$shape.json" <<'PY'
 import json, sys
 r = {x["command"]: x["median"] * 1000 for x in json.load(open(sys.argv[1]))["results"]}
-a, b = r["rltool list"], r["python3 csv"]
-print(f"rltool list  median {a:7.1f} ms")
-print(f"python3 csv  median {b:7.1f} ms")
-print(f"ratio rltool/python {a / b:.3f} (target <= 0.25)")
+print(f'{r["rltool list"]:.1f} {r["python3 csv"]:.1f}')
 PY
-else
-    a=$(median_ms "$RLTOOL")
-    b=$(median_ms "$PYTHON")
-    echo "rltool list  median $a ms"
-    echo "python3 csv  median $b ms"
-    awk -v a="$a" -v b="$b" 'BEGIN {printf "ratio rltool/python %.3f (target <= 0.25)\n", a / b}'
-fi
+)
+    else
+        a=$(median_ms "$rltool")
+        b=$(median_ms "$python")
+    fi
+    echo "$shape: rltool list  median $a ms"
+    echo "$shape: python3 csv  median $b ms"
+    awk -v s="$shape" -v a="$a" -v b="$b" -v t="$TARGET" 'BEGIN {printf "%s: ratio rltool/python %.3f (target <= %s)\n", s, a / b, t}'
+}
+
+compare full
+compare loose

@@ -20,6 +20,10 @@
 #include <sys/stat.h>
 #include <vector>
 
+#ifndef _WIN32
+#include <dirent.h>
+#endif
+
 namespace
 {
 
@@ -188,6 +192,72 @@ BOOL IsLooseFile(const char* pcszPath)
 #else
     struct stat Stat;
     return stat(pcszPath, &Stat) == 0 && S_ISREG(Stat.st_mode);
+#endif
+}
+
+// Folders below a listed game folder are followed this deep at most, so that
+// a link of a folder to itself ends the walk.
+const int MAX_LIST_DEPTH = 16;
+
+// Every loose file below strFolder on disk (regular files, links followed,
+// as IsLooseFile sees them), named by its path below the listed folder
+// (strRelative, "" or ending in '/').
+void ListLooseFiles(const std::string& strFolder, std::string* pstrRelative, int nDepth, QVLISTFILE_CALLBACK pfnFile, void* pvArg)
+{
+    size_t uRelative = pstrRelative->size();
+#ifdef _WIN32
+    WIN32_FIND_DATAA Found;
+    HANDLE           hFind = FindFirstFileA((strFolder + "\\*").c_str(), &Found);
+    if (hFind == INVALID_HANDLE_VALUE)
+        return;
+    do
+    {
+        const char* pcszName = Found.cFileName;
+        if (strcmp(pcszName, ".") == 0 || strcmp(pcszName, "..") == 0)
+            continue;
+        // the system ignores letter case: the names come lowered, as
+        // package entries do
+        char   szName[MAX_PATH];
+        size_t uName = QVNormaliseNameTo(pcszName, strlen(pcszName), TRUE, szName);
+        pstrRelative->append(szName, uName);
+        if (!(Found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            pfnFile(pstrRelative->data(), (unsigned)pstrRelative->size(), pvArg);
+        else if (nDepth < MAX_LIST_DEPTH)
+        {
+            *pstrRelative += '/';
+            ListLooseFiles(strFolder + "\\" + pcszName, pstrRelative, nDepth + 1, pfnFile, pvArg);
+        }
+        pstrRelative->resize(uRelative);
+    } while (FindNextFileA(hFind, &Found));
+    FindClose(hFind);
+#else
+    DIR* pDir = opendir(strFolder.c_str());
+    if (!pDir)
+        return;
+    for (struct dirent* pEntry = readdir(pDir); pEntry; pEntry = readdir(pDir))
+    {
+        const char* pcszName = pEntry->d_name;
+        struct stat Stat;
+        if (strcmp(pcszName, ".") == 0 || strcmp(pcszName, "..") == 0)
+            continue;
+        std::string strPath = strFolder + "/" + pcszName;
+        // d_type names the link, not what it leads to; stat follows it as
+        // the existence check does
+        if (pEntry->d_type == DT_REG)
+            Stat.st_mode = S_IFREG;
+        else if (stat(strPath.c_str(), &Stat) != 0)
+            continue;
+        pstrRelative->append(pcszName);
+        if (S_ISREG(Stat.st_mode))
+            pfnFile(pstrRelative->data(), (unsigned)pstrRelative->size(), pvArg);
+        else if (S_ISDIR(Stat.st_mode) && nDepth < MAX_LIST_DEPTH)
+        {
+            *pstrRelative += '/';
+            ListLooseFiles(strPath, pstrRelative, nDepth + 1, pfnFile, pvArg);
+        }
+        pstrRelative->resize(uRelative);
+    }
+    closedir(pDir);
 #endif
 }
 
@@ -448,6 +518,32 @@ extern "C" QVBASE_API int g_IsFileExist(const char* pszFileName)
         }
     }
     return IsLooseFile(GetLoosePath(pszFileName, uLength, &Buffer));
+}
+
+extern "C" QVBASE_API int g_ListGameFiles(const char* pszFolder, QVLISTFILE_CALLBACK pfnFile, void* pvArg)
+{
+    std::string strPrefix;
+    std::string strLooseFolder;
+    std::string strRelative;
+
+    if (!pszFolder || !pfnFile || IsAbsolutePath(pszFolder))
+        return FALSE;
+    // the folder as the existence check would name a file in it
+    strPrefix = QVNormaliseName(pszFolder, TRUE);
+    if (!strPrefix.empty() && strPrefix.back() != '/')
+        strPrefix += '/';
+    {
+        std::shared_lock<std::shared_mutex> Lock(s_Lock);
+        for (const REGISTERED_PACKAGE& Registered : s_aPackage)
+            Registered.pPackage->ListEntries(strPrefix.data(), strPrefix.size(), pfnFile, pvArg);
+    }
+    strLooseFolder = GetLoosePath(pszFolder);
+    while (!strLooseFolder.empty() && IsSeparator(strLooseFolder.back()))
+        strLooseFolder.pop_back();
+    if (strLooseFolder.empty())
+        strLooseFolder = ".";
+    ListLooseFiles(strLooseFolder, &strRelative, 0, pfnFile, pvArg);
+    return TRUE;
 }
 
 extern "C" QVBASE_API IQVDataFile* g_OpenFile(const char* pszFileName, int /*nMode*/, int /*nFlags*/)

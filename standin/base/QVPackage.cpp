@@ -293,6 +293,16 @@ std::vector<std::string> KPackage::GetEntryNames() const
     return aName;
 }
 
+void KPackage::ListEntries(const char* pcszPrefix, size_t uPrefix, QVLISTFILE_CALLBACK pfnFile, void* pvArg) const
+{
+    for (const ENTRY& Entry : m_aEntry)
+    {
+        const char* pcszName = &m_aName[Entry.uNameOffset];
+        if (Entry.uNameLength > uPrefix && memcmp(pcszName, pcszPrefix, uPrefix) == 0)
+            pfnFile(pcszName + uPrefix, (unsigned)(Entry.uNameLength - uPrefix), pvArg);
+    }
+}
+
 BOOL KPackage::HasEntry(const std::string& strNormalised) const
 {
     return FindEntry(strNormalised.data(), strNormalised.size(), QVHashName(strNormalised.data(), strNormalised.size())) != NULL;

@@ -38,6 +38,9 @@ public:
 
     size_t             GetEntryCount() const { return m_aEntry.size(); }
     std::vector<std::string> GetEntryNames() const;            // normalised, in no particular order
+    // pfnFile for every entry below the normalised folder prefix (ending in
+    // '/'), with its name after the prefix; allocates nothing.
+    void ListEntries(const char* pcszPrefix, size_t uPrefix, QVLISTFILE_CALLBACK pfnFile, void* pvArg) const;
     const std::string& GetName() const { return m_strName; }
 
 private:

@@ -1,6 +1,7 @@
 // The program's resources as Windows reads them: the main menu's texts,
 // command IDs and states, the icon, the version and the manifest. Run under
 // two ANSI code pages (936 and 1252): the texts are UTF-16 either way.
+#include "QVVersion.h"
 #include "platform/QVTypes.h"
 #include "resources/resource.h"
 
@@ -119,4 +120,22 @@ TEST(Resources, IconVersionAndManifestAreThere)
     EXPECT_TRUE(LoadIcon(hInstance, MAKEINTRESOURCE(IDI_BRASK)) != NULL);
     EXPECT_TRUE(FindResource(hInstance, MAKEINTRESOURCE(VS_VERSION_INFO), RT_VERSION) != NULL);
     EXPECT_TRUE(FindResource(hInstance, MAKEINTRESOURCE(1), RT_MANIFEST) != NULL);
+}
+
+// The version resource carries the project's version, in numbers and text.
+TEST(Resources, VersionIsTheProjects)
+{
+    HRSRC   hVersion = FindResource(GetModuleHandle(NULL), MAKEINTRESOURCE(VS_VERSION_INFO), RT_VERSION);
+    HGLOBAL hData    = hVersion ? LoadResource(GetModuleHandle(NULL), hVersion) : NULL;
+    ASSERT_TRUE(hData != NULL);
+    // VerQueryValue wants a writable copy
+    std::vector<char> aCopy((const char*)LockResource(hData), (const char*)LockResource(hData) + SizeofResource(GetModuleHandle(NULL), hVersion));
+    VS_FIXEDFILEINFO* pFixed = NULL;
+    UINT              uSize  = 0;
+    ASSERT_TRUE(VerQueryValueW(aCopy.data(), L"\\", (void**)&pFixed, &uSize));
+    EXPECT_EQ((DWORD)MAKELONG(QV_VERSION_MINOR, QV_VERSION_MAJOR), pFixed->dwFileVersionMS);
+    EXPECT_EQ((DWORD)MAKELONG(0, QV_VERSION_PATCH), pFixed->dwFileVersionLS);
+    wchar_t* pwszText = NULL;
+    ASSERT_TRUE(VerQueryValueW(aCopy.data(), L"\\StringFileInfo\\080404b0\\FileVersion", (void**)&pwszText, &uSize));
+    EXPECT_EQ(std::wstring(L"" QV_VERSION_FILE), std::wstring(pwszText));
 }

@@ -241,6 +241,85 @@ TEST_F(KRLBackupTest, IsRLFileExistedAsksTheFileSystem)
     EXPECT_TRUE(Logged("pcszID", "IsRLFileExisted"));
 }
 
+// The set of IDs with a file, from one listing, against the question per ID
+// on generated clients: loose files and packaged ones, the same ID in both
+// and in two packages, names in other letter cases or with backslashes,
+// files in the wrong folder or of the wrong shape, folders named like
+// files, and folders or the whole represent tree missing.
+TEST_F(KRLBackupTest, TheFileSetAnswersAsTheQuestionPerIDDoes)
+{
+    const int    MAX_ID = 1300;
+    unsigned int uSeed  = 14;
+    auto         Random = [&uSeed](unsigned int uRange) {
+        uSeed = uSeed * 1103515245u + 12345u;
+        return (uSeed >> 8) % uRange;
+    };
+    auto Path = [](int nID, int nBucket, const char* pcszFormat) {
+        char szPath[MAX_PATH];
+        snprintf(szPath, sizeof(szPath), pcszFormat, nBucket, nID);
+        return std::string(szPath);
+    };
+
+    for (int nRound = 0; nRound < 6; ++nRound)
+    {
+        std::vector<QV_ZIP_ENTRY> aPackage[2];
+        std::vector<char>         aUsed(MAX_ID + 20, 0);   // one shape per ID and round
+        std::error_code           Error;
+        fs::remove_all(m_Client.Join("represent"), Error);
+        g_ClearPackageFiles();
+
+        // round 0 has no represent folder at all; round 1 only packages
+        for (int i = 0; nRound > 0 && i < 400; ++i)
+        {
+            int         nID     = (int)Random(MAX_ID + 20);
+            int         nBucket = nID / 400 * 400;
+            std::string strPath = Path(nID, nBucket, "represent/rl/%08d/%08d.krl");
+            if (aUsed[nID]++)
+                continue;
+            switch (Random(nRound == 1 ? 2 : 11))
+            {
+            case 0: aPackage[0].push_back({strPath, "a", false}); break;
+            case 1: aPackage[1].push_back({Path(nID, nBucket, "Represent\\RL\\%08d\\%08d.KRL"), "b", true}); break;
+            case 2: m_Client.WriteFile(strPath, "loose"); break;
+            case 3: m_Client.WriteFile(Path(nID, nBucket, "represent/rl/%08d/%08d.KRL"), "upper"); break;
+            case 4: m_Client.WriteFile(Path(nID, nBucket, "represent/RL/%08d/%08d.krl"), "folder"); break;
+            case 5: m_Client.WriteFile(Path(nID, nBucket + 400, "represent/rl/%08d/%08d.krl"), "wrong folder"); break;
+            case 6: m_Client.WriteFile(Path(nID, nBucket, "represent/rl/%08d/%07d.krl"), "seven digits"); break;
+            case 7: m_Client.WriteFile(strPath + ".bak", "backup"); m_Client.WriteFile(strPath + ".tmp", "temporary"); break;
+            case 8: fs::create_directories(m_Client.Join(strPath)); break;   // a folder is not a file
+            case 9: m_Client.WriteFile(Path(nID, nBucket, "represent/rl/%08d\\%08d.krl"), "one name"); break;
+            default:   // loose and packaged
+                m_Client.WriteFile(strPath, "loose");
+                aPackage[0].push_back({strPath, "a", false});
+                aPackage[1].push_back({strPath, "b", false});
+            }
+        }
+        if (nRound == 3)
+            fs::remove_all(m_Client.Join("represent/rl/00000400"), Error);
+        m_Client.WriteFile("pack1.zip", QVMakeZip(aPackage[0]).strBytes);
+        m_Client.WriteFile("pack2.zip", QVMakeZip(aPackage[1]).strBytes);
+        m_Client.WriteFile("package.ini", "[NuvClient]\nPackage1=pack1.zip\n");
+        m_Client.WriteFile("NewPackageList.txt", "pack2.zip\n");
+        ASSERT_TRUE(g_LoadPackageFiles("package.ini", "NuvClient"));
+        ASSERT_TRUE(QVPack_LoadPackageFiles("NewPackageList.txt", 4, 1));
+
+        std::vector<char> aExisted;
+        int               nFound = 0;
+        ASSERT_TRUE(GetRLFileSet(MAX_ID, &aExisted));
+        ASSERT_EQ((size_t)MAX_ID + 1, aExisted.size());
+        for (int nID = 0; nID <= MAX_ID; ++nID)
+        {
+            char szID[12];
+            snprintf(szID, sizeof(szID), "%d", nID);
+            EXPECT_EQ(IsRLFileExisted(szID) ? 1 : 0, aExisted[nID]) << "round " << nRound << ", ID " << nID;
+            nFound += aExisted[nID];
+        }
+        EXPECT_EQ(nRound == 0, nFound == 0) << "round " << nRound;
+    }
+    EXPECT_FALSE(GetRLFileSet(10, NULL));
+    EXPECT_TRUE(Logged("paExisted", "GetRLFileSet"));
+}
+
 TEST_F(KRLBackupTest, InitTwiceFailsAndKeepsTheFirstBuffer)
 {
     void* pvBuffer = m_Backup.m_pvBuffer;

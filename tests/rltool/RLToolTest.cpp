@@ -1,5 +1,6 @@
 // rltool, run in-process on a client folder of the test's own: each
 // command's output, exit status and what it leaves on disk.
+#include "QVVersion.h"
 #include "tools/rltool/KRLTool.h"
 
 #include "tests/support/QVZipWriter.h"
@@ -108,6 +109,14 @@ TEST_F(RLToolTest, HelpDocumentsEveryCommandAndTheExitStatuses)
     for (const char* pcszWord : {"--client DIR", "path ID", "list", "show ID", "find NAME", "replace OLD NEW",
                                  "restore ID", "restore-all", "status", "Exit status: 0"})
         EXPECT_NE(std::string::npos, Result.strOut.find(pcszWord)) << pcszWord;
+}
+
+TEST_F(RLToolTest, VersionIsTheProjects)
+{
+    KRUN Result = RunLine({"rltool", "--version"});
+    EXPECT_EQ(0, Result.nStatus);
+    EXPECT_EQ("rltool " QV_VERSION_TEXT "\n", Result.strOut);
+    EXPECT_EQ("", Result.strErr);
 }
 
 TEST_F(RLToolTest, BadCommandLinesFailWithOneLine)

@@ -1,5 +1,6 @@
 #include "tools/rltool/KRLTool.h"
 
+#include "QVVersion.h"
 #include "app/QVClientSetup.h"
 #include "platform/QVBase.h"
 #include "platform/QVCheck.h"
@@ -67,7 +68,8 @@ const char* const RLTOOL_HELP =
     "Exit status: 0 done; 1 nothing to do (show, find: no such record; replace: OLD or\n"
     "NEW has no character record, nothing is touched); 2 failed (a one-line message on\n"
     "stderr, the details in the log).\n"
-    "  --help             this text\n";
+    "  --help             this text\n"
+    "  --version          rltool's version\n";
 
 namespace
 {
@@ -149,26 +151,23 @@ size_t FormatID(int nID, char szID[12])
     return uLength;
 }
 
-// The existence checks of the character list, for IDs 1 to MAX_LIST_ID.
+// Which IDs from 0 to MAX_LIST_ID have a represent file: one listing of the
+// represent folders and the package index.
 struct KLIST_CHECKS
 {
+    BOOL              bDone;
     std::vector<char> aExists;      // index: the ID
 };
 
 void CheckRepresentFiles(void* pvChecks)
 {
     KLIST_CHECKS* pChecks = (KLIST_CHECKS*)pvChecks;
-    char          szID[12];
 
-    for (int nID = 1; nID <= MAX_LIST_ID; ++nID)
-    {
-        FormatID(nID, szID);
-        pChecks->aExists[nID] = IsRLFileExisted(szID) ? 1 : 0;
-    }
+    pChecks->bDone = GetRLFileSet(MAX_LIST_ID, &pChecks->aExists);
 }
 
 // The character list's rows: the IDs the character view lists, with the
-// names it shows. The file system's checks run on a second thread while the
+// names it shows. The file system's listing runs on a second thread while the
 // table loads on this one (the two share nothing but the file system, which
 // takes concurrent readers); lines are written in one piece.
 int ListCommand(KRLToolContext* pContext, const std::string& strClient, FILE* pOut, FILE* pErr)
@@ -181,8 +180,8 @@ int ListCommand(KRLToolContext* pContext, const std::string& strClient, FILE* pO
     std::string  strLines;
     char         szID[12];
 
-    Checks.aExists.assign(MAX_LIST_ID + 1, 0);
-    bThread = Thread.Create(CheckRepresentFiles, &Checks);
+    Checks.bDone = FALSE;
+    bThread      = Thread.Create(CheckRepresentFiles, &Checks);
 
     bLoaded = pContext->Init(TRUE, FALSE);
 
@@ -194,6 +193,11 @@ int ListCommand(KRLToolContext* pContext, const std::string& strClient, FILE* pO
     if (!bLoaded)
     {
         fprintf(pErr, "rltool: the character table of %s cannot be loaded; see the log\n", strClient.c_str());
+        goto Exit0;
+    }
+    if (!Checks.bDone)
+    {
+        fprintf(pErr, "rltool: the represent files of %s cannot be listed; see the log\n", strClient.c_str());
         goto Exit0;
     }
 
@@ -378,6 +382,7 @@ int StatusCommand(KRLToolContext* pContext, FILE* pOut, FILE* pErr)
 struct KRLTOOL_LINE
 {
     BOOL                   bHelp;
+    BOOL                   bVersion;
     const char*            pcszClient;     // null: the current directory
     const KRLTOOL_COMMAND* pCommand;
     char**                 ppszArgs;       // pCommand->nArguments of them
@@ -395,6 +400,12 @@ BOOL ParseCommandLine(int argc, char** argv, KRLTOOL_LINE* pLine, FILE* pErr)
 
     for (; nArg < argc; ++nArg)
     {
+        if (strcmp(argv[nArg], "--version") == 0)
+        {
+            pLine->bVersion = TRUE;
+            bResult         = TRUE;
+            goto Exit0;
+        }
         if (strcmp(argv[nArg], "--help") == 0 || strcmp(argv[nArg], "-h") == 0)
         {
             pLine->bHelp = TRUE;
@@ -477,6 +488,12 @@ int RLToolMain(int argc, char** argv, FILE* pOut, FILE* pErr)
     if (Line.bHelp)
     {
         fputs(RLTOOL_HELP, pOut);
+        nResult = RLTOOL_OK;
+        goto Exit0;
+    }
+    if (Line.bVersion)
+    {
+        fputs("rltool " QV_VERSION_TEXT "\n", pOut);
         nResult = RLTOOL_OK;
         goto Exit0;
     }
