@@ -4,7 +4,7 @@
 #pragma once
 
 #include "represent_files/KRLFilePath.h"
-#include "tests/support/QVZipWriter.h"
+#include "tools/democlient/KZipWriter.h"
 
 #include <filesystem>
 #include <fstream>
@@ -81,7 +81,7 @@ inline void QVBenchWriteRepresentClient(const std::string& strFolder)
     std::string       strList;
     for (int nPackage = 0; nPackage < 4; ++nPackage)
     {
-        std::vector<QV_ZIP_ENTRY> aEntry;
+        std::vector<KZIP_ENTRY> aEntry;
         for (int nID = 1 + nPackage * 5000; nID <= (nPackage + 1) * 5000; ++nID)
             aEntry.push_back({QVBenchRepresentPath(nID), strKrl, nID % 2 == 0});
         std::string strName = "pak/represent" + std::to_string(nPackage + 1) + ".zip";

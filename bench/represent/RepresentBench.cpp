@@ -27,9 +27,8 @@ struct KBenchClient
         strUnit           = QVMakeTypicalUnitText();
         std::string strError;
         QVWriteWholeFile(strFolder + "/represent/rl/00000000/00000033.krl", strUnit, &strError);
-        KZipWriter Zip;
-        Zip.Add("represent/rl/00000000/00000034.krl", strUnit, true);
-        Zip.Finish(strFolder + "/pak/represent1.zip", &strError);
+        KZIP_IMAGE Zip = QVMakeZip({{"represent/rl/00000000/00000034.krl", strUnit, true}});
+        QVWriteWholeFile(strFolder + "/pak/represent1.zip", Zip.strBytes, &strError);
         QVWriteWholeFile(strFolder + "/NewPackageList.txt", "pak/represent1.zip\n", &strError);
 
         g_SetRootPath(NULL);

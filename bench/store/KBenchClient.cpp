@@ -2,7 +2,7 @@
 
 #include "bench/base/QVBenchClient.h"
 #include "represent_files/KRLFilePath.h"
-#include "tests/support/QVZipWriter.h"
+#include "tools/democlient/KZipWriter.h"
 
 #include <filesystem>
 #include <fstream>
@@ -88,7 +88,7 @@ bool WriteBenchClient(const std::string& strClient)
     // represent IDs 1..20000 in the packages, 20001..22000 loose
     for (int nPackage = 0; nPackage < PACKAGES; ++nPackage)
     {
-        std::vector<QV_ZIP_ENTRY> aEntry;
+        std::vector<KZIP_ENTRY> aEntry;
         for (int nID = 1 + nPackage; nID <= PACKAGED_FILES; nID += PACKAGES)
             aEntry.push_back({RepresentPath(nID), RepresentBytes(nID), nID % 2 == 0});
         std::string strName = "pak/represent" + std::to_string(nPackage + 1) + ".zip";

@@ -2,7 +2,7 @@
 // command's output, exit status and what it leaves on disk.
 #include "tools/rltool/KRLTool.h"
 
-#include "tests/support/QVZipWriter.h"
+#include "tools/democlient/KZipWriter.h"
 #include "tests/support/QVTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -529,7 +529,13 @@ bool QVWriteDemoClient(const std::string& strFolder, const KDEMO_CLIENT_SIZE& Si
     for (size_t p = 0; p < aPackage.size(); ++p)
     {
         std::string strRelative = Format("pak/represent%d.zip", (int)p + 1);
-        if (!aPackage[p].Finish(strFolder + "/" + strRelative, pstrError))
+        KZIP_IMAGE  Image;
+        if (!aPackage[p].Build(&Image, pstrError))
+        {
+            *pstrError = strFolder + "/" + strRelative + ": " + *pstrError;
+            return false;
+        }
+        if (!WriteClientFile(Client, strRelative, Image.strBytes, pstrError))
             return false;
         if ((int)p < nIniPackages)
             strIni += Format("Package%d=%s\r\n", (int)p + 1, strRelative.c_str());
