@@ -1,5 +1,6 @@
 // The base library's figures: the table reader's speed and memory on the
 // full-size NPC table, and the 29,999 existence checks of the character list.
+#include "app/QVClientSetup.h"
 #include "bench/base/QVBenchClient.h"
 #include "platform/QVBase.h"
 #include "standin/base/QVBasePrivate.h"
@@ -36,10 +37,7 @@ void BM_TabFileOpen(benchmark::State& State)
     KTempClient Client("tab");
     std::string strTable = QVBenchNpcTable();
     QVBenchWriteFile(Client.strFolder + "/settings/NpcTemplate.tab", strTable);
-    g_ClearPackageFiles();
-    g_SetRootPath(NULL);
-    g_SetFilePath("");
-    g_SetPriorRootPath((Client.strFolder + "/").c_str());
+    ResetClientFiles((Client.strFolder + "/").c_str());
 
     size_t uMemory = 0;
     for (auto _ : State)
@@ -57,7 +55,7 @@ void BM_TabFileOpen(benchmark::State& State)
     State.SetBytesProcessed((int64_t)State.iterations() * (int64_t)strTable.size());
     State.counters["file_MB"]       = (double)strTable.size() / 1e6;
     State.counters["memory_ratio"]  = (double)uMemory / (double)strTable.size();
-    g_SetPriorRootPath("");
+    ReleaseClientFiles();
 }
 BENCHMARK(BM_TabFileOpen)->Unit(benchmark::kMillisecond);
 
@@ -138,10 +136,7 @@ void BM_ExistenceChecks(benchmark::State& State)
 {
     KTempClient Client("exist");
     QVBenchWriteRepresentClient(Client.strFolder);
-    g_ClearPackageFiles();
-    g_SetRootPath(NULL);
-    g_SetFilePath("");
-    g_SetPriorRootPath((Client.strFolder + "/").c_str());
+    ResetClientFiles((Client.strFolder + "/").c_str());
     if (!QVPack_LoadPackageFiles("NewPackageList.txt", 4, 1))
         State.SkipWithError("the packages did not load");
 
@@ -157,8 +152,7 @@ void BM_ExistenceChecks(benchmark::State& State)
         benchmark::DoNotOptimize(nFound);
     }
     State.counters["found"] = nFound;
-    QVPack_ClearPackageFiles();
-    g_SetPriorRootPath("");
+    ReleaseClientFiles();
 }
 BENCHMARK(BM_ExistenceChecks)->Unit(benchmark::kMillisecond);
 

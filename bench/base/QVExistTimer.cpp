@@ -1,6 +1,7 @@
 // Times the character list's 29,999 existence checks on a generated client
 // (20,000 represent files in 4 packages, 2,000 loose), so the figure can be
 // taken under Wine too: base_exist_timer [ROUNDS]. Not a test.
+#include "app/QVClientSetup.h"
 #include "bench/base/QVBenchClient.h"
 #include "platform/QVBase.h"
 
@@ -19,10 +20,7 @@ int main(int nArgc, char** ppszArgv)
 
     std::filesystem::remove_all(strFolder, Error);
     QVBenchWriteRepresentClient(strFolder);
-    g_SetRootPath(NULL);
-    g_SetFilePath("");
-    g_SetPriorRootPath((strFolder + "/").c_str());
-    g_SetFindFileMode(0);
+    ResetClientFiles((strFolder + "/").c_str());
     if (!QVPack_LoadPackageFiles("NewPackageList.txt", 4, 1))
     {
         fprintf(stderr, "the packages did not load\n");
@@ -45,7 +43,7 @@ int main(int nArgc, char** ppszArgv)
     std::sort(aMs.begin(), aMs.end());
     printf("29999 checks, %d found: median %.1f ms (min %.1f, max %.1f) over %d rounds\n", nFound, aMs[aMs.size() / 2],
            aMs.front(), aMs.back(), nRounds);
-    g_ClearPackageFiles();
+    ReleaseClientFiles();
     std::filesystem::remove_all(strFolder, Error);
     return nFound == 22000 ? 0 : 1;
 }

@@ -1,6 +1,7 @@
 // GetUnit of a typical unit (13 sockets, 40 animations, each wearing three
 // sockets), read through the base library's file system from a loose file
 // and from a deflated package entry, and the same unit from the cache.
+#include "app/QVClientSetup.h"
 #include "platform/BraskRepresent.h"
 #include "platform/QVBase.h"
 #include "standin/represent/KRLUnitData.h"
@@ -31,15 +32,12 @@ struct KBenchClient
         QVWriteWholeFile(strFolder + "/pak/represent1.zip", Zip.strBytes, &strError);
         QVWriteWholeFile(strFolder + "/NewPackageList.txt", "pak/represent1.zip\n", &strError);
 
-        g_SetRootPath(NULL);
-        g_SetFilePath("");
-        g_SetPriorRootPath((strFolder + "/").c_str());
-        g_SetFindFileMode(0);
+        ResetClientFiles((strFolder + "/").c_str());
         QVPack_LoadPackageFiles("NewPackageList.txt", 4, 1);
     }
     ~KBenchClient()
     {
-        g_ClearPackageFiles();
+        ReleaseClientFiles();
         std::error_code Error;
         std::filesystem::remove_all(strFolder, Error);
     }

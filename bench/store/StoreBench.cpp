@@ -7,6 +7,7 @@
 //   bench_store --make-client DIR    write the full-size client into DIR
 #include "bench/store/KBenchClient.h"
 
+#include "app/QVClientSetup.h"
 #include "platform/QVBase.h"
 #include "represent_files/KRLFilePath.h"
 #include "tables/KCharacterMgr.h"
@@ -39,15 +40,12 @@ struct KBENCH_FOLDER
         fs::create_directories(strPath);
         Size = WriteBenchTables(strPath);
         fs::current_path(strPath);
-        g_SetRootPath(NULL);
-        g_SetFilePath("");
-        g_SetPriorRootPath((strPath + "/").c_str());
-        g_SetFindFileMode(0);
+        ResetClientFiles((strPath + "/").c_str());
     }
 
     ~KBENCH_FOLDER()
     {
-        g_ClearPackageFiles();
+        ReleaseClientFiles();
         std::error_code Error;
         fs::current_path(fs::temp_directory_path(), Error);
         fs::remove_all(strPath, Error);
