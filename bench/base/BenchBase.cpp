@@ -1,9 +1,11 @@
-// The base library's figures: the table reader's speed and memory on the
-// full-size NPC table, and the 29,999 existence checks of the character list.
+// The base library's figures on the full-size demo client: the table
+// reader's speed and memory on its NPC table (30,000 rows x 60 columns), and
+// the 29,999 existence checks of the character list.
 #include "app/QVClientSetup.h"
-#include "bench/base/QVBenchClient.h"
 #include "platform/QVBase.h"
+#include "represent_files/KRLFilePath.h"
 #include "standin/base/QVBasePrivate.h"
+#include "tools/democlient/KDemoClient.h"
 
 #include <benchmark/benchmark.h>
 
@@ -35,8 +37,13 @@ struct KTempClient
 void BM_TabFileOpen(benchmark::State& State)
 {
     KTempClient Client("tab");
-    std::string strTable = QVBenchNpcTable();
-    QVBenchWriteFile(Client.strFolder + "/settings/NpcTemplate.tab", strTable);
+    std::string strTable = QVMakeDemoNpcTable(g_DemoClientFull);
+    std::string strError;
+    if (!QVWriteWholeFile(Client.strFolder + "/settings/NpcTemplate.tab", strTable, &strError))
+    {
+        State.SkipWithError(strError.c_str());
+        return;
+    }
     ResetClientFiles((Client.strFolder + "/").c_str());
 
     size_t uMemory = 0;
@@ -62,7 +69,7 @@ BENCHMARK(BM_TabFileOpen)->Unit(benchmark::kMillisecond);
 // parsing alone, from bytes already in memory (a copy of them included)
 void BM_TabFileParse(benchmark::State& State)
 {
-    std::string strTable = QVBenchNpcTable();
+    std::string strTable = QVMakeDemoNpcTable(g_DemoClientFull);
     for (auto _ : State)
     {
         IQVTableFile* piTab = QVCreateTabFile(strTable.data(), strTable.size(), "bench");
@@ -73,10 +80,10 @@ void BM_TabFileParse(benchmark::State& State)
 }
 BENCHMARK(BM_TabFileParse)->Unit(benchmark::kMillisecond);
 
-// the character table's reads: 19 cells of each of the 29,998 data rows
+// the character table's reads: 19 cells of each of the 30,000 NPC rows
 void BM_TabFileReadRows(benchmark::State& State)
 {
-    std::string   strTable = QVBenchNpcTable();
+    std::string   strTable = QVMakeDemoNpcTable(g_DemoClientFull);
     IQVTableFile* piTab    = QVCreateTabFile(strTable.data(), strTable.size(), "bench");
     for (auto _ : State)
     {
@@ -107,7 +114,7 @@ BENCHMARK(BM_TabFileReadRows)->Unit(benchmark::kMillisecond);
 // the same reads without formatting the column names: the reader's own cost
 void BM_TabFileReadRowsNamed(benchmark::State& State)
 {
-    std::string   strTable = QVBenchNpcTable();
+    std::string   strTable = QVMakeDemoNpcTable(g_DemoClientFull);
     IQVTableFile* piTab    = QVCreateTabFile(strTable.data(), strTable.size(), "bench");
     const char*   aszInt[] = {"ID", "ForceID", "Species", "Level", "MaxLife", "MaxMana", "RepresentID1", "RepresentID2",
                               "RepresentID3", "RepresentID4", "RepresentID5", "RepresentID6", "RepresentID7",
@@ -135,14 +142,20 @@ BENCHMARK(BM_TabFileReadRowsNamed)->Unit(benchmark::kMillisecond);
 void BM_ExistenceChecks(benchmark::State& State)
 {
     KTempClient Client("exist");
-    QVBenchWriteRepresentClient(Client.strFolder);
+    std::string strError;
+    if (!QVWriteDemoClient(Client.strFolder, g_DemoClientFull, &strError))
+    {
+        State.SkipWithError(strError.c_str());
+        return;
+    }
     ResetClientFiles((Client.strFolder + "/").c_str());
-    if (!QVPack_LoadPackageFiles("NewPackageList.txt", 4, 1))
-        State.SkipWithError("the packages did not load");
+    InitPackageFiles();
 
     std::vector<std::string> aPath;
+    char                     szPath[MAX_PATH];
     for (int nID = 1; nID <= 29999; ++nID)
-        aPath.push_back(QVBenchRepresentPath(nID));
+        if (GetRLFilePath(std::to_string(nID).c_str(), szPath))
+            aPath.push_back(szPath);
     int nFound = 0;
     for (auto _ : State)
     {

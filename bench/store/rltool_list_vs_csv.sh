@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # rltool list end to end against python3's csv module reading the same
-# NpcTemplate.tab, side by side on a generated full-size client (30,000 NPC
+# NpcTemplate.tab, side by side on the full-size demo client (30,000 NPC
 # rows x 60 columns, 20,000 represent files in 4 packages, 2,000 loose).
 # Target: rltool <= 0.25 x python. Uses hyperfine when installed, else a
 # loop of runs timed with date +%s%N (medians).
@@ -14,11 +14,11 @@ BUILD="$ROOT/build/bench"
 if [ ! -f "$BUILD/CMakeCache.txt" ]; then
     cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DQV_NO_SANITIZE=ON >/dev/null
 fi
-cmake --build "$BUILD" -j4 --target rltool bench_store >/dev/null
+cmake --build "$BUILD" -j4 --target rltool democlient >/dev/null
 
 CLIENT=$(mktemp -d /tmp/qvbench_client.XXXXXX)
 trap 'rm -rf "$CLIENT"' EXIT
-"$BUILD/bench/bench_store" --make-client "$CLIENT"
+"$BUILD/bin/democlient" "$CLIENT" --full >/dev/null
 
 RLTOOL="$BUILD/bin/rltool --client $CLIENT list"
 # latin-1 passes the GBK bytes through unchanged and is python's cheapest decoding
