@@ -20,6 +20,14 @@ namespace
 
 BOOL s_bLogInit = FALSE;                            // the log is open
 
+// relative game paths are looked up in the client folder first
+void SetClientRoot(const char* pcszClientFolder)
+{
+    g_SetRootPath(NULL);
+    g_SetFilePath("");
+    g_SetPriorRootPath(pcszClientFolder);
+}
+
 }  // namespace
 
 BOOL FillLogParam(const char* pcszCurrentDirectory, const char* pcszIdent, QVLOG_PARAM* pParam)
@@ -147,11 +155,30 @@ BOOL PrepareClientFiles(const char* pcszClientFolder)
 
     QVLOG_PROCESS_ERROR(pcszClientFolder);
 
-    g_SetRootPath(NULL);
-    g_SetFilePath("");
-    g_SetPriorRootPath(pcszClientFolder);
+    SetClientRoot(pcszClientFolder);
 
     bResult = InitPackageFiles();
 Exit0:
     return bResult;
+}
+
+BOOL ResetClientFiles(const char* pcszClientFolder)
+{
+    BOOL bResult = FALSE;
+
+    QVLOG_PROCESS_ERROR(pcszClientFolder);
+
+    g_ClearPackageFiles();
+    SetClientRoot(pcszClientFolder);
+    g_SetFindFileMode(0);
+
+    bResult = TRUE;
+Exit0:
+    return bResult;
+}
+
+void ReleaseClientFiles()
+{
+    g_ClearPackageFiles();
+    g_SetPriorRootPath("");
 }

@@ -7,6 +7,8 @@
 // - OpenClientLog before anything logs; CloseClientLog at the very end.
 // - PrepareClientFiles once, before the first game file is read; at the end
 //   QVPack_ClearPackageFiles and g_ClearPackageFiles give the packages back.
+// - ResetClientFiles / ReleaseClientFiles around each client when one
+//   process works on several in turn (tests, benchmarks, fuzz targets).
 // - Main thread only.
 #pragma once
 
@@ -46,3 +48,11 @@ BOOL InitPackageFiles();
 // found in pcszClientFolder (which ends with its separator) and in the
 // registered packages from then on.
 BOOL PrepareClientFiles(const char* pcszClientFolder);
+
+// The file system on pcszClientFolder (which ends with its separator) and
+// nothing else: every package given back, no root path or file path, the
+// folder as the program folder, find-file mode 0. No package list is read.
+BOOL ResetClientFiles(const char* pcszClientFolder);
+
+// Gives every package back and empties the program folder.
+void ReleaseClientFiles();

@@ -1,8 +1,11 @@
-// The base library's figures: the table reader's speed and memory on the
-// full-size NPC table, and the 29,999 existence checks of the character list.
-#include "bench/base/QVBenchClient.h"
+// The base library's figures on the full-size demo client: the table
+// reader's speed and memory on its NPC table (30,000 rows x 60 columns), and
+// the 29,999 existence checks of the character list.
+#include "app/QVClientSetup.h"
 #include "platform/QVBase.h"
+#include "represent_files/KRLFilePath.h"
 #include "standin/base/QVBasePrivate.h"
+#include "tools/democlient/KDemoClient.h"
 
 #include <benchmark/benchmark.h>
 
@@ -34,12 +37,14 @@ struct KTempClient
 void BM_TabFileOpen(benchmark::State& State)
 {
     KTempClient Client("tab");
-    std::string strTable = QVBenchNpcTable();
-    QVBenchWriteFile(Client.strFolder + "/settings/NpcTemplate.tab", strTable);
-    g_ClearPackageFiles();
-    g_SetRootPath(NULL);
-    g_SetFilePath("");
-    g_SetPriorRootPath((Client.strFolder + "/").c_str());
+    std::string strTable = QVMakeDemoNpcTable(g_DemoClientFull);
+    std::string strError;
+    if (!QVWriteWholeFile(Client.strFolder + "/settings/NpcTemplate.tab", strTable, &strError))
+    {
+        State.SkipWithError(strError.c_str());
+        return;
+    }
+    ResetClientFiles((Client.strFolder + "/").c_str());
 
     size_t uMemory = 0;
     for (auto _ : State)
@@ -57,14 +62,14 @@ void BM_TabFileOpen(benchmark::State& State)
     State.SetBytesProcessed((int64_t)State.iterations() * (int64_t)strTable.size());
     State.counters["file_MB"]       = (double)strTable.size() / 1e6;
     State.counters["memory_ratio"]  = (double)uMemory / (double)strTable.size();
-    g_SetPriorRootPath("");
+    ReleaseClientFiles();
 }
 BENCHMARK(BM_TabFileOpen)->Unit(benchmark::kMillisecond);
 
 // parsing alone, from bytes already in memory (a copy of them included)
 void BM_TabFileParse(benchmark::State& State)
 {
-    std::string strTable = QVBenchNpcTable();
+    std::string strTable = QVMakeDemoNpcTable(g_DemoClientFull);
     for (auto _ : State)
     {
         IQVTableFile* piTab = QVCreateTabFile(strTable.data(), strTable.size(), "bench");
@@ -75,10 +80,10 @@ void BM_TabFileParse(benchmark::State& State)
 }
 BENCHMARK(BM_TabFileParse)->Unit(benchmark::kMillisecond);
 
-// the character table's reads: 19 cells of each of the 29,998 data rows
+// the character table's reads: 19 cells of each of the 30,000 NPC rows
 void BM_TabFileReadRows(benchmark::State& State)
 {
-    std::string   strTable = QVBenchNpcTable();
+    std::string   strTable = QVMakeDemoNpcTable(g_DemoClientFull);
     IQVTableFile* piTab    = QVCreateTabFile(strTable.data(), strTable.size(), "bench");
     for (auto _ : State)
     {
@@ -109,7 +114,7 @@ BENCHMARK(BM_TabFileReadRows)->Unit(benchmark::kMillisecond);
 // the same reads without formatting the column names: the reader's own cost
 void BM_TabFileReadRowsNamed(benchmark::State& State)
 {
-    std::string   strTable = QVBenchNpcTable();
+    std::string   strTable = QVMakeDemoNpcTable(g_DemoClientFull);
     IQVTableFile* piTab    = QVCreateTabFile(strTable.data(), strTable.size(), "bench");
     const char*   aszInt[] = {"ID", "ForceID", "Species", "Level", "MaxLife", "MaxMana", "RepresentID1", "RepresentID2",
                               "RepresentID3", "RepresentID4", "RepresentID5", "RepresentID6", "RepresentID7",
@@ -137,17 +142,20 @@ BENCHMARK(BM_TabFileReadRowsNamed)->Unit(benchmark::kMillisecond);
 void BM_ExistenceChecks(benchmark::State& State)
 {
     KTempClient Client("exist");
-    QVBenchWriteRepresentClient(Client.strFolder);
-    g_ClearPackageFiles();
-    g_SetRootPath(NULL);
-    g_SetFilePath("");
-    g_SetPriorRootPath((Client.strFolder + "/").c_str());
-    if (!QVPack_LoadPackageFiles("NewPackageList.txt", 4, 1))
-        State.SkipWithError("the packages did not load");
+    std::string strError;
+    if (!QVWriteDemoClient(Client.strFolder, g_DemoClientFull, &strError))
+    {
+        State.SkipWithError(strError.c_str());
+        return;
+    }
+    ResetClientFiles((Client.strFolder + "/").c_str());
+    InitPackageFiles();
 
     std::vector<std::string> aPath;
+    char                     szPath[MAX_PATH];
     for (int nID = 1; nID <= 29999; ++nID)
-        aPath.push_back(QVBenchRepresentPath(nID));
+        if (GetRLFilePath(std::to_string(nID).c_str(), szPath))
+            aPath.push_back(szPath);
     int nFound = 0;
     for (auto _ : State)
     {
@@ -157,8 +165,7 @@ void BM_ExistenceChecks(benchmark::State& State)
         benchmark::DoNotOptimize(nFound);
     }
     State.counters["found"] = nFound;
-    QVPack_ClearPackageFiles();
-    g_SetPriorRootPath("");
+    ReleaseClientFiles();
 }
 BENCHMARK(BM_ExistenceChecks)->Unit(benchmark::kMillisecond);
 

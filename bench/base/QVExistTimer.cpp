@@ -1,37 +1,47 @@
-// Times the character list's 29,999 existence checks on a generated client
-// (20,000 represent files in 4 packages, 2,000 loose), so the figure can be
-// taken under Wine too: base_exist_timer [ROUNDS]. Not a test.
-#include "bench/base/QVBenchClient.h"
+// Times the character list's 29,999 existence checks on the full-size demo
+// client (20,000 represent files in 4 packages, 2,000 loose, one refused),
+// so the figure can be taken under Wine too. Not a test.
+//   democlient CLIENT --full
+//   base_exist_timer CLIENT [ROUNDS]
+#include "app/QVClientSetup.h"
 #include "platform/QVBase.h"
+#include "represent_files/KRLFilePath.h"
 
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string>
 #include <vector>
+
+namespace
+{
+
+// the full demo client's files among IDs 1 .. 29,999
+const int FULL_CLIENT_FILES = 22001;
+
+}  // namespace
 
 int main(int nArgc, char** ppszArgv)
 {
-    int         nRounds   = nArgc > 1 ? atoi(ppszArgv[1]) : 5;
-    std::string strFolder = (std::filesystem::temp_directory_path() / "qv_exist_timer").generic_string();
-    std::error_code Error;
-
-    std::filesystem::remove_all(strFolder, Error);
-    QVBenchWriteRepresentClient(strFolder);
-    g_SetRootPath(NULL);
-    g_SetFilePath("");
-    g_SetPriorRootPath((strFolder + "/").c_str());
-    g_SetFindFileMode(0);
-    if (!QVPack_LoadPackageFiles("NewPackageList.txt", 4, 1))
+    if (nArgc < 2)
     {
-        fprintf(stderr, "the packages did not load\n");
-        return 1;
+        fprintf(stderr, "usage: base_exist_timer CLIENT [ROUNDS] (CLIENT from democlient CLIENT --full)\n");
+        return 2;
     }
+    std::string strFolder = ppszArgv[1];
+    int         nRounds   = nArgc > 2 ? atoi(ppszArgv[2]) : 5;
+    if (nRounds < 1)
+        nRounds = 1;
+
+    ResetClientFiles((strFolder + "/").c_str());
+    InitPackageFiles();
 
     std::vector<std::string> aPath;
+    char                     szPath[MAX_PATH];
     for (int nID = 1; nID <= 29999; ++nID)
-        aPath.push_back(QVBenchRepresentPath(nID));
+        if (GetRLFilePath(std::to_string(nID).c_str(), szPath))
+            aPath.push_back(szPath);
     std::vector<double> aMs;
     int                 nFound = 0;
     for (int nRound = 0; nRound < nRounds; ++nRound)
@@ -45,7 +55,8 @@ int main(int nArgc, char** ppszArgv)
     std::sort(aMs.begin(), aMs.end());
     printf("29999 checks, %d found: median %.1f ms (min %.1f, max %.1f) over %d rounds\n", nFound, aMs[aMs.size() / 2],
            aMs.front(), aMs.back(), nRounds);
-    g_ClearPackageFiles();
-    std::filesystem::remove_all(strFolder, Error);
-    return nFound == 22000 ? 0 : 1;
+    ReleaseClientFiles();
+    if (nFound != FULL_CLIENT_FILES)
+        fprintf(stderr, "expected %d files: is %s the full demo client?\n", FULL_CLIENT_FILES, strFolder.c_str());
+    return nFound == FULL_CLIENT_FILES ? 0 : 1;
 }

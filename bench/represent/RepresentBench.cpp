@@ -1,6 +1,7 @@
 // GetUnit of a typical unit (13 sockets, 40 animations, each wearing three
 // sockets), read through the base library's file system from a loose file
 // and from a deflated package entry, and the same unit from the cache.
+#include "app/QVClientSetup.h"
 #include "platform/BraskRepresent.h"
 #include "platform/QVBase.h"
 #include "standin/represent/KRLUnitData.h"
@@ -27,20 +28,16 @@ struct KBenchClient
         strUnit           = QVMakeTypicalUnitText();
         std::string strError;
         QVWriteWholeFile(strFolder + "/represent/rl/00000000/00000033.krl", strUnit, &strError);
-        KZipWriter Zip;
-        Zip.Add("represent/rl/00000000/00000034.krl", strUnit, true);
-        Zip.Finish(strFolder + "/pak/represent1.zip", &strError);
+        KZIP_IMAGE Zip = QVMakeZip({{"represent/rl/00000000/00000034.krl", strUnit, true}});
+        QVWriteWholeFile(strFolder + "/pak/represent1.zip", Zip.strBytes, &strError);
         QVWriteWholeFile(strFolder + "/NewPackageList.txt", "pak/represent1.zip\n", &strError);
 
-        g_SetRootPath(NULL);
-        g_SetFilePath("");
-        g_SetPriorRootPath((strFolder + "/").c_str());
-        g_SetFindFileMode(0);
+        ResetClientFiles((strFolder + "/").c_str());
         QVPack_LoadPackageFiles("NewPackageList.txt", 4, 1);
     }
     ~KBenchClient()
     {
-        g_ClearPackageFiles();
+        ReleaseClientFiles();
         std::error_code Error;
         std::filesystem::remove_all(strFolder, Error);
     }

@@ -1,23 +1,19 @@
-// The character table and the represent file store on a generated
-// full-size client (KBenchClient.h). Figures: KCharacterMgr::Init (target
+// The character table and the represent file store on the full-size demo
+// client (30,000 NPC rows x 60 columns, 200 forces, 20,000 represent files
+// in 4 packages, 2,000 loose). Figures: KCharacterMgr::Init (target
 // <= 80 ms), the heap the loaded tables hold against the table files' size
 // (target <= 2x), and the 29,999 existence checks of the character list.
-//
-//   bench_store                      run the benchmarks
-//   bench_store --make-client DIR    write the full-size client into DIR
-//   bench_store --make-loose-client DIR   the same tables, 2,000 loose represent files, no packages
-#include "bench/store/KBenchClient.h"
-
+#include "app/QVClientSetup.h"
 #include "platform/QVBase.h"
 #include "represent_files/KRLFilePath.h"
 #include "tables/KCharacterMgr.h"
+#include "tools/democlient/KDemoClient.h"
 
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
 #include <malloc.h>
 #include <stdio.h>
-#include <string.h>
 #include <string>
 #include <unistd.h>
 
@@ -27,42 +23,42 @@ namespace
 {
 
 // One client folder for the whole run, the current directory and the file
-// system's program folder, removed at exit.
+// system's program folder, removed at exit. Its packages are registered only
+// for the existence checks.
 struct KBENCH_FOLDER
 {
-    std::string        strPath;
-    KBENCH_CLIENT_SIZE Size;
-    bool               bFullClient;
+    std::string strPath;
+    size_t      uTableBytes;        // the NPC and the force table files
+    bool        bPackages;
 
-    KBENCH_FOLDER() : Size{0, 0}, bFullClient(false)
+    KBENCH_FOLDER() : uTableBytes(0), bPackages(false)
     {
+        std::string     strError;
+        std::error_code Error;
+
         strPath = (fs::temp_directory_path() / ("qvbench_store_" + std::to_string(::getpid()))).generic_string();
-        fs::create_directories(strPath);
-        Size = WriteBenchTables(strPath);
+        if (!QVWriteDemoClient(strPath, g_DemoClientFull, &strError))
+            fprintf(stderr, "bench_store: %s\n", strError.c_str());
+        uTableBytes = (size_t)fs::file_size(strPath + "/settings/NpcTemplate.tab", Error) +
+                      (size_t)fs::file_size(strPath + "/settings/RelationForce.tab", Error);
         fs::current_path(strPath);
-        g_SetRootPath(NULL);
-        g_SetFilePath("");
-        g_SetPriorRootPath((strPath + "/").c_str());
-        g_SetFindFileMode(0);
+        ResetClientFiles((strPath + "/").c_str());
     }
 
     ~KBENCH_FOLDER()
     {
-        g_ClearPackageFiles();
+        ReleaseClientFiles();
         std::error_code Error;
         fs::current_path(fs::temp_directory_path(), Error);
         fs::remove_all(strPath, Error);
     }
 
-    void MakeFull()
+    void LoadPackages()
     {
-        if (bFullClient)
+        if (bPackages)
             return;
-        WriteBenchClient(strPath);
-        g_LoadPackageFiles("package.ini", "NuvClient");
-        g_SetPackageVersion(1);
-        QVPack_LoadPackageFiles("NewPackageList.txt", 4, 1);
-        bFullClient = true;
+        InitPackageFiles();
+        bPackages = true;
     }
 };
 
@@ -90,7 +86,7 @@ void BM_CharacterMgrInit(benchmark::State& State)
         CharacterMgr.UnInit();
         State.ResumeTiming();
     }
-    State.SetBytesProcessed((int64_t)State.iterations() * (int64_t)(rFolder.Size.uNpcTableBytes + rFolder.Size.uForceTableBytes));
+    State.SetBytesProcessed((int64_t)State.iterations() * (int64_t)rFolder.uTableBytes);
     State.counters["represent_ids"] = (double)uKeys;
 }
 BENCHMARK(BM_CharacterMgrInit)->Unit(benchmark::kMillisecond);
@@ -112,18 +108,19 @@ void BM_CharacterTableMemory(benchmark::State& State)
         dHeld = (double)(After.uordblks + After.hblkhd) - (double)(Before.uordblks + Before.hblkhd);
         delete pCharacterMgr;
     }
-    double dFiles = (double)(rFolder.Size.uNpcTableBytes + rFolder.Size.uForceTableBytes);
+    double dFiles = (double)rFolder.uTableBytes;
     State.counters["table_MB"] = dHeld / 1e6;
     State.counters["files_MB"] = dFiles / 1e6;
     State.counters["ratio"]    = dHeld / dFiles;
 }
 BENCHMARK(BM_CharacterTableMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// The character list's walk: 20,000 package hits (lookups), 2,000 loose
-// hits and 7,999 misses (one system call each).
+// The character list's walk: 20,000 package hits (lookups), 2,001 loose
+// hits (the last one a file the loader refuses) and 7,998 misses (one
+// system call each).
 void BM_ListExistenceChecks(benchmark::State& State)
 {
-    Folder().MakeFull();
+    Folder().LoadPackages();
     int  nFound = 0;
     char szID[12];
 
@@ -144,15 +141,4 @@ BENCHMARK(BM_ListExistenceChecks)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    if (argc == 3 && strcmp(argv[1], "--make-client") == 0)
-        return WriteBenchClient(argv[2]) ? 0 : 1;
-    if (argc == 3 && strcmp(argv[1], "--make-loose-client") == 0)
-        return WriteBenchLooseClient(argv[2]) ? 0 : 1;
-
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+BENCHMARK_MAIN();

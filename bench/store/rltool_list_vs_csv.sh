@@ -4,8 +4,8 @@
 # clients:
 #   full   the full-size demo client (democlient --full: 20,000 represent
 #          files in 4 packages, 2,000 loose)
-#   loose  the same tables with 2,000 represent files, all loose, no packages
-#          (bench_store --make-loose-client)
+#   loose  the same client with its packages and package lists taken away:
+#          the same tables, its 2,000 loose represent files, no packages
 # Target: rltool <= 0.1 x python on both. Uses hyperfine when installed, else
 # a loop of runs timed with date +%s%N (medians).
 #   bench/store/rltool_list_vs_csv.sh [RUNS]     (default 5)
@@ -19,12 +19,13 @@ TARGET=0.1
 if [ ! -f "$BUILD/CMakeCache.txt" ]; then
     cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DQV_NO_SANITIZE=ON >/dev/null
 fi
-cmake --build "$BUILD" -j8 --target rltool bench_store democlient >/dev/null
+cmake --build "$BUILD" -j8 --target rltool democlient >/dev/null
 
 WORK=$(mktemp -d /tmp/qvbench_client.XXXXXX)
 trap 'rm -rf "$WORK"' EXIT
 "$BUILD/bin/democlient" "$WORK/full" --full >/dev/null
-"$BUILD/bench/bench_store" --make-loose-client "$WORK/loose"
+"$BUILD/bin/democlient" "$WORK/loose" --full >/dev/null
+rm -rf "$WORK/loose/pak" "$WORK/loose/package.ini" "$WORK/loose/NewPackageList.txt"
 
 median_ms() {   # command...
     local i start end times=()

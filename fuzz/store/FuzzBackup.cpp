@@ -2,6 +2,7 @@
 // reader must refuse what is not a backup, and a restore must never write
 // past what was read. Each run enters a folder of its own under the temp
 // folder and leaves it again (libFuzzer's corpus paths are relative).
+#include "app/QVClientSetup.h"
 #include "platform/QVBase.h"
 #include "represent_files/KRLBackup.h"
 
@@ -34,10 +35,7 @@ KRLBackup* PrepareOnce()
         std::error_code Error;
         fs::remove_all(s_Folder, Error);
     });
-    g_SetRootPath(NULL);
-    g_SetFilePath("");
-    g_SetPriorRootPath((s_Folder.generic_string() + "/").c_str());
-    g_SetFindFileMode(0);
+    ResetClientFiles((s_Folder.generic_string() + "/").c_str());
 
     s_pBackup = new KRLBackup;
     s_pBackup->Init();

@@ -77,8 +77,6 @@ TEST(ClientFiles, PreparesTheClientFolderWithOrWithoutItsPackageLists)
             bLogged |= Line.strText.find("Load PackageList Failed!") == 0 && Line.nPriority == QVLOG_ERR;
         EXPECT_EQ(Case.bFailureLogged, bLogged);
 
-        QVPack_ClearPackageFiles();
-        g_ClearPackageFiles();
-        g_SetPriorRootPath("");
+        ReleaseClientFiles();
     }
 }

@@ -5,7 +5,7 @@
 #include "platform/QVBase.h"
 #include "represent_files/KRLDiskWriter.h"
 #include "represent_files/KRLFilePath.h"
-#include "tests/support/QVZipWriter.h"
+#include "tools/democlient/KZipWriter.h"
 #include "tests/support/QVTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -121,7 +121,7 @@ protected:
     }
 
     // A package of the client, registered through package.ini.
-    void AddPackage(const std::vector<QV_ZIP_ENTRY>& aEntry)
+    void AddPackage(const std::vector<KZIP_ENTRY>& aEntry)
     {
         m_Client.WriteFile("pack1.zip", QVMakeZip(aEntry).strBytes);
         m_Client.WriteFile("package.ini", "[NuvClient]\nPackage1=pack1.zip\n");
@@ -262,7 +262,7 @@ TEST_F(KRLBackupTest, TheFileSetAnswersAsTheQuestionPerIDDoes)
 
     for (int nRound = 0; nRound < 6; ++nRound)
     {
-        std::vector<QV_ZIP_ENTRY> aPackage[2];
+        std::vector<KZIP_ENTRY>   aPackage[2];
         std::vector<char>         aUsed(MAX_ID + 20, 0);   // one shape per ID and round
         std::error_code           Error;
         fs::remove_all(m_Client.Join("represent"), Error);

@@ -3,7 +3,7 @@
 #include "QVVersion.h"
 #include "tools/rltool/KRLTool.h"
 
-#include "tests/support/QVZipWriter.h"
+#include "tools/democlient/KZipWriter.h"
 #include "tests/support/QVTestSupport.h"
 
 #include <gtest/gtest.h>

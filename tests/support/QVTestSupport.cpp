@@ -1,5 +1,6 @@
 #include "tests/support/QVTestSupport.h"
 
+#include "app/QVClientSetup.h"
 #include "platform/QVBase.h"
 
 #include <filesystem>
@@ -144,17 +145,12 @@ KCurrentDirectory::~KCurrentDirectory()
 
 KClientFileSystem::KClientFileSystem(const std::string& strFolder, const char* pcszSeparator)
 {
-    g_ClearPackageFiles();
-    g_SetRootPath(NULL);
-    g_SetFilePath("");
-    g_SetPriorRootPath((strFolder + pcszSeparator).c_str());
-    g_SetFindFileMode(0);
+    ResetClientFiles((strFolder + pcszSeparator).c_str());
 }
 
 KClientFileSystem::~KClientFileSystem()
 {
-    g_ClearPackageFiles();
-    g_SetPriorRootPath("");
+    ReleaseClientFiles();
 }
 
 #ifdef _WIN32

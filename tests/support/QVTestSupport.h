@@ -62,10 +62,10 @@ private:
     std::string m_strOld;
 };
 
-// The base library's file system on one client folder for the scope's life:
-// no packages, no root path or file path, the folder (with pcszSeparator
-// after it) as the program folder, find-file mode 0. At the end the packages
-// are cleared and the program folder emptied. A fixture keeps one in a
+// The base library's file system on one client folder for the scope's life
+// (ResetClientFiles on the folder with pcszSeparator after it): no packages,
+// no root path or file path, the folder as the program folder, find-file
+// mode 0. At the end ReleaseClientFiles. A fixture keeps one in a
 // std::optional from SetUp to TearDown.
 class KClientFileSystem
 {

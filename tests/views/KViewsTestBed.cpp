@@ -3,7 +3,7 @@
 #include "platform/QVBase.h"
 #include "represent/KRepresent.h"
 #include "represent_files/KRLFilePath.h"
-#include "tests/support/QVZipWriter.h"
+#include "tools/democlient/KZipWriter.h"
 #include "tools/democontent/QVDemoContent.h"
 #include "views/KAnimationView.h"
 #include "views/KCharacterView.h"
@@ -216,7 +216,7 @@ void KViewsTest::WriteClient(const KTempFolder& Client)
     ASSERT_TRUE(QVWriteDemoContent(Client.Path().c_str()));
     Client.WriteFile("settings/NpcTemplate.tab", NPC_TABLE);
     Client.WriteFile("settings/RelationForce.tab", FORCE_TABLE);
-    QV_ZIP Zip = QVMakeZip({{KViewsFilePath(3), UNIT_3, true}, {KViewsFilePath(12), UNIT_12, false}});
+    KZIP_IMAGE Zip = QVMakeZip({{KViewsFilePath(3), UNIT_3, true}, {KViewsFilePath(12), UNIT_12, false}});
     Client.WriteFile("pak/represent1.zip", Zip.strBytes);
     Client.WriteFile("package.ini", "[NuvClient]\r\nPackage1=pak/represent1.zip\r\n");
     Client.WriteFile(KViewsFilePath(7), UNIT_7);

@@ -425,6 +425,23 @@ std::string MalformedUnitText()
            "Socket = 13, S_Back, " + std::string(s_Paths.aSlot[3].pcszMesh) + "\n";
 }
 
+// The represent IDs of a client of this size: where its files are and the
+// two loose ones with a purpose of their own.
+KCLIENT MakeClient(const std::string& strFolder, const KDEMO_CLIENT_SIZE& Size)
+{
+    KCLIENT Client;
+
+    Client.strFolder = strFolder;
+    Client.Size      = Size;
+    for (int k = 0; k < Size.nPackedFiles; ++k)
+        Client.aPackedID.push_back(PackedID(Size, k));
+    for (int j = 0; j < Size.nLooseFiles; ++j)
+        Client.aLooseID.push_back(Size.nNpcCount > 1000 ? Size.nPackedFiles + 1 + j : 1500 + j);
+    Client.nOverrideID  = Client.aPackedID[2];
+    Client.nMalformedID = Client.aLooseID.back() + 1;
+    return Client;
+}
+
 bool WriteClientFile(const KCLIENT& Client, const std::string& strRelative, const std::string& strBytes,
                      std::string* pstrError)
 {
@@ -493,22 +510,18 @@ std::string QVMakeTypicalUnitText()
     return MakeUnitText(s_aKind[0], Shape, NULL, 7);
 }
 
+std::string QVMakeDemoNpcTable(const KDEMO_CLIENT_SIZE& Size)
+{
+    return MakeNpcTable(MakeClient(std::string(), Size));
+}
+
 bool QVWriteDemoClient(const std::string& strFolder, const KDEMO_CLIENT_SIZE& Size, std::string* pstrError)
 {
-    KCLIENT                 Client;
+    KCLIENT                 Client = MakeClient(strFolder, Size);
     std::vector<KZipWriter> aPackage((size_t)Size.nPackageCount);
     std::string             strIni = "[NuvClient]\r\n";
     std::string             strList;
     int                     nIniPackages = (Size.nPackageCount + 1) / 2;
-
-    Client.strFolder = strFolder;
-    Client.Size      = Size;
-    for (int k = 0; k < Size.nPackedFiles; ++k)
-        Client.aPackedID.push_back(PackedID(Size, k));
-    for (int j = 0; j < Size.nLooseFiles; ++j)
-        Client.aLooseID.push_back(Size.nNpcCount > 1000 ? Size.nPackedFiles + 1 + j : 1500 + j);
-    Client.nOverrideID  = Client.aPackedID[2];
-    Client.nMalformedID = Client.aLooseID.back() + 1;
 
     // represent files: spread over the packages, every third one stored
     for (size_t k = 0; k < Client.aPackedID.size(); ++k)
@@ -529,7 +542,13 @@ bool QVWriteDemoClient(const std::string& strFolder, const KDEMO_CLIENT_SIZE& Si
     for (size_t p = 0; p < aPackage.size(); ++p)
     {
         std::string strRelative = Format("pak/represent%d.zip", (int)p + 1);
-        if (!aPackage[p].Finish(strFolder + "/" + strRelative, pstrError))
+        KZIP_IMAGE  Image;
+        if (!aPackage[p].Build(&Image, pstrError))
+        {
+            *pstrError = strFolder + "/" + strRelative + ": " + *pstrError;
+            return false;
+        }
+        if (!WriteClientFile(Client, strRelative, Image.strBytes, pstrError))
             return false;
         if ((int)p < nIniPackages)
             strIni += Format("Package%d=%s\r\n", (int)p + 1, strRelative.c_str());

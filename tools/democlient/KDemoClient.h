@@ -24,6 +24,10 @@ extern const KDEMO_CLIENT_SIZE g_DemoClientFull;
 // same names are replaced; nothing else is removed.
 bool QVWriteDemoClient(const std::string& strFolder, const KDEMO_CLIENT_SIZE& Size, std::string* pstrError);
 
+// The client's settings/NpcTemplate.tab as QVWriteDemoClient writes it, for
+// the figures taken on the table alone.
+std::string QVMakeDemoNpcTable(const KDEMO_CLIENT_SIZE& Size);
+
 // The represent file of a typical unit: 13 sockets, 40 animations each
 // wearing a few sockets (the one shown at start-up, ID 33).
 std::string QVMakeTypicalUnitText();

@@ -1,7 +1,5 @@
 #include "tools/democlient/KZipWriter.h"
 
-#include "tools/democlient/KDemoClient.h"
-
 #include <zlib.h>
 
 namespace
@@ -79,12 +77,18 @@ bool KZipWriter::Add(const std::string& strName, const std::string& strBytes, bo
     return true;
 }
 
-bool KZipWriter::Finish(const std::string& strPath, std::string* pstrError)
+bool KZipWriter::Build(KZIP_IMAGE* pImage, std::string* pstrError) const
 {
     std::string strDirectory;
 
+    pImage->strBytes.clear();
+    pImage->aLocalOffset.clear();
+    pImage->aCentralOffset.clear();
+    pImage->uEndOffset = 0;
     for (const ENTRY& Entry : m_aEntry)
     {
+        pImage->aLocalOffset.push_back(Entry.uOffset);
+        pImage->aCentralOffset.push_back(m_strData.size() + strDirectory.size());
         Put32(&strDirectory, 0x02014B50);
         Put16(&strDirectory, 20);           // made by
         Put16(&strDirectory, 20);           // version needed
@@ -104,7 +108,9 @@ bool KZipWriter::Finish(const std::string& strPath, std::string* pstrError)
         Put32(&strDirectory, Entry.uOffset);
         strDirectory += Entry.strName;
     }
-    std::string strFile = m_strData + strDirectory;
+    std::string& strFile = pImage->strBytes;
+    strFile            = m_strData + strDirectory;
+    pImage->uEndOffset = strFile.size();
     Put32(&strFile, 0x06054B50);
     Put16(&strFile, 0);
     Put16(&strFile, 0);
@@ -115,8 +121,23 @@ bool KZipWriter::Finish(const std::string& strPath, std::string* pstrError)
     Put16(&strFile, 0);
     if (m_aEntry.size() > 0xFFFF || strFile.size() > 0xFFFFFFFFu)
     {
-        *pstrError = strPath + ": too large for a ZIP without ZIP64";
+        *pstrError = "too large for a ZIP without ZIP64";
+        *pImage    = KZIP_IMAGE();
         return false;
     }
-    return QVWriteWholeFile(strPath, strFile, pstrError);
+    return true;
+}
+
+KZIP_IMAGE QVMakeZip(const std::vector<KZIP_ENTRY>& aEntry)
+{
+    KZipWriter  Writer;
+    KZIP_IMAGE  Image;
+    std::string strError;
+
+    Image.uEndOffset = 0;
+    for (const KZIP_ENTRY& Entry : aEntry)
+        if (!Writer.Add(Entry.strName, Entry.strBytes, Entry.bDeflate))
+            return Image;
+    Writer.Build(&Image, &strError);
+    return Image;
 }

@@ -1,7 +1,7 @@
 // The game's file system: where loose files are looked up, which copy wins,
 // the package lists, and packages that lie.
 #include "platform/QVBase.h"
-#include "tests/support/QVZipWriter.h"
+#include "tools/democlient/KZipWriter.h"
 #include "tests/support/QVTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -40,7 +40,7 @@ protected:
         return strBytes;
     }
 
-    void WritePackage(const std::string& strPath, const std::vector<QV_ZIP_ENTRY>& aEntry)
+    void WritePackage(const std::string& strPath, const std::vector<KZIP_ENTRY>& aEntry)
     {
         m_Client.WriteFile(strPath, QVMakeZip(aEntry).strBytes);
     }
@@ -251,10 +251,10 @@ TEST_F(FileSystemTest, TwoThreadsReadAtOnce)
 // with a log line naming it and the reason; the good package keeps working.
 struct BAD_PACKAGE_CASE
 {
-    const char*                               pcszWhat;
-    std::function<void(QV_ZIP*)>              fnDamage;
-    bool                                      bRefusedAtRegistration;
-    const char*                               pcszReason;
+    const char*                      pcszWhat;
+    std::function<void(KZIP_IMAGE*)> fnDamage;
+    bool                             bRefusedAtRegistration;
+    const char*                      pcszReason;
 };
 
 void SetWord(std::string* pstr, size_t uOffset, uint16_t w)
@@ -263,28 +263,34 @@ void SetWord(std::string* pstr, size_t uOffset, uint16_t w)
     (*pstr)[uOffset + 1] = (char)(w >> 8);
 }
 
+void SetDword(std::string* pstr, size_t uOffset, uint32_t u)
+{
+    SetWord(pstr, uOffset, (uint16_t)(u & 0xFFFF));
+    SetWord(pstr, uOffset + 2, (uint16_t)(u >> 16));
+}
+
 TEST_F(FileSystemTest, DamagedPackagesAreRefusedWithALogLine)
 {
     const std::string strVictim(3000, 'v');
     const BAD_PACKAGE_CASE aCase[] = {
-        {"empty", [](QV_ZIP* p) { p->strBytes.clear(); }, true, "too small"},
-        {"truncated", [](QV_ZIP* p) { p->strBytes.resize(p->strBytes.size() / 2); }, true, "no end of central directory"},
-        {"garbage", [](QV_ZIP* p) { for (size_t i = 0; i < p->strBytes.size(); ++i) p->strBytes[i] = (char)(i * 7 + 3); }, true, "no end of central directory"},
-        {"directory outside the file", [](QV_ZIP* p) { QVSetDword(&p->strBytes, p->uEndOffset + 16, 0x7FFFFFF0); }, true, "central directory lies outside"},
-        {"entry count too large", [](QV_ZIP* p) { SetWord(&p->strBytes, p->uEndOffset + 8, 900); SetWord(&p->strBytes, p->uEndOffset + 10, 900); }, true, "shorter than its entry count"},
-        {"ZIP64", [](QV_ZIP* p) { SetWord(&p->strBytes, p->uEndOffset + 8, 0xFFFF); SetWord(&p->strBytes, p->uEndOffset + 10, 0xFFFF); }, true, "ZIP64"},
-        {"entry larger than the file", [](QV_ZIP* p) { QVSetDword(&p->strBytes, p->aCentralOffset[1] + 20, 0x00100000); }, true, "claims more bytes than the file holds"},
-        {"entry past the file", [](QV_ZIP* p) { QVSetDword(&p->strBytes, p->aCentralOffset[1] + 42, 0x00100000); }, true, "claims more bytes than the file holds"},
-        {"encrypted", [](QV_ZIP* p) { SetWord(&p->strBytes, p->aCentralOffset[1] + 8, 1); }, true, "encrypted"},
-        {"unknown method", [](QV_ZIP* p) { SetWord(&p->strBytes, p->aCentralOffset[1] + 10, 12); }, true, "compression method 12"},
-        {"directory entry damaged", [](QV_ZIP* p) { p->strBytes[p->aCentralOffset[1]] = 'X'; }, true, "central directory entry 2 is damaged"},
-        {"local header missing", [](QV_ZIP* p) { p->strBytes[p->aLocalOffset[1]] = 'X'; }, false, "local header is missing"},
-        {"local header disagrees", [](QV_ZIP* p) { SetWord(&p->strBytes, p->aLocalOffset[1] + 8, 0); }, false, "disagrees with the central directory"},
-        {"inflates past its size", [](QV_ZIP* p) { QVSetDword(&p->strBytes, p->aCentralOffset[1] + 24, 100); QVSetDword(&p->strBytes, p->aLocalOffset[1] + 22, 100); }, false, "inflates past its stated size"},
-        {"inflates short", [](QV_ZIP* p) { QVSetDword(&p->strBytes, p->aCentralOffset[1] + 24, 3001); QVSetDword(&p->strBytes, p->aLocalOffset[1] + 22, 3001); }, false, "fewer bytes than stated"},
-        {"claims 80 MiB", [](QV_ZIP* p) { QVSetDword(&p->strBytes, p->aCentralOffset[1] + 24, 80u << 20); QVSetDword(&p->strBytes, p->aLocalOffset[1] + 22, 80u << 20); }, false, "larger than the 64 MiB"},
-        {"CRC wrong", [](QV_ZIP* p) { QVSetDword(&p->strBytes, p->aCentralOffset[1] + 16, 1); QVSetDword(&p->strBytes, p->aLocalOffset[1] + 14, 1); }, false, "CRC does not match"},
-        {"deflate stream damaged", [](QV_ZIP* p) { for (size_t i = 0; i < 8; ++i) p->strBytes[p->aLocalOffset[1] + 30 + 10 + i] = (char)0xFF; }, false, "damaged or truncated"},
+        {"empty", [](KZIP_IMAGE* p) { p->strBytes.clear(); }, true, "too small"},
+        {"truncated", [](KZIP_IMAGE* p) { p->strBytes.resize(p->strBytes.size() / 2); }, true, "no end of central directory"},
+        {"garbage", [](KZIP_IMAGE* p) { for (size_t i = 0; i < p->strBytes.size(); ++i) p->strBytes[i] = (char)(i * 7 + 3); }, true, "no end of central directory"},
+        {"directory outside the file", [](KZIP_IMAGE* p) { SetDword(&p->strBytes, p->uEndOffset + 16, 0x7FFFFFF0); }, true, "central directory lies outside"},
+        {"entry count too large", [](KZIP_IMAGE* p) { SetWord(&p->strBytes, p->uEndOffset + 8, 900); SetWord(&p->strBytes, p->uEndOffset + 10, 900); }, true, "shorter than its entry count"},
+        {"ZIP64", [](KZIP_IMAGE* p) { SetWord(&p->strBytes, p->uEndOffset + 8, 0xFFFF); SetWord(&p->strBytes, p->uEndOffset + 10, 0xFFFF); }, true, "ZIP64"},
+        {"entry larger than the file", [](KZIP_IMAGE* p) { SetDword(&p->strBytes, p->aCentralOffset[1] + 20, 0x00100000); }, true, "claims more bytes than the file holds"},
+        {"entry past the file", [](KZIP_IMAGE* p) { SetDword(&p->strBytes, p->aCentralOffset[1] + 42, 0x00100000); }, true, "claims more bytes than the file holds"},
+        {"encrypted", [](KZIP_IMAGE* p) { SetWord(&p->strBytes, p->aCentralOffset[1] + 8, 1); }, true, "encrypted"},
+        {"unknown method", [](KZIP_IMAGE* p) { SetWord(&p->strBytes, p->aCentralOffset[1] + 10, 12); }, true, "compression method 12"},
+        {"directory entry damaged", [](KZIP_IMAGE* p) { p->strBytes[p->aCentralOffset[1]] = 'X'; }, true, "central directory entry 2 is damaged"},
+        {"local header missing", [](KZIP_IMAGE* p) { p->strBytes[p->aLocalOffset[1]] = 'X'; }, false, "local header is missing"},
+        {"local header disagrees", [](KZIP_IMAGE* p) { SetWord(&p->strBytes, p->aLocalOffset[1] + 8, 0); }, false, "disagrees with the central directory"},
+        {"inflates past its size", [](KZIP_IMAGE* p) { SetDword(&p->strBytes, p->aCentralOffset[1] + 24, 100); SetDword(&p->strBytes, p->aLocalOffset[1] + 22, 100); }, false, "inflates past its stated size"},
+        {"inflates short", [](KZIP_IMAGE* p) { SetDword(&p->strBytes, p->aCentralOffset[1] + 24, 3001); SetDword(&p->strBytes, p->aLocalOffset[1] + 22, 3001); }, false, "fewer bytes than stated"},
+        {"claims 80 MiB", [](KZIP_IMAGE* p) { SetDword(&p->strBytes, p->aCentralOffset[1] + 24, 80u << 20); SetDword(&p->strBytes, p->aLocalOffset[1] + 22, 80u << 20); }, false, "larger than the 64 MiB"},
+        {"CRC wrong", [](KZIP_IMAGE* p) { SetDword(&p->strBytes, p->aCentralOffset[1] + 16, 1); SetDword(&p->strBytes, p->aLocalOffset[1] + 14, 1); }, false, "CRC does not match"},
+        {"deflate stream damaged", [](KZIP_IMAGE* p) { for (size_t i = 0; i < 8; ++i) p->strBytes[p->aLocalOffset[1] + 30 + 10 + i] = (char)0xFF; }, false, "damaged or truncated"},
     };
 
     WritePackage("good.zip", {{"good.txt", "good", true}});
@@ -293,7 +299,7 @@ TEST_F(FileSystemTest, DamagedPackagesAreRefusedWithALogLine)
         SCOPED_TRACE(Case.pcszWhat);
         g_ClearPackageFiles();
         m_Log.Clear();
-        QV_ZIP Zip = QVMakeZip({{"first.txt", "first", false}, {"victim.txt", strVictim, true}});
+        KZIP_IMAGE Zip = QVMakeZip({{"first.txt", "first", false}, {"victim.txt", strVictim, true}});
         Case.fnDamage(&Zip);
         m_Client.WriteFile("bad.zip", Zip.strBytes);
 

@@ -2,7 +2,7 @@
 // at the capacity, and what a user's disk can hold.
 #include "platform/QVBase.h"
 #include "standin/base/QVBasePrivate.h"
-#include "tests/support/QVZipWriter.h"
+#include "tools/democlient/KZipWriter.h"
 #include "tests/support/QVTestSupport.h"
 
 #include <gtest/gtest.h>
