@@ -16,6 +16,9 @@
 #include "platform/QVTypes.h"
 
 #include <map>
+#include <stdint.h>
+#include <string>
+#include <vector>
 
 struct KCHARACTER_INFO
 {
@@ -59,3 +62,25 @@ public:
     int                              m_nCounts;                 // data rows of the NPC table; 0 when not loaded
     std::map<DWORD, KFORCE_INFO>     m_ForceMap;                // key 0 is possible
 };
+
+// The name of the template filed under each represent ID, by the rules of
+// KCharacterMgr (the same rows, the first met keeps the ID, the name cut as
+// its record cuts it), without the other fields and without the force
+// table: what the character list shows, read in a fraction of the time.
+struct KCHARACTER_NAMES
+{
+    struct ENTRY
+    {
+        DWORD    dwRepresentID;
+        uint32_t uName;     // offset of the NUL-terminated name in strText
+    };
+
+    std::vector<ENTRY> aEntry;      // ascending by represent ID, never 0
+    std::string        strText;     // the names, each NUL-terminated
+
+    const char* GetName(size_t uEntry) const { return strText.data() + aEntry[uEntry].uName; }
+};
+
+// Reads "settings/NpcTemplate.tab" into *pNames; FALSE (logged, *pNames
+// empty) where LoadNpcTemplate fails.
+BOOL LoadCharacterNames(KCHARACTER_NAMES* pNames);

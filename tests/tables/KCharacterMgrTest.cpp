@@ -302,4 +302,71 @@ TEST_F(KCharacterMgrTest, TextLongerThanTheRecordIsCutAndTerminated)
     EXPECT_EQ(std::string(255, 'N'), m_CharacterMgr.GetForceName(1));
 }
 
+// The light names reader gives, for every ID, the name of the record the
+// character table files under it: generated tables with shared IDs, empty
+// names, IDs that are not numbers, negative and zero IDs, names cut inside a
+// double-byte character, and a last line without a line break.
+TEST_F(KCharacterMgrTest, LoadCharacterNamesGivesTheNameOfEveryRecordTheTableFiles)
+{
+    const char* const aszID[] = {"", "0", "7", "33", "x9", " 12", "-1", "4000", "33abc", "+5", "99999999999", "29999"};
+    const std::string astrName[] = {"", "Guard", "\xB5\xB6\xBF\xCD", std::string(126, 'N') + "\xB5\xB6", std::string(200, 'L')};
+
+    for (unsigned uSeed = 1; uSeed <= 6; ++uSeed)
+    {
+        SCOPED_TRACE("seed " + std::to_string(uSeed));
+        unsigned                 uState = uSeed;
+        auto                     Next   = [&uState](unsigned uRange) {
+            uState = uState * 1103515245u + 12345u;
+            return (uState >> 16) % uRange;
+        };
+        std::vector<std::string> Rows;
+        for (int nRow = 0; nRow < 40; ++nRow)
+        {
+            std::vector<std::string> IDs;
+            for (unsigned n = Next(11); n > 0; --n)
+                IDs.push_back(aszID[Next(sizeof(aszID) / sizeof(aszID[0]))]);
+            Rows.push_back(NpcRow(nRow, astrName[Next(5)] + (Next(2) ? std::to_string(nRow) : ""), IDs));
+        }
+        std::string strTable = Table(NPC_HEADER, Rows);
+        if (uSeed % 2)
+            strTable.pop_back();   // the last line is not read either way
+        m_Client.WriteFile("settings/NpcTemplate.tab", strTable);
+        m_Client.WriteFile("settings/RelationForce.tab", FORCE_TABLE);
+
+        KCHARACTER_NAMES Names;
+        ASSERT_TRUE(LoadCharacterNames(&Names));
+        ASSERT_TRUE(m_CharacterMgr.Init());
+        ASSERT_EQ(m_CharacterMgr.m_CharacterMap.size(), Names.aEntry.size());
+        size_t uEntry = 0;
+        for (const auto& Entry : m_CharacterMgr.m_CharacterMap)
+        {
+            EXPECT_EQ(Entry.first, Names.aEntry[uEntry].dwRepresentID);
+            EXPECT_STREQ(Entry.second.szName, Names.GetName(uEntry));
+            ++uEntry;
+        }
+        m_CharacterMgr.UnInit();
+    }
+    EXPECT_TRUE(m_Log.Texts().empty());
+}
+
+TEST_F(KCharacterMgrTest, LoadCharacterNamesFailsWithoutDataRowsAndNeedsNoForceTable)
+{
+    KCHARACTER_NAMES Names;
+    Names.aEntry.push_back(KCHARACTER_NAMES::ENTRY{1, 0});
+    Names.strText.assign("old", 4);
+
+    EXPECT_FALSE(LoadCharacterNames(&Names));   // no table at all
+    EXPECT_TRUE(Names.aEntry.empty());
+    EXPECT_TRUE(Logged("piTabFile", "LoadCharacterNames"));
+
+    m_Client.WriteFile("settings/NpcTemplate.tab", std::string(NPC_HEADER) + "\n");
+    EXPECT_FALSE(LoadCharacterNames(&Names));
+    EXPECT_TRUE(Logged("nCounts > 0", "LoadCharacterNames"));
+
+    WriteTables({NpcRow(1, "Guard", {"33"})}, NULL);
+    ASSERT_TRUE(LoadCharacterNames(&Names));
+    ASSERT_EQ(1u, Names.aEntry.size());
+    EXPECT_STREQ("Guard", Names.GetName(0));
+}
+
 }  // namespace

@@ -6,10 +6,10 @@
 #include "platform/QVCheck.h"
 #include "represent_files/KRLFilePath.h"
 #include "represent_files/KRLStoreFiles.h"
+#include "tables/KCharacterMgr.h"
 #include "tools/rltool/KRLToolCommands.h"
 #include "tools/rltool/KRLToolContext.h"
 
-#include <map>
 #include <string.h>
 #include <string>
 #include <vector>
@@ -167,23 +167,27 @@ void CheckRepresentFiles(void* pvChecks)
 }
 
 // The character list's rows: the IDs the character view lists, with the
-// names it shows. The file system's listing runs on a second thread while the
-// table loads on this one (the two share nothing but the file system, which
-// takes concurrent readers); lines are written in one piece.
+// names it shows. Only the names are read (LoadCharacterNames: the character
+// table's rules without its full records); the force table is still loaded,
+// as every command that reads the table needs both. The file system's
+// listing runs on a second thread while the table loads on this one (the two
+// share nothing but the file system, which takes concurrent readers); lines
+// are written in one piece.
 int ListCommand(KRLToolContext* pContext, const std::string& strClient, FILE* pOut, FILE* pErr)
 {
-    int          nResult  = RLTOOL_FAILED;
-    BOOL         bThread  = FALSE;
-    BOOL         bLoaded  = FALSE;
-    KThread      Thread;
-    KLIST_CHECKS Checks;
-    std::string  strLines;
-    char         szID[12];
+    int              nResult = RLTOOL_FAILED;
+    BOOL             bThread = FALSE;
+    BOOL             bLoaded = FALSE;
+    KThread          Thread;
+    KLIST_CHECKS     Checks;
+    KCHARACTER_NAMES Names;
+    std::string      strLines;
+    char             szID[12];
 
     Checks.bDone = FALSE;
     bThread      = Thread.Create(CheckRepresentFiles, &Checks);
 
-    bLoaded = pContext->Init(TRUE, FALSE);
+    bLoaded = LoadCharacterNames(&Names) && pContext->CharacterMgr().LoadForceRelation();
 
     if (bThread)
         Thread.Destroy();
@@ -201,22 +205,21 @@ int ListCommand(KRLToolContext* pContext, const std::string& strClient, FILE* pO
         goto Exit0;
     }
 
-    // the records are walked beside the IDs, both ascending: what
+    // the names are walked beside the IDs, both ascending: what
     // GetCharacter would find for each ID, without a search per ID
     strLines.reserve(1 << 20);
     {
-        const std::map<DWORD, KCHARACTER_INFO>&          CharacterMap = pContext->CharacterMgr().m_CharacterMap;
-        std::map<DWORD, KCHARACTER_INFO>::const_iterator itCharacter  = CharacterMap.lower_bound(1);
+        size_t uEntry = 0;
         for (int nID = 1; nID <= MAX_LIST_ID; ++nID)
         {
             if (!Checks.aExists[nID])
                 continue;
-            while (itCharacter != CharacterMap.end() && itCharacter->first < (DWORD)nID)
-                ++itCharacter;
+            while (uEntry < Names.aEntry.size() && Names.aEntry[uEntry].dwRepresentID < (DWORD)nID)
+                ++uEntry;
             strLines.append(szID, FormatID(nID, szID));
             strLines += '\t';
-            if (itCharacter != CharacterMap.end() && itCharacter->first == (DWORD)nID)
-                strLines += itCharacter->second.szName;
+            if (uEntry < Names.aEntry.size() && Names.aEntry[uEntry].dwRepresentID == (DWORD)nID)
+                strLines += Names.GetName(uEntry);
             strLines += '\n';
         }
     }
