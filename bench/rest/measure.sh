@@ -13,9 +13,9 @@
 # showing NPC 33 with its idle animation after start-up), and engineview then
 # shows the same NPC: NPC 33's body, parts, effects and scale (each material
 # of a part also as the looping effect the viewer binds to it), without
-# captions (NPC 33 has no character record), so that the difference is what
-# the viewer adds to the engine's frame: its per-tick repaint request, the
-# collectors' turn and the list windows.
+# captions (NPC 33 has no character record) and with the viewer's hover
+# time, so that the difference is what the viewer adds to the engine's frame:
+# its repaint request every 250 ms, the collectors' turn and the list windows.
 #
 # Needs both builds (build/win32/bin/*.exe, build/native/bin/democontent,
 # build/native/bin/democlient).

@@ -163,6 +163,9 @@ BOOL KEngineView::OnInit()
         return FALSE;
 
     SetTitle("engineview");
+    // the viewer's hover time: each hover re-arms the frame's mouse tracking,
+    // a few server round trips that the yardstick pays as often as the viewer
+    m_nHoverTime = 200;
     ShowWindow(m_hWnd, SW_SHOWNORMAL);
 
     m_hEngine = LoadLibraryA((std::string(szExePath) + "QV3DEngine.dll").c_str());
