@@ -17,7 +17,7 @@ namespace
 
 const char* const NUV_ENGINE_LIBRARY    = "QV3DEngine.dll";
 const char* const NUV_REPRESENT_LIBRARY = "BraskRepresent.dll";
-const DWORD       NUV_REPAINT_INTERVAL  = 250;     // ms between two repaint requests: the engine shows its frame again as often
+const DWORD       NUV_REPAINT_INTERVAL  = 1000;    // ms between two repaint requests of the main window
 
 // what a start-up failure has to release, the latest first
 enum NUV_START_EXIT
@@ -310,10 +310,11 @@ BOOL KNuvSingleton::OnLoop()
     m_pi3DEngine->FrameMove();
     m_pi3DEngine->Render();
 
-    // The engine presents its own frames; the repaint request only keeps the
-    // window's paint cycle going. Under Wine a request and its WM_PAINT cost
-    // a dozen server round trips, a third of a core at a request a tick, so
-    // it is made as often as the engine shows its last frame again. The
+    // The engine presents its own frames (and shows its last one again every
+    // 250 ms); the repaint request only keeps the window's paint cycle going.
+    // Under Wine a request and its WM_PAINT cost a dozen server round trips
+    // and more in the window system: a third of a core at one a tick, still
+    // half a percent at four a second, so it is made once a second. The
     // WM_PAINT is sent before RedrawWindow returns: one left to the queue
     // leaves Wine's queue reporting a paint that no PeekMessage finds, and
     // every later tick then pays for an empty drain.

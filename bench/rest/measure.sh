@@ -15,7 +15,7 @@
 # of a part also as the looping effect the viewer binds to the part), without
 # captions (NPC 33 has no character record) and with the viewer's hover
 # time, so that the difference is what the viewer adds to the engine's frame:
-# its repaint request every 250 ms, the collectors' turn and the list windows.
+# its repaint request once a second, the collectors' turn and the list windows.
 #
 # Needs both builds (build/win32/bin/*.exe, build/native/bin/democontent,
 # build/native/bin/democlient).

@@ -1,4 +1,4 @@
-// The viewer's loop at rest, as the frame runs it for a second on the built
+// The viewer's loop at rest, as the frame runs it for two seconds on the built
 // engine: the main window's repaint request comes at the engine's rate at
 // rest, not once a tick, and it never leaves the queue reporting a paint
 // that no message brings (each tick would then drain an empty queue).
@@ -12,7 +12,7 @@
 namespace
 {
 
-const DWORD NUV_TEST_RUN_TIME = 1000;              // ms of the loop that are counted
+const DWORD NUV_TEST_RUN_TIME = 2000;              // ms of the loop that are counted
 
 std::string BinFolder()
 {
@@ -73,9 +73,9 @@ TEST(KNuvSingletonPaintTest, RepaintsComeAtTheRestRateAndLeaveNoPhantomPaint)
     App.Run();                                      // ends with the frame's Exit
 
     EXPECT_GT(App.m_nTick, 100) << "the loop hardly ran: the counts below mean nothing";
-    // a request every 250 ms: four or five in the second, one of them maybe
-    // late on a loaded machine
-    EXPECT_GE(App.m_nPaint, 3);
-    EXPECT_LE(App.m_nPaint, 6) << "the main window is asked to repaint more often than at rest";
+    // a request a second: at the first tick, after one second, and maybe
+    // one more just as the loop ends
+    EXPECT_GE(App.m_nPaint, 2);
+    EXPECT_LE(App.m_nPaint, 3) << "the main window is asked to repaint more often than at rest";
     EXPECT_EQ(0, App.m_nPhantomPaint) << "ticks on which the queue reported a paint that no message brought";
 }
