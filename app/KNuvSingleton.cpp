@@ -17,7 +17,7 @@ namespace
 
 const char* const NUV_ENGINE_LIBRARY    = "QV3DEngine.dll";
 const char* const NUV_REPRESENT_LIBRARY = "BraskRepresent.dll";
-const DWORD       NUV_REPAINT_INTERVAL  = 100;     // ms between two repaint requests of the main window
+const DWORD       NUV_REPAINT_INTERVAL  = 1000;    // ms between two repaint requests of the main window
 
 // the stages are steps of the start-up: their failures are logged under its name
 const char* const NUV_START_FUNCTION = "KNuvSingleton::OnInit";
@@ -398,15 +398,19 @@ BOOL KNuvSingleton::OnLoop()
     m_pi3DEngine->FrameMove();
     m_pi3DEngine->Render();
 
-    // The engine presents its own frames; the repaint request only keeps the
-    // window's paint cycle going. Under Wine each request and its WM_PAINT
-    // cost two server round trips, a third of a core at a request a tick, so
-    // it is made at the engine's rate at rest.
+    // The engine presents its own frames (and shows its last one again every
+    // 250 ms); the repaint request only keeps the window's paint cycle going.
+    // Under Wine a request and its WM_PAINT cost a dozen server round trips
+    // and more in the window system: a third of a core at one a tick, still
+    // half a percent at four a second, so it is made once a second. The
+    // WM_PAINT is sent before RedrawWindow returns: one left to the queue
+    // leaves Wine's queue reporting a paint that no PeekMessage finds, and
+    // every later tick then pays for an empty drain.
     dwNow = GetTickCount();
     if (dwNow - m_dwRepaintTime >= NUV_REPAINT_INTERVAL)
     {
         m_dwRepaintTime = dwNow;
-        RedrawWindow(m_hWnd, NULL, NULL, RDW_INTERNALPAINT | RDW_NOERASE);
+        RedrawWindow(m_hWnd, NULL, NULL, RDW_INTERNALPAINT | RDW_NOERASE | RDW_UPDATENOW);
     }
 
     if (pRepresent)

@@ -12,10 +12,10 @@
 # --viewer adds the viewer itself (BraskSingleton.exe on the demo client,
 # showing NPC 33 with its idle animation after start-up), and engineview then
 # shows the same NPC: NPC 33's body, parts, effects and scale (each material
-# of a part also as the looping effect the viewer binds to it), without
-# captions (NPC 33 has no character record), so that the difference is what
-# the viewer adds to the engine's frame: its per-tick repaint request, the
-# collectors' turn and the list windows.
+# of a part also as the looping effect the viewer binds to the part), without
+# captions (NPC 33 has no character record) and with the viewer's hover
+# time, so that the difference is what the viewer adds to the engine's frame:
+# its repaint request once a second, the collectors' turn and the list windows.
 #
 # Needs both builds (build/win32/bin/*.exe, build/native/bin/democontent,
 # build/native/bin/democlient).
@@ -92,14 +92,12 @@ if [ -n "$WITH_VIEWER" ]; then
     # the viewer finds its libraries and the game data in its own folder
     cp "$BIN/BraskSingleton.exe" "$BIN"/*.dll "$WORK/client/"
     P=data/source/npc/parts F=data/source/npc/fx
-    VIEW_ARGS=(data/source/npc/body/guard.obj $ANIMATION -scale 0.8 -nocaption
+    VIEW_ARGS=(data/source/npc/body/guard.obj $ANIMATION -scale 0.8 -nocaption -parteffects
         -socket S_Face $P/mask.obj $F/cloth.fx -socket S_Head $P/hat_cone.obj -socket S_Head $P/hat_flat.obj
         -socket S_Back $P/staff.obj $F/aura_blue.fx -socket S_LHand $P/staff.obj -socket S_RHand $P/sword.obj
         -socket S_Back $P/sword.obj $F/spark_red.fx -socket S_LHand $P/sword.obj -socket S_RHand $P/staff.obj
         -socket S_Back $P/hat_flat.obj $F/orb_green.fx -socket S_Back $P/staff.obj -socket S_Back $P/sword.obj
-        -socket S_Back $P/staff.obj $F/spark_red.fx -effect S_Head $F/gold.fx
-        -effect S_Face $F/cloth.fx -effect S_Back $F/aura_blue.fx -effect S_Back $F/spark_red.fx
-        -effect S_Back $F/orb_green.fx -effect S_Back $F/spark_red.fx)
+        -socket S_Back $P/staff.obj $F/spark_red.fx -effect S_Head $F/gold.fx)
 else
     "$ROOT/build/native/bin/democontent" "$WORK/client" >/dev/null
     VIEW_ARGS=(data/source/npc/body/guard.obj $ANIMATION -name 卫兵长 -title 城门守卫 -height 215

@@ -11,6 +11,7 @@
 //     -material FILE    the mesh's material; -tint T   its tint (table 1)
 //     -scale F          the mesh's scale (default 1)
 //     -nocaption        no captions (as the viewer shows an NPC without a record)
+//     -parteffects      each part's material also plays as an effect on the part, as in the viewer
 //     -exit MS          close after MS milliseconds (for screenshots)
 //
 // The map "data/source/maps/divedo/divedo.Map" is the scene; the camera
@@ -89,6 +90,8 @@ public:
     LRESULT OnMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) override;
 
 private:
+    void PlayEffect(IQV3DModel* piEffect);
+
     HMODULE                  m_hEngine    = NULL;
     IQV3DEngineManager*      m_piEngine   = NULL;
     IQV3DScene*              m_piScene    = NULL;
@@ -105,6 +108,7 @@ BOOL KEngineView::OnInit()
     float       fHeight = 210.0f;
     float       fScale  = 1.0f;
     BOOL        bCaption = TRUE;
+    BOOL        bPartEffects = FALSE;
     int         nTint   = 0;
     std::vector<KSOCKET_ARG> aSocket;
     int         argc = __argc;
@@ -128,6 +132,8 @@ BOOL KEngineView::OnInit()
             fScale = (float)atof(Next());
         else if (strArg == "-nocaption")
             bCaption = FALSE;
+        else if (strArg == "-parteffects")
+            bPartEffects = TRUE;
         else if (strArg == "-exit")
             m_nExitAfter = atoi(Next());
         else if (strArg == "-socket" || strArg == "-effect")
@@ -148,7 +154,7 @@ BOOL KEngineView::OnInit()
     if (strMesh.empty())
     {
         fprintf(stderr, "usage: engineview MESH [ANIMATION] [-name T] [-title T] [-height H] [-material F] [-tint N]\n"
-                        "                  [-scale F] [-nocaption] [-socket S MESH [MATERIAL]] [-effect S FILE] [-exit MS]\n");
+                        "                  [-scale F] [-nocaption] [-parteffects] [-socket S MESH [MATERIAL]] [-effect S FILE] [-exit MS]\n");
         return FALSE;
     }
     if (strName.empty())
@@ -163,6 +169,9 @@ BOOL KEngineView::OnInit()
         return FALSE;
 
     SetTitle("engineview");
+    // the viewer's hover time: each hover re-arms the frame's mouse tracking,
+    // a few server round trips that the yardstick pays as often as the viewer
+    m_nHoverTime = 200;
     ShowWindow(m_hWnd, SW_SHOWNORMAL);
 
     m_hEngine = LoadLibraryA((std::string(szExePath) + "QV3DEngine.dll").c_str());
@@ -204,7 +213,7 @@ BOOL KEngineView::OnInit()
         QV3DVECTOR vScale = {fScale, fScale, fScale};
         m_piNpc->SetScaling(&vScale);
     }
-    m_piNpc->SetDetail(nTint ? 1 : 0, nTint);
+    m_piNpc->SetDetail(1, nTint);                   // the represent layer's tint table
     if (bCaption)
     {
         m_piNpc->SetCaption(3, strName.c_str());
@@ -232,11 +241,32 @@ BOOL KEngineView::OnInit()
         if (FAILED(piModel->BindToSocket(m_piNpc, Socket.strSocket.c_str())))
             fprintf(stderr, "engineview: no socket %s\n", Socket.strSocket.c_str());
         if (Socket.bEffect)
-            piModel->PlayAnimation(0, "", 1.0f, 0, &Range, 0, 0);
+            PlayEffect(piModel);
+        else
+            piModel->SetDetail(1, nTint);
         m_apAttached.push_back(piModel);
+        // as the viewer's model layer does: a part's material also plays as
+        // a looping effect bound to the part's root
+        IQV3DModel* piEffect = NULL;
+        if (bPartEffects && !Socket.bEffect && !Socket.strMaterial.empty() &&
+            SUCCEEDED(piModels->LoadResourceFromFile(Socket.strMaterial.c_str(), 0, 0x438, &piEffect)))
+        {
+            piEffect->BindToBone(piModel, "");
+            PlayEffect(piEffect);
+            m_apAttached.push_back(piEffect);
+        }
     }
     m_dwStart = GetTickCount();
     return TRUE;
+}
+
+// An effect as the viewer's model layer has it: a render entity that cannot
+// be picked (drawn with the model it is bound to), looping its own animation.
+void KEngineView::PlayEffect(IQV3DModel* piEffect)
+{
+    QV3DANIMATION_RANGE Range = {0, 0};
+    m_piScene->AddRenderEntity(piEffect, 2, FALSE, 1);
+    piEffect->PlayAnimation(0, "", 1.0f, 0, &Range, 0, 0);
 }
 
 BOOL KEngineView::OnLoop()
