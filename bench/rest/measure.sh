@@ -43,46 +43,16 @@ for f in "$BIN/bareloop.exe" "$BIN/engineview.exe" "$ROOT/build/native/bin/democ
 done
 
 WORK=$(mktemp -d)
-XVFB_PID=
-OWN_SERVER=
+. "$ROOT/bench/wine.sh"
 cleanup() {
-    [ -n "$OWN_SERVER" ] && wineserver -k >/dev/null 2>&1 || true
-    [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
+    stop_own_wine
     rm -rf "$WORK"
 }
 trap cleanup EXIT
 
-# a virtual display of our own
-for n in $(seq 140 190); do
-    [ -e "/tmp/.X$n-lock" ] && continue
-    Xvfb ":$n" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
-    XVFB_PID=$!
-    for i in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
-    [ -e "/tmp/.X11-unix/X$n" ] && { export DISPLAY=":$n"; break; }
-    kill "$XVFB_PID" 2>/dev/null || true
-    XVFB_PID=
-done
-[ -n "$XVFB_PID" ] || { echo "measure: no virtual display" >&2; exit 1; }
-
-# the prefix and its server (which works in /tmp/.wine-UID/server-DEV-INODE
-# of the prefix), started once so that its start-up is not measured
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-    LANG=zh_CN.UTF-8 wineboot -i >/dev/null 2>&1 || true
-    wineserver -w || true
-fi
-SERVER_DIR=$(printf 'server-%x-%x' "$(stat -c %d "$WINEPREFIX")" "$(stat -c %i "$WINEPREFIX")")
-server_pid() {
-    local p
-    for p in $(pgrep -u "$(id -u)" '^wineserver' || true); do
-        case "$(readlink "/proc/$p/cwd" 2>/dev/null)" in */"$SERVER_DIR") echo "$p"; return ;; esac
-    done
-}
-[ -n "$(server_pid)" ] || OWN_SERVER=1
-wineserver -p >/dev/null 2>&1 || true
-"$ROOT/cmake/wine-run" cmd /c exit </dev/null >/dev/null 2>&1 || true
-
+start_own_display 140 190
+start_prefix_server
 SERVER=$(server_pid)
-[ -n "$SERVER" ] || { echo "measure: the Wine server of $WINEPREFIX is not running" >&2; exit 1; }
 
 ANIMATION=data/source/npc/anim/idle.ani
 [ -n "${QV_REST_STATIC:-}" ] && ANIMATION=

@@ -27,32 +27,17 @@ for f in "$BIN/BraskSingleton.exe" "$ROOT/build/native/bin/democlient"; do
 done
 
 WORK=$(mktemp -d)
-XVFB_PID=
+. "$ROOT/bench/wine.sh"
 cleanup() {
-    [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
+    stop_own_wine
     rm -rf "$WORK"
 }
 trap cleanup EXIT
 
-for n in $(seq 191 230); do
-    [ -e "/tmp/.X$n-lock" ] && continue
-    Xvfb ":$n" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
-    XVFB_PID=$!
-    for i in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
-    [ -e "/tmp/.X11-unix/X$n" ] && { export DISPLAY=":$n"; break; }
-    kill "$XVFB_PID" 2>/dev/null || true
-    XVFB_PID=
-done
-[ -n "$XVFB_PID" ] || { echo "measure: no virtual display" >&2; exit 1; }
-
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-    LANG=zh_CN.UTF-8 wineboot -i >/dev/null 2>&1 || true
-    wineserver -w || true
-fi
+start_own_display 191 230
 # one server for all rounds, started before the first, so that its own
 # start-up is not counted
-wineserver -p >/dev/null 2>&1 || true
-"$ROOT/cmake/wine-run" cmd /c exit </dev/null >/dev/null 2>&1 || true
+start_prefix_server
 
 "$ROOT/build/native/bin/democlient" "$WORK/client" --full >/dev/null
 cp "$BIN/BraskSingleton.exe" "$BIN"/*.dll "$WORK/client/"
