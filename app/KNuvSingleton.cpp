@@ -427,8 +427,7 @@ void KNuvSingleton::OnExit()
     KRepresent::UnInit();
     m_piRLLoader = NULL;                            // released with the context
 
-    QVPack_ClearPackageFiles();
-    g_ClearPackageFiles();
+    ClearClientPackages();
 
     FreeRepresent();
     Free3DEngine();

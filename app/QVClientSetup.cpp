@@ -177,6 +177,12 @@ Exit0:
     return bResult;
 }
 
+void ClearClientPackages()
+{
+    QVPack_ClearPackageFiles();
+    g_ClearPackageFiles();
+}
+
 void ReleaseClientFiles()
 {
     g_ClearPackageFiles();

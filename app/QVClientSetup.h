@@ -56,3 +56,7 @@ BOOL ResetClientFiles(const char* pcszClientFolder);
 
 // Gives every package back and empties the program folder.
 void ReleaseClientFiles();
+
+// What the end of a run gives back: the package registrations of both
+// package lists (QVPack_ClearPackageFiles, then g_ClearPackageFiles).
+void ClearClientPackages();

@@ -173,8 +173,7 @@ protected:
             piFile->Release();
             m_OfficialBytes.insert(strBytes);
         }
-        QVPack_ClearPackageFiles();
-        g_ClearPackageFiles();
+        ClearClientPackages();
     }
 
     // What must hold whenever rltool is not running, however it ended; the

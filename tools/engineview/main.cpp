@@ -307,8 +307,7 @@ void KEngineView::OnExit()
         FreeLibrary(m_hEngine);
         m_hEngine = NULL;
     }
-    QVPack_ClearPackageFiles();
-    g_ClearPackageFiles();
+    ClearClientPackages();
 }
 
 LRESULT KEngineView::OnMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)

@@ -557,8 +557,7 @@ int RLToolMain(int argc, char** argv, FILE* pOut, FILE* pErr)
 
 Exit1:
     Context.UnInit();
-    QVPack_ClearPackageFiles();
-    g_ClearPackageFiles();
+    ClearClientPackages();
     CloseClientLog();
 Exit0:
     // a script must not take a cut-off listing for a whole one
