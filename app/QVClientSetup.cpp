@@ -185,6 +185,6 @@ void ClearClientPackages()
 
 void ReleaseClientFiles()
 {
-    g_ClearPackageFiles();
+    ClearClientPackages();
     g_SetPriorRootPath("");
 }

@@ -9,6 +9,19 @@
 
 #define KLISTVIEW_CLASS_NAME "KListView"
 
+namespace
+{
+
+// Texts reach the control through a buffer of KLISTVIEW_TEXT_SIZE bytes; a
+// longer text is cut to what it holds.
+void CopyItemText(char (&szItem)[KLISTVIEW_TEXT_SIZE], const char* pcszText)
+{
+    strncpy(szItem, pcszText, sizeof(szItem) - 1);
+    szItem[sizeof(szItem) - 1] = '\0';
+}
+
+}  // namespace
+
 KListView::KListView()
     : m_hInstance(NULL)
     , m_hParent(NULL)
@@ -130,9 +143,7 @@ BOOL KListView::AppendColumn(const char* pcszName, int nWidth)
 
     QVLOG_PROCESS_ERROR(pcszName);
     QVLOG_PROCESS_ERROR(m_hListView);
-    // a longer name is cut to what the buffer holds
-    strncpy(szName, pcszName, sizeof(szName) - 1);
-    szName[sizeof(szName) - 1] = '\0';
+    CopyItemText(szName, pcszName);
 
     memset(&Column, 0, sizeof(Column));
     Column.mask    = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT;
@@ -157,8 +168,7 @@ int KListView::AppendRow(const char* pcszFirstCell)
     szItem[0] = '\0';
     if (pcszFirstCell)
     {
-        strncpy(szItem, pcszFirstCell, sizeof(szItem) - 1);
-        szItem[sizeof(szItem) - 1] = '\0';
+        CopyItemText(szItem, pcszFirstCell);
     }
     memset(&Item, 0, sizeof(Item));
     Item.mask    = LVIF_TEXT;
@@ -179,8 +189,7 @@ BOOL KListView::SetItem(int nItem, int nSubItem, const char* pcszItem)
 
     QVLOG_PROCESS_ERROR(pcszItem);
     QVLOG_PROCESS_ERROR(m_hListView);
-    strncpy(szItem, pcszItem, sizeof(szItem) - 1);
-    szItem[sizeof(szItem) - 1] = '\0';
+    CopyItemText(szItem, pcszItem);
 
     memset(&Item, 0, sizeof(Item));
     Item.iSubItem = nSubItem;
