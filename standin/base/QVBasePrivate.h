@@ -27,6 +27,24 @@ size_t QVGetTabFileMemory(IQVTableFile* piTabFile);
 // cannot be read.
 BOOL QVReadGameFile(const char* pcszFileName, char** ppszBytes, DWORD* puSize);
 
+// A game file's bytes for reading only: a loose file of QV_MAP_MIN_SIZE bytes
+// or more is mapped where the system maps files (not on Windows), any other
+// file is read as QVReadGameFile reads it. The bytes are not NUL-terminated.
+// FALSE when the file exists nowhere or cannot be read.
+#define QV_MAP_MIN_SIZE (1u << 20)
+
+struct QV_FILE_VIEW
+{
+    const char* pcBytes;
+    size_t      uSize;
+    char*       pszOwned;   // the bytes when read (malloc'ed), else NULL
+    void*       pvMapped;   // the mapping when mapped, else NULL
+    size_t      uMapped;
+};
+
+BOOL QVViewGameFile(const char* pcszFileName, QV_FILE_VIEW* pView);
+void QVReleaseFileView(QV_FILE_VIEW* pView);
+
 // The game's name rule: '\' becomes '/', leading "./" and repeated
 // separators go; bLower also lowers ASCII letters (package entries). Names
 // are GBK text: the trail byte of a double-byte character is kept as it is.
@@ -49,9 +67,13 @@ inline uint32_t QVHashName(const char* pcName, size_t uLength)
 }
 
 // Parses "atoi-like": optional white space and sign, then digits; values out
-// of range saturate. FALSE when there is no digit at all.
+// of range saturate. FALSE when there is no digit at all. The N form reads
+// at most uLength bytes (SIZE_MAX: up to the NUL).
 BOOL QVParseInt(const char* pcszText, int* pnValue);
+BOOL QVParseIntN(const char* pcText, size_t uLength, int* pnValue);
 
 // Copies text into a buffer of uCapacity (> 0) bytes, NUL-terminated, cut
 // where it does not fit; a cut never splits a double-byte (GBK) character.
+// The N form copies at most uLength bytes and stops at a NUL before them.
 void QVCopyText(char* pszValue, unsigned uCapacity, const char* pcszText);
+void QVCopyTextN(char* pszValue, unsigned uCapacity, const char* pcText, size_t uLength);

@@ -1,25 +1,29 @@
-// The tab-separated table reader. The whole file is read once into one
-// buffer; tabs and line breaks are overwritten with NUL in place, so every
-// cell is a C string in that buffer. A row keeps where it starts and where
-// its cells' offsets are; a row shorter than 64 KiB keeps them as 16-bit
-// offsets from its start (the common case), a row whose cells start past
-// 64 KiB as 32-bit offsets. The column names of row 1 go into a hash map
-// once, and a small cache keyed by the address of the name asked for saves
-// hashing it again: a caller reading every row asks the same names, from the
-// same buffers, for each row.
+// The tab-separated table reader. The file's bytes are taken as they are (a
+// large loose table mapped, QVViewGameFile) and never written: loading only
+// notes where each row starts (one search for line breaks over the file); a
+// cell is found when it is asked for, by counting the tabs from its row's
+// start, sixteen bytes at a time, and the row read last keeps its tabs
+// (KROW_CURSOR).
+// Tables are read by a few columns near the front of each row, so most of a
+// row is never looked at, and a table holds little more than its text. The
+// column names of row 1 go into a hash map once, and a small cache keyed by
+// the address of the name asked for saves hashing it again: a caller reading
+// every row asks the same names, from the same buffers, for each row.
 //
 // Rows: the file is cut at each line break ("\n" or "\r\n"); every piece is
 // a row, also the empty piece after a final line break. So a file of a
 // header line and N data lines, each ended by a line break, has N + 2 rows,
 // the last one empty; without the final line break it has N + 1. An empty
-// file has no rows.
+// file has no rows. A cell ends at a tab, at its row's end or at a NUL byte.
 #include "platform/QVBase.h"
 
 #include "standin/base/QVBasePrivate.h"
 
+#include <assert.h>
 #include <atomic>
 #include <limits.h>
 #include <new>
+#include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 #include <string>
@@ -29,8 +33,27 @@
 #include <emmintrin.h>
 #endif
 
+// The column name check reads whole words that may reach past the name asked
+// for (within its page): the address checker is told so, and the load is a
+// plain one, not a call it would look into.
+#if defined(__GNUC__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+#define QV_WORD_COMPARE 1
+#define QV_NO_SANITIZE_ADDRESS __attribute__((no_sanitize_address))
+typedef uint64_t __attribute__((may_alias, aligned(1))) QV_UNALIGNED_WORD;
+#else
+#define QV_WORD_COMPARE 0
+#define QV_NO_SANITIZE_ADDRESS
+#endif
+
 namespace
 {
+
+// The length of a name of at most uLength bytes that may end early at a NUL.
+inline size_t BoundedLength(const char* pcText, size_t uLength)
+{
+    const void* pvNul = memchr(pcText, '\0', uLength);
+    return pvNul ? (size_t)((const char*)pvNul - pcText) : uLength;
+}
 
 // Column names to indexes: open addressing over a power-of-two table, the
 // name hashed (FNV-1a) in the same pass that measures it. A lookup is one
@@ -46,20 +69,19 @@ public:
         m_aSlot.assign(uSize, SLOT{0, 0, -1, NULL});
     }
 
-    void Insert(const char* pcszName, int nIndex)   // the first of two equal names stays
+    void Insert(const char* pcName, uint32_t uLength, int nIndex)   // the first of two equal names stays
     {
-        uint32_t uLength = 0;
-        uint32_t uHash   = Hash(pcszName, &uLength);
-        size_t   uMask   = m_aSlot.size() - 1;
+        uint32_t uHash = HashBytes(pcName, uLength);
+        size_t   uMask = m_aSlot.size() - 1;
         for (size_t i = uHash & uMask;; i = (i + 1) & uMask)
         {
             SLOT& Slot = m_aSlot[i];
             if (Slot.nIndex < 0)
             {
-                Slot = SLOT{uHash, uLength, nIndex, pcszName};
+                Slot = SLOT{uHash, uLength, nIndex, pcName};
                 return;
             }
-            if (Slot.uHash == uHash && Slot.uLength == uLength && memcmp(Slot.pcszName, pcszName, uLength) == 0)
+            if (Slot.uHash == uHash && Slot.uLength == uLength && memcmp(Slot.pcName, pcName, uLength) == 0)
                 return;
         }
     }
@@ -67,7 +89,7 @@ public:
     int Find(const char* pcszName) const
     {
         uint32_t uLength = 0;
-        uint32_t uHash   = Hash(pcszName, &uLength);
+        uint32_t uHash   = HashText(pcszName, &uLength);
         size_t   uMask   = m_aSlot.size() - 1;
         if (m_aSlot.empty())
             return -1;
@@ -76,7 +98,7 @@ public:
             const SLOT& Slot = m_aSlot[i];
             if (Slot.nIndex < 0)
                 return -1;
-            if (Slot.uHash == uHash && Slot.uLength == uLength && memcmp(Slot.pcszName, pcszName, uLength) == 0)
+            if (Slot.uHash == uHash && Slot.uLength == uLength && memcmp(Slot.pcName, pcszName, uLength) == 0)
                 return Slot.nIndex;
         }
     }
@@ -88,50 +110,130 @@ private:
     {
         uint32_t    uHash;
         uint32_t    uLength;
-        int         nIndex;     // -1: empty
-        const char* pcszName;   // points into the table's text
+        int         nIndex;   // -1: empty
+        const char* pcName;   // points into the table's text; uLength bytes
     };
 
-    static uint32_t Hash(const char* pcszName, uint32_t* puLength)
+    static uint32_t Mix(uint32_t uHash) { return uHash ^ (uHash >> 15); }
+
+    static uint32_t HashBytes(const char* pcName, uint32_t uLength)
+    {
+        const unsigned char* p     = (const unsigned char*)pcName;
+        uint32_t             uHash = 2166136261u;
+        for (uint32_t i = 0; i < uLength; ++i)
+            uHash = (uHash ^ p[i]) * 16777619u;
+        return Mix(uHash);
+    }
+
+    static uint32_t HashText(const char* pcszName, uint32_t* puLength)
     {
         const unsigned char* p     = (const unsigned char*)pcszName;
         uint32_t             uHash = 2166136261u;
         for (; *p; ++p)
             uHash = (uHash ^ *p) * 16777619u;
         *puLength = (uint32_t)(p - (const unsigned char*)pcszName);
-        return uHash ^ (uHash >> 15);
+        return Mix(uHash);
     }
 
     std::vector<SLOT> m_aSlot;
 };
 
-// Where the next byte below 14 (a tab, a line break, or another control
-// byte) is, from uPos on, a word at a time; uSize when there is none.
-inline size_t FindControl(const unsigned char* p, size_t uPos, size_t uSize)
+// The offset just past the uCount-th tab (uCount > 0) of p[0, uLength), or
+// SIZE_MAX when the bytes hold fewer tabs.
+inline size_t SkipCells(const unsigned char* p, size_t uLength, uint32_t uCount)
 {
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    const size_t ONES = ~(size_t)0 / 255;
-    while (uPos + sizeof(size_t) <= uSize)
+    size_t uPos = 0;
+    assert(uCount > 0);
+#ifdef __SSE2__
+    const __m128i vTab = _mm_set1_epi8('\t');
+    for (; uPos + 16 <= uLength; uPos += 16)
     {
-        size_t uWord = 0;
-        memcpy(&uWord, p + uPos, sizeof(uWord));
-        // the lowest flagged byte is exactly the first one below 14 (a
-        // borrow only flags bytes above it)
-        size_t uMask = (uWord - ONES * 14) & ~uWord & (ONES * 0x80);
-        if (uMask)
-            return uPos + (size_t)__builtin_ctzll((unsigned long long)uMask) / 8;
-        uPos += sizeof(size_t);
+        unsigned uMask = (unsigned)_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128((const __m128i*)(p + uPos)), vTab));
+        for (; uMask; uMask &= uMask - 1)
+        {
+            if (--uCount == 0)
+                return uPos + (size_t)__builtin_ctz(uMask) + 1;
+        }
     }
 #endif
-    while (uPos < uSize && p[uPos] >= 14)
-        ++uPos;
-    return uPos;
+    for (; uPos < uLength; ++uPos)
+    {
+        if (p[uPos] == '\t' && --uCount == 0)
+            return uPos + 1;
+    }
+    return SIZE_MAX;
+}
+
+// Tables get a number of their own, never given twice: the row cursor below
+// tells by it which table it describes, as an address may be reused.
+std::atomic<uint64_t> s_uNextTableSerial(1);
+
+// The cells of the row this thread read last: callers read a row's cells one
+// after another, so its tabs are found once, in one pass as far as the
+// furthest cell asked for, and kept here. auTab[i] is the offset from the
+// row's start of the tab that ends cell i.
+struct KROW_CURSOR
+{
+    enum { MAX_TABS = 64 };
+
+    uint64_t uTable;      // 0: none
+    size_t   uRow;
+    size_t   uStart;      // the row in the text
+    size_t   uLength;
+    uint32_t uTabs;       // tabs found so far
+    BOOL     bComplete;   // the row holds no tab after the last found
+    uint32_t auTab[MAX_TABS];
+};
+
+thread_local KROW_CURSOR t_RowCursor;
+
+// Records the row's tabs from the last one found on, until the one that
+// ends cell uColumn, the cursor's last place or the row's end, sixteen bytes
+// at a time.
+void FindTabs(const unsigned char* pRow, uint32_t uColumn, KROW_CURSOR* pCursor)
+{
+    size_t   uPos   = pCursor->uTabs ? pCursor->auTab[pCursor->uTabs - 1] + 1 : 0;
+    size_t   uEnd   = pCursor->uLength;
+    uint32_t uTabs  = pCursor->uTabs;
+    uint32_t uWant  = uColumn + 1 < (uint32_t)KROW_CURSOR::MAX_TABS ? uColumn + 1 : (uint32_t)KROW_CURSOR::MAX_TABS;
+#ifdef __SSE2__
+    const __m128i vTab = _mm_set1_epi8('\t');
+    while (uPos + 16 <= uEnd)
+    {
+        unsigned uMask = (unsigned)_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128((const __m128i*)(pRow + uPos)), vTab));
+        for (; uMask; uMask &= uMask - 1)
+        {
+            pCursor->auTab[uTabs++] = (uint32_t)(uPos + (size_t)__builtin_ctz(uMask));
+            if (uTabs == uWant)
+            {
+                pCursor->uTabs = uTabs;
+                return;
+            }
+        }
+        uPos += 16;
+    }
+#endif
+    for (; uPos < uEnd; ++uPos)
+    {
+        if (pRow[uPos] != '\t')
+            continue;
+        pCursor->auTab[uTabs++] = (uint32_t)uPos;
+        if (uTabs == uWant)
+        {
+            pCursor->uTabs = uTabs;
+            return;
+        }
+    }
+    pCursor->uTabs     = uTabs;
+    pCursor->bComplete = TRUE;
 }
 
 class KTabFile final : public IQVTableFile
 {
 public:
-    KTabFile() : m_pszText(NULL), m_uTextSize(0), m_pCell16(NULL), m_uCell16Count(0)
+    KTabFile()
+        : m_View{NULL, 0, NULL, NULL, 0}, m_pszText(NULL), m_uTextSize(0),
+          m_uSerial(s_uNextTableSerial.fetch_add(1, std::memory_order_relaxed))
     {
         for (CACHED_COLUMN& Cached : m_aCachedColumn)
         {
@@ -139,16 +241,12 @@ public:
             Cached.nColumn.store(-1, std::memory_order_relaxed);
         }
     }
-    ~KTabFile()
-    {
-        free(m_pszText);
-        free(m_pCell16);
-    }
+    ~KTabFile() { QVReleaseFileView(&m_View); }
 
-    BOOL Load(char* pszText, size_t uSize);   // takes the buffer (malloc'ed, uSize + 1 bytes)
+    BOOL Load(const QV_FILE_VIEW& View);   // takes the view
 
     int  Prepare(int /*nFlags*/) override { return TRUE; }
-    int  GetRowCount() override { return (int)m_aRow.size(); }
+    int  GetRowCount() override { return m_aRowStart.empty() ? 0 : (int)(m_aRowStart.size() - 1); }
     BOOL ReadInt(int nRow, const char* pszColumn, int nDefault, int* pnValue, BOOL bFlag) override;
     BOOL ReadString(int nRow, const char* pszColumn, const char* pszDefault, char* pszValue, unsigned uCapacity,
                     BOOL bFlag) override;
@@ -157,15 +255,6 @@ public:
     size_t GetMemory() const;
 
 private:
-    struct ROW
-    {
-        uint32_t uStart;        // offset of the row's first cell in m_pszText
-        uint32_t uFirstCell;    // index of the offset of its second cell in m_pCell16 or m_aCell32
-        uint32_t uCellCount;    // cells in the row; the top bit set: offsets in m_aCell32
-    };
-
-    enum { WIDE_ROW = 0x80000000u, SHORT_ROW_LIMIT = 0x10000 };
-
     enum { COLUMN_CACHE_BITS = 8, COLUMN_CACHE_SIZE = 1 << COLUMN_CACHE_BITS, COLUMN_CACHE_PROBES = 4 };
 
     // Relaxed atomics: a table may be read from two threads. A slot read
@@ -177,17 +266,33 @@ private:
         std::atomic<int>         nColumn;
     };
 
-    const char* GetCell(int nRow, const char* pszColumn) const;
+    // A column name of row 1: where it lies in the text and how long it is.
+    struct COLUMN
+    {
+        uint32_t uStart;
+        uint32_t uLength;
+        uint32_t uFirstWord;   // its name as words in m_aColumnWord
+    };
+
+    // a word read within one page never faults: no page is smaller
+    enum { PAGE_SIZE_MIN = 4096 };
+
+    void        GetRow(size_t uRow, size_t* puStart, size_t* puEnd) const;
+    const char* GetCell(int nRow, const char* pszColumn, size_t* puLength) const;
     int         FindColumn(const char* pszColumn) const;
     BOOL        IsColumnName(int nColumn, const char* pszColumn) const;
-    const char* GetHeaderCell(uint32_t uCell) const;
 
-    char*                 m_pszText;
+    QV_FILE_VIEW          m_View;
+    const char*           m_pszText;     // the view's bytes, not NUL-terminated
     size_t                m_uTextSize;
-    std::vector<ROW>      m_aRow;
-    uint16_t*             m_pCell16;          // malloc'ed, m_uCell16Count offsets
-    size_t                m_uCell16Count;
-    std::vector<uint32_t> m_aCell32;
+    uint64_t              m_uSerial;
+    // where each row starts, and one past the end of the text after the
+    // last: row i runs to the line break before m_aRowStart[i + 1]
+    std::vector<uint32_t> m_aRowStart;
+    std::vector<COLUMN>   m_aColumn;       // every cell of row 1, named or not
+    // each column name with its NUL, zero-padded to whole words, in the
+    // byte order of the machine's loads (IsColumnName)
+    std::vector<uint64_t> m_aColumnWord;
     KColumnIndex          m_Columns;
     // Column indexes found before, by the address of the name asked for; an
     // entry is trusted only when the name at that index is the one asked for
@@ -196,17 +301,15 @@ private:
     mutable CACHED_COLUMN m_aCachedColumn[COLUMN_CACHE_SIZE];
 };
 
-BOOL KTabFile::Load(char* pszText, size_t uSize)
+BOOL KTabFile::Load(const QV_FILE_VIEW& View)
 {
-    size_t         uPos        = 0;
-    uint32_t       uStart      = 0;
-    unsigned char* p           = NULL;
-    size_t         uCapacity   = 0;
-    ROW            Row         = {0, 0, 1};
+    const char* pszText = View.pcBytes;
+    size_t      uSize   = View.uSize;
+    size_t      uPos    = 0;
 
+    m_View      = View;
     m_pszText   = pszText;
     m_uTextSize = uSize;
-    pszText[uSize] = '\0';
     if (uSize >= 0xFFFFFFFFu)
         return FALSE;
     if (uSize >= 3 && memcmp(pszText, "\xEF\xBB\xBF", 3) == 0)
@@ -214,136 +317,109 @@ BOOL KTabFile::Load(char* pszText, size_t uSize)
     if (uPos == uSize)
         return TRUE;   // an empty table has no rows
 
-    // a guess at the offsets a table of short cells needs; grown when short,
-    // cut to size at the end
-    uCapacity = uSize / 4 + 16;
-    m_pCell16 = (uint16_t*)malloc(uCapacity * sizeof(uint16_t));
-    if (!m_pCell16)
-        return FALSE;
-    m_aRow.reserve(uSize / 64 + 1);
-
-    p          = (unsigned char*)pszText;
-    uStart     = (uint32_t)uPos;
-    Row.uStart = uStart;
-
-    // a tab, line break or carriage return at uAt; FALSE when out of memory
-    auto Cut = [&](size_t uAt) -> BOOL {
-        unsigned char c = p[uAt];
-        if (c == '\t')
-        {
-            uint32_t uOffset = (uint32_t)uAt + 1 - uStart;
-            p[uAt] = '\0';
-            if (!(Row.uCellCount & WIDE_ROW) && uOffset >= SHORT_ROW_LIMIT)
-            {
-                // this row's cells start too far out for 16 bits: its
-                // offsets so far move to the wide ones
-                uint32_t uFirst = (uint32_t)m_aCell32.size();
-                for (size_t i = Row.uFirstCell; i < m_uCell16Count; ++i)
-                    m_aCell32.push_back(m_pCell16[i]);
-                m_uCell16Count  = Row.uFirstCell;
-                Row.uFirstCell  = uFirst;
-                Row.uCellCount |= WIDE_ROW;
-            }
-            if (Row.uCellCount & WIDE_ROW)
-                m_aCell32.push_back(uOffset);
-            else
-            {
-                if (m_uCell16Count == uCapacity)
-                {
-                    uint16_t* pGrown = (uint16_t*)realloc(m_pCell16, uCapacity * 2 * sizeof(uint16_t));
-                    if (!pGrown)
-                        return FALSE;
-                    m_pCell16  = pGrown;
-                    uCapacity *= 2;
-                }
-                m_pCell16[m_uCell16Count++] = (uint16_t)uOffset;
-            }
-            ++Row.uCellCount;
-        }
-        else if (c == '\n')
-        {
-            p[uAt] = '\0';
-            m_aRow.push_back(Row);
-            uStart         = (uint32_t)uAt + 1;
-            Row.uStart     = uStart;
-            Row.uFirstCell = (uint32_t)m_uCell16Count;
-            Row.uCellCount = 1;
-        }
-        else if (c == '\r' && p[uAt + 1] == '\n')
-            p[uAt] = '\0';
-        return TRUE;
-    };
-
-#ifdef __SSE2__
-    // sixteen bytes at a time: the places of every tab, line break and
-    // carriage return of the block at once
-    {
-        const __m128i vTab = _mm_set1_epi8('\t');
-        const __m128i vLF  = _mm_set1_epi8('\n');
-        const __m128i vCR  = _mm_set1_epi8('\r');
-        for (; uPos + 16 <= uSize; uPos += 16)
-        {
-            __m128i  vBytes = _mm_loadu_si128((const __m128i*)(p + uPos));
-            unsigned uMask  = (unsigned)_mm_movemask_epi8(_mm_or_si128(
-                _mm_or_si128(_mm_cmpeq_epi8(vBytes, vTab), _mm_cmpeq_epi8(vBytes, vLF)), _mm_cmpeq_epi8(vBytes, vCR)));
-            for (; uMask; uMask &= uMask - 1)
-            {
-                if (!Cut(uPos + (size_t)__builtin_ctz(uMask)))
-                    return FALSE;
-            }
-        }
-    }
-#endif
+    m_aRowStart.reserve(uSize / 64 + 2);
+    m_aRowStart.push_back((uint32_t)uPos);
     for (;;)
     {
-        uPos = FindControl(p, uPos, uSize);
-        if (uPos >= uSize)
+        const char* pcBreak = (const char*)memchr(pszText + uPos, '\n', uSize - uPos);
+        if (!pcBreak)
             break;
-        if (!Cut(uPos))
-            return FALSE;
-        ++uPos;
+        uPos = (size_t)(pcBreak - pszText) + 1;
+        m_aRowStart.push_back((uint32_t)uPos);
     }
-    m_aRow.push_back(Row);
-    m_aRow.shrink_to_fit();
-    m_aCell32.shrink_to_fit();
-    if (m_uCell16Count < uCapacity)
-    {
-        uint16_t* pCut = (uint16_t*)realloc(m_pCell16, (m_uCell16Count ? m_uCell16Count : 1) * sizeof(uint16_t));
-        if (pCut)
-            m_pCell16 = pCut;
-    }
+    m_aRowStart.push_back((uint32_t)uSize + 1);
+    m_aRowStart.shrink_to_fit();
 
     // column names: the first of two equal names is the one found
-    const ROW& Header = m_aRow[0];
-    m_Columns.Build(Header.uCellCount & ~WIDE_ROW);
-    for (uint32_t uCell = 0; uCell < (Header.uCellCount & ~WIDE_ROW); ++uCell)
     {
-        const char* pcszName = GetHeaderCell(uCell);
-        if (pcszName[0])
-            m_Columns.Insert(pcszName, (int)uCell);
+        size_t uStart = 0;
+        size_t uEnd   = 0;
+        GetRow(0, &uStart, &uEnd);
+        for (size_t uCell = uStart;;)
+        {
+            const char* pcTab  = (const char*)memchr(pszText + uCell, '\t', uEnd - uCell);
+            size_t      uAfter = pcTab ? (size_t)(pcTab - pszText) : uEnd;
+            uint32_t uLength = (uint32_t)BoundedLength(pszText + uCell, uAfter - uCell);
+            m_aColumn.push_back(COLUMN{(uint32_t)uCell, uLength, (uint32_t)m_aColumnWord.size()});
+            for (uint32_t i = 0; i <= uLength; i += 8)
+            {
+                unsigned char abyWord[8] = {0};
+                memcpy(abyWord, pszText + uCell + i, uLength - i < 8 ? uLength - i : 8);
+                uint64_t uWord = 0;
+                memcpy(&uWord, abyWord, 8);
+                m_aColumnWord.push_back(uWord);
+            }
+            if (!pcTab)
+                break;
+            uCell = uAfter + 1;
+        }
+        m_Columns.Build(m_aColumn.size());
+        for (size_t i = 0; i < m_aColumn.size(); ++i)
+        {
+            if (m_aColumn[i].uLength)
+                m_Columns.Insert(pszText + m_aColumn[i].uStart, m_aColumn[i].uLength, (int)i);
+        }
     }
     return TRUE;
 }
 
-const char* KTabFile::GetHeaderCell(uint32_t uCell) const
+void KTabFile::GetRow(size_t uRow, size_t* puStart, size_t* puEnd) const
 {
-    const ROW& Header  = m_aRow[0];
-    uint32_t   uOffset = uCell == 0 ? 0
-                         : (Header.uCellCount & WIDE_ROW) ? m_aCell32[Header.uFirstCell + uCell - 1]
-                                                          : m_pCell16[Header.uFirstCell + uCell - 1];
-    return m_pszText + Header.uStart + uOffset;
+    size_t uStart = m_aRowStart[uRow];
+    size_t uEnd   = m_aRowStart[uRow + 1] - 1;   // its line break, or the end of the text
+    // "\r\n" ends a row as "\n" does; a carriage return alone is text
+    if (uEnd < m_uTextSize && uEnd > uStart && m_pszText[uEnd - 1] == '\r')
+        --uEnd;
+    *puStart = uStart;
+    *puEnd   = uEnd;
 }
 
-BOOL KTabFile::IsColumnName(int nColumn, const char* pszColumn) const
+// Whether the name asked for is column nColumn's: its words (the name, its
+// NUL and zeros after) against the bytes asked for, eight at a time, with no
+// loop over the bytes to mispredict. A word read may reach past the asked
+// name's NUL, never past its memory page: it only starts where every byte
+// before matched the column's name, which holds no NUL, and a word that would
+// cross a page is read byte by byte. Bytes past the column name's NUL are
+// masked off, so what lies there never decides.
+QV_NO_SANITIZE_ADDRESS BOOL KTabFile::IsColumnName(int nColumn, const char* pszColumn) const
 {
-    const unsigned char* pName  = (const unsigned char*)GetHeaderCell((uint32_t)nColumn);
-    const unsigned char* pAsked = (const unsigned char*)pszColumn;
-    while (*pName && *pName == *pAsked)
+    const COLUMN& Column = m_aColumn[(size_t)nColumn];
+#if QV_WORD_COMPARE
+    const uint64_t* pWord  = &m_aColumnWord[Column.uFirstWord];
+    size_t          uBytes = (size_t)Column.uLength + 1;
+
+    for (size_t i = 0; i < uBytes; i += 8, ++pWord)
     {
-        ++pName;
-        ++pAsked;
+        size_t   uCount = uBytes - i < 8 ? uBytes - i : 8;
+        uint64_t uAsked = 0;
+        if (((uintptr_t)(pszColumn + i) & (PAGE_SIZE_MIN - 1)) <= PAGE_SIZE_MIN - 8)
+            uAsked = *(const QV_UNALIGNED_WORD*)(pszColumn + i);
+        else
+        {
+            for (size_t j = 0; j < uCount; ++j)
+            {
+                uint64_t uByte = (unsigned char)pszColumn[i + j];
+                uAsked |= uByte << (8 * j);
+                if (!uByte)
+                    break;
+            }
+        }
+        uint64_t uMask = uCount == 8 ? ~(uint64_t)0 : (((uint64_t)1 << (8 * uCount)) - 1);
+        if ((uAsked ^ *pWord) & uMask)
+            return FALSE;
     }
-    return *pName == *pAsked;
+    return TRUE;
+#else
+    const unsigned char* pName  = (const unsigned char*)m_pszText + Column.uStart;
+    const unsigned char* pAsked = (const unsigned char*)pszColumn;
+    // the name holds no NUL: a shorter name asked for stops at its own
+    for (uint32_t i = 0; i < Column.uLength; ++i)
+    {
+        if (pName[i] != pAsked[i])
+            return FALSE;
+    }
+    return pAsked[Column.uLength] == '\0';
+#endif
 }
 
 int KTabFile::FindColumn(const char* pszColumn) const
@@ -382,29 +458,79 @@ int KTabFile::FindColumn(const char* pszColumn) const
     return nColumn;
 }
 
-const char* KTabFile::GetCell(int nRow, const char* pszColumn) const
+const char* KTabFile::GetCell(int nRow, const char* pszColumn, size_t* puLength) const
 {
-    if (nRow < 1 || (size_t)nRow > m_aRow.size() || !pszColumn)
+    KROW_CURSOR& Cursor  = t_RowCursor;
+    uint32_t     uColumn = 0;
+    size_t       uCell   = 0;
+    size_t       uEnd    = 0;
+
+    if (nRow < 1 || (size_t)nRow >= m_aRowStart.size() || !pszColumn)
         return NULL;
     int nColumn = FindColumn(pszColumn);
     if (nColumn < 0)
         return NULL;
-    const ROW& Row   = m_aRow[(size_t)nRow - 1];
-    uint32_t   uCell = (uint32_t)nColumn;
-    if (uCell >= (Row.uCellCount & ~WIDE_ROW))
-        return NULL;   // a short row: the cell is missing
-    if (uCell == 0)
-        return m_pszText + Row.uStart;
-    uint32_t uOffset = (Row.uCellCount & WIDE_ROW) ? m_aCell32[Row.uFirstCell + uCell - 1] : m_pCell16[Row.uFirstCell + uCell - 1];
-    return m_pszText + Row.uStart + uOffset;
+    uColumn = (uint32_t)nColumn;
+
+    if (Cursor.uTable != m_uSerial || Cursor.uRow != (size_t)nRow)
+    {
+        // up to the line break; the carriage return of a "\r\n" is cut from
+        // the last cell when that one is asked for, so that the end of a row
+        // is only read when needed
+        Cursor.uTable    = m_uSerial;
+        Cursor.uRow      = (size_t)nRow;
+        Cursor.uStart    = m_aRowStart[(size_t)nRow - 1];
+        Cursor.uLength   = m_aRowStart[(size_t)nRow] - 1 - Cursor.uStart;
+        Cursor.uTabs     = 0;
+        Cursor.bComplete = FALSE;
+    }
+    const unsigned char* pRow = (const unsigned char*)m_pszText + Cursor.uStart;
+
+    // the tabs up to the one that ends the cell asked for, from where the
+    // last search stopped
+    if (!Cursor.bComplete && uColumn >= Cursor.uTabs && Cursor.uTabs < KROW_CURSOR::MAX_TABS)
+        FindTabs(pRow, uColumn, &Cursor);
+
+    if (uColumn < Cursor.uTabs)
+    {
+        uCell = uColumn ? Cursor.auTab[uColumn - 1] + 1 : 0;
+        uEnd  = Cursor.auTab[uColumn];
+    }
+    else if (Cursor.bComplete)
+    {
+        if (uColumn > Cursor.uTabs)
+            return NULL;   // a short row: the cell is missing
+        uCell = Cursor.uTabs ? Cursor.auTab[Cursor.uTabs - 1] + 1 : 0;
+        uEnd  = Cursor.uLength;
+    }
+    else
+    {
+        // past the cells the cursor keeps: counted from its last tab
+        size_t uFrom = Cursor.auTab[Cursor.uTabs - 1] + 1;
+        size_t uSkip = 0;
+        if (uColumn > Cursor.uTabs)
+        {
+            uSkip = SkipCells(pRow + uFrom, Cursor.uLength - uFrom, uColumn - Cursor.uTabs);
+            if (uSkip == SIZE_MAX)
+                return NULL;
+        }
+        uCell = uFrom + uSkip;
+        const void* pvTab = memchr(pRow + uCell, '\t', Cursor.uLength - uCell);
+        uEnd  = pvTab ? (size_t)((const unsigned char*)pvTab - pRow) : Cursor.uLength;
+    }
+    if (uEnd == Cursor.uLength && uEnd > uCell && Cursor.uStart + uEnd < m_uTextSize && pRow[uEnd - 1] == '\r')
+        --uEnd;   // "\r\n" ends the row; a carriage return alone is text
+    *puLength = uEnd - uCell;
+    return (const char*)pRow + uCell;
 }
 
 BOOL KTabFile::ReadInt(int nRow, const char* pszColumn, int nDefault, int* pnValue, BOOL /*bFlag*/)
 {
-    const char* pcszCell = GetCell(nRow, pszColumn);
+    size_t      uLength = 0;
+    const char* pcCell  = GetCell(nRow, pszColumn, &uLength);
     if (!pnValue)
         return FALSE;
-    if (pcszCell && QVParseInt(pcszCell, pnValue))
+    if (pcCell && QVParseIntN(pcCell, uLength, pnValue))
         return TRUE;
     *pnValue = nDefault;
     return FALSE;
@@ -413,53 +539,65 @@ BOOL KTabFile::ReadInt(int nRow, const char* pszColumn, int nDefault, int* pnVal
 BOOL KTabFile::ReadString(int nRow, const char* pszColumn, const char* pszDefault, char* pszValue, unsigned uCapacity,
                           BOOL /*bFlag*/)
 {
-    const char* pcszCell = GetCell(nRow, pszColumn);
+    size_t      uLength = 0;
+    const char* pcCell  = GetCell(nRow, pszColumn, &uLength);
     if (!pszValue || uCapacity == 0)
         return FALSE;
-    QVCopyText(pszValue, uCapacity, pcszCell ? pcszCell : (pszDefault ? pszDefault : ""));
-    return pcszCell != NULL;
+    if (pcCell)
+        QVCopyTextN(pszValue, uCapacity, pcCell, uLength);
+    else
+        QVCopyText(pszValue, uCapacity, pszDefault ? pszDefault : "");
+    return pcCell != NULL;
 }
 
 size_t KTabFile::GetMemory() const
 {
-    size_t uMemory = sizeof(*this) + m_uTextSize + 1;
-    uMemory += m_aRow.capacity() * sizeof(ROW) + m_uCell16Count * sizeof(uint16_t) + m_aCell32.capacity() * sizeof(uint32_t);
+    size_t uMemory = sizeof(*this) + m_uTextSize;
+    uMemory += m_aRowStart.capacity() * sizeof(uint32_t) + m_aColumn.capacity() * sizeof(COLUMN);
+    uMemory += m_aColumnWord.capacity() * sizeof(uint64_t);
     uMemory += m_Columns.GetMemory();
     return uMemory;
 }
 
 }  // namespace
 
-void QVCopyText(char* pszValue, unsigned uCapacity, const char* pcszText)
+void QVCopyTextN(char* pszValue, unsigned uCapacity, const char* pcText, size_t uLength)
 {
-    const unsigned char* p     = (const unsigned char*)pcszText;
+    const unsigned char* p     = (const unsigned char*)pcText;
     size_t               uLast = (size_t)uCapacity - 1;
     size_t               i     = 0;
 
-    while (p[i])
+    while (i < uLength && p[i])
     {
-        size_t uChar = (p[i] >= 0x81 && p[i] <= 0xFE && p[i + 1]) ? 2 : 1;
+        size_t uChar = (p[i] >= 0x81 && p[i] <= 0xFE && i + 1 < uLength && p[i + 1]) ? 2 : 1;
         if (i + uChar > uLast)
             break;
         i += uChar;
     }
-    memcpy(pszValue, pcszText, i);
+    memcpy(pszValue, pcText, i);
     pszValue[i] = '\0';
 }
 
-BOOL QVParseInt(const char* pcszText, int* pnValue)
+void QVCopyText(char* pszValue, unsigned uCapacity, const char* pcszText)
 {
-    const unsigned char* p        = (const unsigned char*)pcszText;
+    QVCopyTextN(pszValue, uCapacity, pcszText, SIZE_MAX);
+}
+
+BOOL QVParseIntN(const char* pcText, size_t uLength, int* pnValue)
+{
+    const unsigned char* p        = (const unsigned char*)pcText;
+    const unsigned char* pEnd     = uLength == SIZE_MAX ? NULL : p + uLength;
     BOOL                 bNegative = FALSE;
     long long            llValue  = 0;
 
-    while (*p == ' ' || (*p >= '\t' && *p <= '\r'))
+    // pEnd NULL: up to the NUL, which ends every loop below
+    while (p != pEnd && (*p == ' ' || (*p >= '\t' && *p <= '\r')))
         ++p;
-    if (*p == '+' || *p == '-')
+    if (p != pEnd && (*p == '+' || *p == '-'))
         bNegative = *p++ == '-';
-    if (*p < '0' || *p > '9')
+    if (p == pEnd || *p < '0' || *p > '9')
         return FALSE;
-    for (; *p >= '0' && *p <= '9'; ++p)
+    for (; p != pEnd && *p >= '0' && *p <= '9'; ++p)
     {
         if (llValue <= (long long)INT_MAX + 1)
             llValue = llValue * 10 + (*p - '0');
@@ -474,9 +612,36 @@ BOOL QVParseInt(const char* pcszText, int* pnValue)
     return TRUE;
 }
 
+BOOL QVParseInt(const char* pcszText, int* pnValue)
+{
+    return QVParseIntN(pcszText, SIZE_MAX, pnValue);
+}
+
+namespace
+{
+
+// A table over the view, which it takes (released also when it fails).
+KTabFile* CreateTabFile(QV_FILE_VIEW* pView)
+{
+    KTabFile* pTabFile = new (std::nothrow) KTabFile();
+    if (!pTabFile)
+    {
+        QVReleaseFileView(pView);
+        return NULL;
+    }
+    if (!pTabFile->Load(*pView))
+    {
+        pTabFile->Release();
+        return NULL;
+    }
+    return pTabFile;
+}
+
+}  // namespace
+
 IQVTableFile* QVCreateTabFile(const void* pvBytes, size_t uSize, const char* pcszName)
 {
-    char* pszText = NULL;
+    QV_FILE_VIEW View = {NULL, 0, NULL, NULL, 0};
     if (!pvBytes && uSize)
         return NULL;
     if (uSize > QV_MAX_FILE_SIZE)
@@ -484,23 +649,14 @@ IQVTableFile* QVCreateTabFile(const void* pvBytes, size_t uSize, const char* pcs
         QVLogPrintf(QVLOG_ERR, "Table \"%s\" refused: larger than 64 MiB\n", pcszName ? pcszName : "");
         return NULL;
     }
-    pszText = (char*)malloc(uSize + 1);
-    if (!pszText)
+    View.pszOwned = (char*)malloc(uSize ? uSize : 1);
+    if (!View.pszOwned)
         return NULL;
     if (uSize)
-        memcpy(pszText, pvBytes, uSize);
-    KTabFile* pTabFile = new (std::nothrow) KTabFile();
-    if (!pTabFile)
-    {
-        free(pszText);
-        return NULL;
-    }
-    if (!pTabFile->Load(pszText, uSize))
-    {
-        pTabFile->Release();
-        return NULL;
-    }
-    return pTabFile;
+        memcpy(View.pszOwned, pvBytes, uSize);
+    View.pcBytes = View.pszOwned;
+    View.uSize   = uSize;
+    return CreateTabFile(&View);
 }
 
 size_t QVGetTabFileMemory(IQVTableFile* piTabFile)
@@ -510,22 +666,9 @@ size_t QVGetTabFileMemory(IQVTableFile* piTabFile)
 
 extern "C" QVBASE_API IQVTableFile* g_OpenTabFile(const char* pszFileName, int /*nMode*/, int /*nFlags*/)
 {
-    char*     pszText  = NULL;
-    DWORD     uSize    = 0;
-    KTabFile* pTabFile = NULL;
+    QV_FILE_VIEW View;
 
-    if (!QVReadGameFile(pszFileName, &pszText, &uSize))
+    if (!QVViewGameFile(pszFileName, &View))
         return NULL;
-    pTabFile = new (std::nothrow) KTabFile();
-    if (!pTabFile)
-    {
-        free(pszText);
-        return NULL;
-    }
-    if (!pTabFile->Load(pszText, uSize))
-    {
-        pTabFile->Release();
-        return NULL;
-    }
-    return pTabFile;
+    return CreateTabFile(&View);
 }

@@ -7,9 +7,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#ifndef _WIN32
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
+#include <atomic>
 #include <limits.h>
 #include <random>
 #include <string>
+#include <thread>
 
 namespace
 {
@@ -230,6 +238,95 @@ TEST_F(TabFileTest, TablesAreReadFromPackagesToo)
     EXPECT_EQ(NULL, g_OpenTabFile("settings/missing.tab", 0, 0));
 }
 
+TEST_F(TabFileTest, CellsEndAtTheirTabAndRowsAtTheirLineBreak)
+{
+    ASSERT_TRUE(Open("A\tB\tC\n"
+                     "  \t7\tx\n"           // a cell of spaces is no number, whatever follows it
+                     "a\rb\t-\t\r\n"       // a carriage return inside a cell is text
+                     "1\t2\tend\r"));       // the last row, without its line feed, keeps its "\r"
+    EXPECT_EQ(-99, Int(2, "A"));
+    EXPECT_EQ(7, Int(2, "B"));
+    EXPECT_EQ("  ", Text(2, "A"));
+    EXPECT_EQ("x", Text(2, "C"));
+    EXPECT_EQ("a\rb", Text(3, "A"));
+    EXPECT_EQ("", Text(3, "C"));                 // "\r\n" ends the row, the last cell is empty
+    EXPECT_EQ("end\r", Text(4, "C"));
+}
+
+TEST_F(TabFileTest, WideRowsAreReadInAnyOrderOfColumns)
+{
+    // 100 columns: the reader keeps a row's first tabs and counts on past them
+    std::string strText;
+    for (int nColumn = 0; nColumn < 100; ++nColumn)
+        strText += "C" + std::to_string(nColumn) + (nColumn == 99 ? "\r\n" : "\t");
+    for (int nRow = 2; nRow <= 3; ++nRow)
+    {
+        int nCells = nRow == 2 ? 100 : 66;   // row 3 is short
+        for (int nColumn = 0; nColumn < nCells; ++nColumn)
+            strText += std::to_string(nRow * 1000 + nColumn) + (nColumn == nCells - 1 ? "\r\n" : "\t");
+    }
+    ASSERT_TRUE(Open(strText));
+    const int anOrder[] = {99, 5, 70, 64, 63, 65, 0, 98, 62, 99};
+    for (int nRow = 2; nRow <= 3; ++nRow)
+    {
+        for (int nColumn : anOrder)
+        {
+            int nExpected = (nRow == 3 && nColumn >= 66) ? -99 : nRow * 1000 + nColumn;
+            EXPECT_EQ(nExpected, Int(nRow, ("C" + std::to_string(nColumn)).c_str())) << nRow << " C" << nColumn;
+        }
+    }
+    EXPECT_EQ("3065", Text(3, "C65"));           // the short row's last cell, before its "\r\n"
+    EXPECT_EQ("2099", Text(2, "C99"));
+}
+
+TEST_F(TabFileTest, TwoTablesAndTwoThreadsReadTheirOwnRows)
+{
+    auto MakeTable = [](int nBase) {
+        std::string strText = "ID\tV\tW\n";
+        for (int nRow = 2; nRow <= 400; ++nRow)
+            strText += std::to_string(nRow) + "\t" + std::to_string(nBase + nRow) + "\t" + std::to_string(nBase - nRow) + "\n";
+        return strText;
+    };
+    m_Client.WriteFile("settings/b.tab", MakeTable(5000));
+    ASSERT_TRUE(Open(MakeTable(1000)));
+    IQVTableFile* piOther = g_OpenTabFile("settings/b.tab", 0, 0);
+    ASSERT_TRUE(piOther);
+
+    // the same row of two tables, one cell of each after the other
+    for (int nRow = 2; nRow <= 400; nRow += 7)
+    {
+        int nValue = 0;
+        EXPECT_EQ(1000 + nRow, Int(nRow, "V"));
+        piOther->ReadInt(nRow, "V", 0, &nValue, TRUE);
+        EXPECT_EQ(5000 + nRow, nValue);
+        EXPECT_EQ(1000 - nRow, Int(nRow, "W"));
+        piOther->ReadInt(nRow, "W", 0, &nValue, TRUE);
+        EXPECT_EQ(5000 - nRow, nValue);
+    }
+
+    // one table read by two threads at once, each over other rows
+    std::atomic<int> nWrong(0);
+    auto ReadRows = [&](int nFirst, int nStep) {
+        for (int nRound = 0; nRound < 20; ++nRound)
+        {
+            for (int nRow = nFirst; nRow <= 400; nRow += nStep)
+            {
+                int nV = 0;
+                int nW = 0;
+                m_piTab->ReadInt(nRow, "W", 0, &nW, TRUE);
+                m_piTab->ReadInt(nRow, "V", 0, &nV, TRUE);
+                if (nV != 1000 + nRow || nW != 1000 - nRow)
+                    ++nWrong;
+            }
+        }
+    };
+    std::thread Other(ReadRows, 3, 2);
+    ReadRows(2, 2);
+    Other.join();
+    EXPECT_EQ(0, nWrong.load());
+    piOther->Release();
+}
+
 #ifndef _WIN32   // the library's inside is reached only in the native build's static library
 TEST(TabFileMemory, ATableHoldsLittleMoreThanItsText)
 {
@@ -244,6 +341,60 @@ TEST(TabFileMemory, ATableHoldsLittleMoreThanItsText)
     ASSERT_TRUE(piTab);
     EXPECT_LE(QVGetTabFileMemory(piTab), 2 * strText.size());
     piTab->Release();
+}
+
+TEST_F(TabFileTest, ALargeTableReadsAsASmallOneDoes)
+{
+    // over a megabyte: read through a mapping of the file, which ends
+    // without a line break in the middle of a page
+    std::string strText = "\xEF\xBB\xBFID\tName\r\n";
+    for (int nRow = 2; strText.size() < 3 * QV_MAP_MIN_SIZE / 2; ++nRow)
+        strText += std::to_string(nRow) + "\tname" + std::to_string(nRow) + "\r\n";
+    int nLastRow = (int)std::count(strText.begin(), strText.end(), '\n') + 1;
+    strText += "last\tend";
+    ASSERT_TRUE(Open(strText));
+    EXPECT_EQ(nLastRow, m_piTab->GetRowCount());
+    EXPECT_EQ(2, Int(2, "ID"));
+    EXPECT_EQ("name1000", Text(1000, "Name"));
+    EXPECT_EQ("end", Text(nLastRow, "Name"));
+    EXPECT_EQ("<default>", Text(nLastRow + 1, "Name"));
+
+    // the same bytes from memory
+    IQVTableFile* piCopy = QVCreateTabFile(strText.data(), strText.size(), "copy");
+    ASSERT_TRUE(piCopy);
+    EXPECT_EQ(nLastRow, piCopy->GetRowCount());
+    char szName[16];
+    piCopy->ReadString(nLastRow - 1, "Name", "", szName, sizeof(szName), TRUE);
+    EXPECT_EQ("name" + std::to_string(nLastRow - 1), szName);
+    piCopy->Release();
+}
+
+TEST_F(TabFileTest, ColumnNamesAskedForAtTheEndOfAPage)
+{
+    // a name whose last byte is the last readable one: the reader must not
+    // look past it (the next page is not readable)
+    long  lPage = sysconf(_SC_PAGESIZE);
+    char* pPages = (char*)mmap(NULL, 2 * lPage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(MAP_FAILED, (void*)pPages);
+    ASSERT_EQ(0, mprotect(pPages + lPage, lPage, PROT_NONE));
+    ASSERT_TRUE(Open("ID\tRepresentID1\tRepresentID10\tN\n1\t2\t3\t4\n"));
+    struct NAME_CASE
+    {
+        const char* pcszName;
+        int         nValue;
+    } const aCase[] = {{"ID", 1}, {"RepresentID1", 2}, {"RepresentID10", 3}, {"N", 4}, {"RepresentID", -99}, {"", -99}, {"I", -99}};
+    for (const NAME_CASE& Case : aCase)
+    {
+        size_t uBytes = strlen(Case.pcszName) + 1;
+        for (size_t uBack = uBytes; uBack <= uBytes + 9; ++uBack)   // every place of the name in the page's last words
+        {
+            char* pcszAsked = pPages + lPage - uBack;
+            memcpy(pcszAsked, Case.pcszName, uBytes);
+            EXPECT_EQ(Case.nValue, Int(2, pcszAsked)) << Case.pcszName << " " << uBack;
+            EXPECT_EQ(Case.nValue, Int(2, pcszAsked)) << Case.pcszName << " " << uBack << " (cached)";
+        }
+    }
+    munmap(pPages, 2 * lPage);
 }
 #endif
 
