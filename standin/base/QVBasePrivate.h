@@ -6,6 +6,7 @@
 
 #include <stddef.h>
 #include <stdint.h>
+#include <string.h>
 #include <string>
 
 // Files larger than this are refused: every file of the game is far smaller.
@@ -56,14 +57,30 @@ std::string QVNormaliseName(const char* pcszName, BOOL bLower);
 // normalised length; pszOut is NUL-terminated. Allocates nothing.
 size_t QVNormaliseNameTo(const char* pcszName, size_t uLength, BOOL bLower, char* pszOut);
 
-// The hash package indexes file normalised names under (FNV-1a, mixed).
+// The hash package indexes file normalised names under: eight bytes at a
+// time (a rotate, an exclusive or and a multiply each), then mixed so that
+// the low bits, which pick the slot, depend on every byte.
 inline uint32_t QVHashName(const char* pcName, size_t uLength)
 {
-    const unsigned char* p     = (const unsigned char*)pcName;
-    uint32_t             uHash = 2166136261u;
-    for (size_t i = 0; i < uLength; ++i)
-        uHash = (uHash ^ p[i]) * 16777619u;
-    return uHash ^ (uHash >> 15);
+    const uint64_t MULTIPLIER = 0x9FB21C651E98DF25ull;
+    uint64_t       uHash      = 0x9E3779B97F4A7C15ull ^ (uint64_t)uLength;
+    size_t         i          = 0;
+    for (; i + 8 <= uLength; i += 8)
+    {
+        uint64_t uWord = 0;
+        memcpy(&uWord, pcName + i, 8);
+        uHash = (((uHash << 23) | (uHash >> 41)) ^ uWord) * MULTIPLIER;
+    }
+    if (i < uLength)
+    {
+        uint64_t uWord = 0;
+        memcpy(&uWord, pcName + i, uLength - i);
+        uHash = (((uHash << 23) | (uHash >> 41)) ^ uWord) * MULTIPLIER;
+    }
+    uHash ^= uHash >> 32;
+    uHash *= MULTIPLIER;
+    uHash ^= uHash >> 29;
+    return (uint32_t)uHash;
 }
 
 // Parses "atoi-like": optional white space and sign, then digits; values out

@@ -375,26 +375,66 @@ void ClearGroup(int nGroup, BOOL bAll)
 
 }  // namespace
 
+namespace
+{
+
+// What the name rule does with a byte: PLAIN_BYTE ones (letters, digits and
+// the other characters below 0x81 that are neither separators, dots nor NUL)
+// are copied, lowered when asked; the rest take the slow path.
+enum { PLAIN_BYTE = 1 };
+
+struct KNameBytes
+{
+    unsigned char aClass[256];
+    unsigned char aLower[256];
+
+    constexpr KNameBytes() : aClass(), aLower()
+    {
+        for (int c = 0; c < 256; ++c)
+        {
+            bool bPlain = c != '/' && c != '\\' && c != '.' && c > 0 && c < 0x81;
+            aClass[c]   = (unsigned char)(bPlain ? PLAIN_BYTE : 0);
+            aLower[c]   = (unsigned char)(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        }
+    }
+};
+
+// built by the compiler: ready before any static constructor may ask
+constexpr KNameBytes s_NameBytes;
+
+}  // namespace
+
 size_t QVNormaliseNameTo(const char* pcszName, size_t uLength, BOOL bLower, char* pszOut)
 {
     const unsigned char* p             = (const unsigned char*)pcszName;
     const unsigned char* pEnd          = p + uLength;
+    const unsigned char* aClass        = s_NameBytes.aClass;
+    const unsigned char* aMap          = bLower ? s_NameBytes.aLower : NULL;
     size_t               uOut          = 0;
     BOOL                 bSegmentStart = TRUE;   // nothing written yet, or a '/' last
 
     while (p < pEnd)
     {
-        unsigned char c = *p;
-        // the common byte first: a letter, digit or other plain character
-        if (c != '/' && c != '\\' && c != '.' && c > 0 && c < 0x81)
+        // the common bytes first: a run of letters, digits and other plain
+        // characters
+        if (aClass[*p] & PLAIN_BYTE)
         {
-            if (bLower && (unsigned)(c - 'A') < 26u)
-                c = (unsigned char)(c - 'A' + 'a');
-            pszOut[uOut++] = (char)c;
-            bSegmentStart  = FALSE;
-            ++p;
+            if (aMap)
+            {
+                do
+                    pszOut[uOut++] = (char)aMap[*p++];
+                while (p < pEnd && (aClass[*p] & PLAIN_BYTE));
+            }
+            else
+            {
+                do
+                    pszOut[uOut++] = (char)*p++;
+                while (p < pEnd && (aClass[*p] & PLAIN_BYTE));
+            }
+            bSegmentStart = FALSE;
             continue;
         }
+        unsigned char c = *p;
         if (c == 0)
             break;
         if (c >= 0x81 && c <= 0xFE && p + 1 < pEnd && p[1])

@@ -5,6 +5,7 @@
 
 #include "standin/base/QVBasePrivate.h"
 
+#include <memory>
 #include <new>
 #include <stdlib.h>
 #include <string.h>
@@ -138,7 +139,7 @@ BOOL KPackage::ReadDirectory()
 {
     BOOL                       bResult = FALSE;
     std::vector<unsigned char> aTail;
-    std::vector<unsigned char> aDirectory;
+    std::unique_ptr<unsigned char[]> pbyDirectory;
     const unsigned char*       pbyEnd  = NULL;
     uint64_t                   uEndOffset = 0;
     uint32_t                   uEntries = 0;
@@ -184,8 +185,11 @@ BOOL KPackage::ReadDirectory()
     if ((uint64_t)uEntries * ZIP_CENTRAL_HEADER_SIZE > uDirectorySize)
         return Refuse("the central directory is shorter than its entry count");
 
-    aDirectory.resize(uDirectorySize);
-    if (!ReadAt(uDirectoryOffset, aDirectory.data(), uDirectorySize))
+    // read over at once, so not cleared first
+    pbyDirectory.reset(new (std::nothrow) unsigned char[uDirectorySize ? uDirectorySize : 1]);
+    if (!pbyDirectory)
+        return Refuse("out of memory for the central directory");
+    if (!ReadAt(uDirectoryOffset, pbyDirectory.get(), uDirectorySize))
         return Refuse("the central directory cannot be read");
     m_uDataEnd = uDirectoryOffset;
 
@@ -196,10 +200,10 @@ BOOL KPackage::ReadDirectory()
         m_aSlot.assign(uSlots, 0);
     }
     m_aEntry.reserve(uEntries);
-    m_aName.reserve(uDirectorySize);
+    m_aName.reserve(uDirectorySize - (size_t)uEntries * ZIP_CENTRAL_HEADER_SIZE);   // the names, extras and comments
     for (uint32_t uIndex = 0; uIndex < uEntries; ++uIndex)
     {
-        const unsigned char* p = aDirectory.data() + uPos;
+        const unsigned char* p = pbyDirectory.get() + uPos;
         ENTRY                Entry;
         uint16_t             wExtra = 0;
         uint16_t             wComment = 0;
