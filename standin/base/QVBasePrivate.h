@@ -30,7 +30,7 @@ BOOL QVReadGameFile(const char* pcszFileName, char** ppszBytes, DWORD* puSize);
 
 // A game file's bytes for reading only: a loose file of QV_MAP_MIN_SIZE bytes
 // or more is mapped where the system maps files (not on Windows), any other
-// file is read as QVReadGameFile reads it. The bytes are not NUL-terminated.
+// file is read as QVReadGameFile reads it. Mapped bytes are not NUL-terminated.
 // FALSE when the file exists nowhere or cannot be read.
 #define QV_MAP_MIN_SIZE (1u << 20)
 
@@ -39,8 +39,7 @@ struct QV_FILE_VIEW
     const char* pcBytes;
     size_t      uSize;
     char*       pszOwned;   // the bytes when read (malloc'ed), else NULL
-    void*       pvMapped;   // the mapping when mapped, else NULL
-    size_t      uMapped;
+    void*       pvMapped;   // the mapping (uSize bytes) when mapped, else NULL
 };
 
 BOOL QVViewGameFile(const char* pcszFileName, QV_FILE_VIEW* pView);

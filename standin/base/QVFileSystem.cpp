@@ -24,9 +24,7 @@
 #include <dirent.h>
 #endif
 #ifndef _WIN32
-#include <fcntl.h>
 #include <sys/mman.h>
-#include <unistd.h>
 #endif
 
 namespace
@@ -267,7 +265,34 @@ void ListLooseFiles(const std::string& strFolder, std::string* pstrRelative, int
 }
 
 // 1: read; 0: no such file; -1: the file is there but cannot be read (logged)
-int ReadLooseFile(const std::string& strPath, char** ppszBytes, DWORD* puSize)
+// Mapping a large file saves copying it into fresh memory, which costs more
+// than reading the bytes (a table of 6.7 MB: 0.6 ms mapped, 5 to 6 ms read
+// into a new buffer). The bytes then stay the page cache's: a program that
+// cut the file shorter while it is mapped would end this one (SIGBUS), as
+// with every mapped file. Game tables are only replaced whole, and a view is
+// held just while a table is read.
+BOOL MapFile(FILE* pFile, size_t uSize, QV_FILE_VIEW* pView)
+{
+#ifndef _WIN32
+    if (uSize < QV_MAP_MIN_SIZE)
+        return FALSE;
+    void* pvMapped = mmap(NULL, uSize, PROT_READ, MAP_PRIVATE, fileno(pFile), 0);
+    if (pvMapped == MAP_FAILED)
+        return FALSE;   // read instead
+    *pView = QV_FILE_VIEW{(const char*)pvMapped, uSize, NULL, pvMapped};
+    return TRUE;
+#else
+    (void)pFile;
+    (void)uSize;
+    (void)pView;
+    return FALSE;
+#endif
+}
+
+// A loose file's bytes: 1 read (mapped when bMap and it is large, else
+// malloc'ed and NUL-terminated one byte past the end), 0 no loose file there,
+// -1 one is there but cannot be read (logged).
+int ViewLooseFile(const std::string& strPath, BOOL bMap, QV_FILE_VIEW* pView)
 {
     int         nResult  = -1;
     FILE*       pFile    = NULL;
@@ -298,7 +323,12 @@ int ReadLooseFile(const std::string& strPath, char** ppszBytes, DWORD* puSize)
         pcszReason = "it is larger than the 64 MiB a file may have";
         goto Exit0;
     }
-    uSize    = (size_t)Stat.st_size;
+    uSize = (size_t)Stat.st_size;
+    if (bMap && MapFile(pFile, uSize, pView))
+    {
+        nResult = 1;
+        goto Exit0;
+    }
     pszBytes = (char*)malloc(uSize + 1);
     if (!pszBytes)
     {
@@ -311,10 +341,9 @@ int ReadLooseFile(const std::string& strPath, char** ppszBytes, DWORD* puSize)
         goto Exit0;
     }
     pszBytes[uSize] = '\0';
-    *ppszBytes = pszBytes;
-    *puSize    = (DWORD)uSize;
-    pszBytes   = NULL;
-    nResult    = 1;
+    *pView   = QV_FILE_VIEW{pszBytes, uSize, pszBytes, NULL};
+    pszBytes = NULL;
+    nResult  = 1;
 Exit0:
     if (nResult < 0 && pcszReason)
         QVLogPrintf(QVLOG_ERR, "File \"%s\" cannot be read: %s\n", strPath.c_str(), pcszReason);
@@ -322,6 +351,50 @@ Exit0:
     if (pFile)
         fclose(pFile);
     return nResult;
+}
+
+int ReadLooseFile(const std::string& strPath, char** ppszBytes, DWORD* puSize)
+{
+    QV_FILE_VIEW View;
+    int          nResult = ViewLooseFile(strPath, FALSE, &View);
+    if (nResult > 0)
+    {
+        *ppszBytes = View.pszOwned;
+        *puSize    = (DWORD)View.uSize;
+    }
+    return nResult;
+}
+
+// The one lookup of a game file: the loose file, then the packages in search
+// order.
+BOOL ViewGameFile(const char* pcszFileName, BOOL bMap, QV_FILE_VIEW* pView)
+{
+    int   nRetCode = 0;
+    char* pszBytes = NULL;
+    DWORD uSize    = 0;
+
+    if (!pcszFileName || !pcszFileName[0] || !pView)
+        return FALSE;
+
+    nRetCode = ViewLooseFile(GetLoosePath(pcszFileName), bMap, pView);
+    if (nRetCode != 0)
+        return nRetCode > 0;
+    if (IsAbsolutePath(pcszFileName))
+        return FALSE;
+
+    std::string                         strName = QVNormaliseName(pcszFileName, TRUE);
+    std::shared_lock<std::shared_mutex> Lock(s_Lock);
+    for (const REGISTERED_PACKAGE& Registered : s_aPackage)
+    {
+        if (Registered.pPackage->HasEntry(strName))
+        {
+            if (!Registered.pPackage->ReadEntry(strName, &pszBytes, &uSize))
+                return FALSE;
+            *pView = QV_FILE_VIEW{pszBytes, uSize, pszBytes, NULL};
+            return TRUE;
+        }
+    }
+    return FALSE;
 }
 
 void InsertPackage(const std::shared_ptr<KPackage>& pPackage, int nPriority, int nGroup)
@@ -490,69 +563,18 @@ IQVDataFile* QVCreateDataFile(char* pszBytes, DWORD uSize)
 
 BOOL QVReadGameFile(const char* pcszFileName, char** ppszBytes, DWORD* puSize)
 {
-    int nRetCode = 0;
+    QV_FILE_VIEW View;
 
-    if (!pcszFileName || !pcszFileName[0] || !ppszBytes || !puSize)
+    if (!ppszBytes || !puSize || !ViewGameFile(pcszFileName, FALSE, &View))
         return FALSE;
-
-    nRetCode = ReadLooseFile(GetLoosePath(pcszFileName), ppszBytes, puSize);
-    if (nRetCode != 0)
-        return nRetCode > 0;
-    if (IsAbsolutePath(pcszFileName))
-        return FALSE;
-
-    std::string                         strName = QVNormaliseName(pcszFileName, TRUE);
-    std::shared_lock<std::shared_mutex> Lock(s_Lock);
-    for (const REGISTERED_PACKAGE& Registered : s_aPackage)
-    {
-        if (Registered.pPackage->HasEntry(strName))
-            return Registered.pPackage->ReadEntry(strName, ppszBytes, puSize);
-    }
-    return FALSE;
+    *ppszBytes = View.pszOwned;
+    *puSize    = (DWORD)View.uSize;
+    return TRUE;
 }
 
-// Mapping a large file saves copying it into fresh memory, which costs more
-// than reading the bytes (a table of 6.7 MB: 0.6 ms mapped, 5 to 6 ms read
-// into a new buffer). The bytes then stay the page cache's: a program that
-// cut the file shorter while it is mapped would end this one (SIGBUS), as
-// with every mapped file. Game tables are only replaced whole, and a view is
-// held just while a table is read.
 BOOL QVViewGameFile(const char* pcszFileName, QV_FILE_VIEW* pView)
 {
-    char* pszBytes = NULL;
-    DWORD uSize    = 0;
-
-    if (!pView)
-        return FALSE;
-    *pView = QV_FILE_VIEW{NULL, 0, NULL, NULL, 0};
-#ifndef _WIN32
-    if (pcszFileName && pcszFileName[0])
-    {
-        std::string strPath = GetLoosePath(pcszFileName);
-        int         nFile   = open(strPath.c_str(), O_RDONLY | O_CLOEXEC);
-        struct stat Stat;
-        if (nFile >= 0)
-        {
-            if (fstat(nFile, &Stat) == 0 && S_ISREG(Stat.st_mode) && Stat.st_size >= (off_t)QV_MAP_MIN_SIZE &&
-                (unsigned long long)Stat.st_size <= QV_MAX_FILE_SIZE)
-            {
-                void* pvMapped = mmap(NULL, (size_t)Stat.st_size, PROT_READ, MAP_PRIVATE, nFile, 0);
-                if (pvMapped != MAP_FAILED)
-                {
-                    close(nFile);
-                    *pView = QV_FILE_VIEW{(const char*)pvMapped, (size_t)Stat.st_size, NULL, pvMapped, (size_t)Stat.st_size};
-                    return TRUE;
-                }
-            }
-            close(nFile);
-        }
-    }
-#endif
-    // a small, packed or unmappable file: read as every other file
-    if (!QVReadGameFile(pcszFileName, &pszBytes, &uSize))
-        return FALSE;
-    *pView = QV_FILE_VIEW{pszBytes, uSize, pszBytes, NULL, 0};
-    return TRUE;
+    return ViewGameFile(pcszFileName, TRUE, pView);
 }
 
 void QVReleaseFileView(QV_FILE_VIEW* pView)
@@ -561,10 +583,10 @@ void QVReleaseFileView(QV_FILE_VIEW* pView)
         return;
 #ifndef _WIN32
     if (pView->pvMapped)
-        munmap(pView->pvMapped, pView->uMapped);
+        munmap(pView->pvMapped, pView->uSize);
 #endif
     free(pView->pszOwned);
-    *pView = QV_FILE_VIEW{NULL, 0, NULL, NULL, 0};
+    *pView = QV_FILE_VIEW{NULL, 0, NULL, NULL};
 }
 
 extern "C" QVBASE_API int g_SetRootPath(const char* pszRootPath)

@@ -56,8 +56,9 @@ inline size_t BoundedLength(const char* pcText, size_t uLength)
 }
 
 // Column names to indexes: open addressing over a power-of-two table, the
-// name hashed (FNV-1a) in the same pass that measures it. A lookup is one
-// short loop over the name and, nearly always, one compare.
+// names hashed with FNV-1a. A lookup (only when the name's address is not in
+// the table's cache) is one short loop over the name and, nearly always, one
+// compare.
 class KColumnIndex
 {
 public:
@@ -88,8 +89,8 @@ public:
 
     int Find(const char* pcszName) const
     {
-        uint32_t uLength = 0;
-        uint32_t uHash   = HashText(pcszName, &uLength);
+        uint32_t uLength = (uint32_t)strlen(pcszName);
+        uint32_t uHash   = HashBytes(pcszName, uLength);
         size_t   uMask   = m_aSlot.size() - 1;
         if (m_aSlot.empty())
             return -1;
@@ -114,54 +115,57 @@ private:
         const char* pcName;   // points into the table's text; uLength bytes
     };
 
-    static uint32_t Mix(uint32_t uHash) { return uHash ^ (uHash >> 15); }
-
     static uint32_t HashBytes(const char* pcName, uint32_t uLength)
     {
         const unsigned char* p     = (const unsigned char*)pcName;
         uint32_t             uHash = 2166136261u;
         for (uint32_t i = 0; i < uLength; ++i)
             uHash = (uHash ^ p[i]) * 16777619u;
-        return Mix(uHash);
-    }
-
-    static uint32_t HashText(const char* pcszName, uint32_t* puLength)
-    {
-        const unsigned char* p     = (const unsigned char*)pcszName;
-        uint32_t             uHash = 2166136261u;
-        for (; *p; ++p)
-            uHash = (uHash ^ *p) * 16777619u;
-        *puLength = (uint32_t)(p - (const unsigned char*)pcszName);
-        return Mix(uHash);
+        return uHash ^ (uHash >> 15);
     }
 
     std::vector<SLOT> m_aSlot;
 };
 
-// The offset just past the uCount-th tab (uCount > 0) of p[0, uLength), or
-// SIZE_MAX when the bytes hold fewer tabs.
-inline size_t SkipCells(const unsigned char* p, size_t uLength, uint32_t uCount)
+// Calls OnTab(offset) for each tab of p[uFrom, uEnd) in order, sixteen bytes
+// at a time, until it returns true; returns whether it did.
+template <class TAB_FUNCTION>
+inline bool ForEachTab(const unsigned char* p, size_t uFrom, size_t uEnd, TAB_FUNCTION OnTab)
 {
-    size_t uPos = 0;
-    assert(uCount > 0);
+    size_t uPos = uFrom;
 #ifdef __SSE2__
     const __m128i vTab = _mm_set1_epi8('\t');
-    for (; uPos + 16 <= uLength; uPos += 16)
+    for (; uPos + 16 <= uEnd; uPos += 16)
     {
         unsigned uMask = (unsigned)_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128((const __m128i*)(p + uPos)), vTab));
         for (; uMask; uMask &= uMask - 1)
         {
-            if (--uCount == 0)
-                return uPos + (size_t)__builtin_ctz(uMask) + 1;
+            if (OnTab(uPos + (size_t)__builtin_ctz(uMask)))
+                return true;
         }
     }
 #endif
-    for (; uPos < uLength; ++uPos)
+    for (; uPos < uEnd; ++uPos)
     {
-        if (p[uPos] == '\t' && --uCount == 0)
-            return uPos + 1;
+        if (p[uPos] == '\t' && OnTab(uPos))
+            return true;
     }
-    return SIZE_MAX;
+    return false;
+}
+
+// The offset just past the uCount-th tab (uCount > 0) of p[0, uLength), or
+// SIZE_MAX when the bytes hold fewer tabs.
+inline size_t SkipCells(const unsigned char* p, size_t uLength, uint32_t uCount)
+{
+    size_t uFound = SIZE_MAX;
+    assert(uCount > 0);
+    ForEachTab(p, 0, uLength, [&](size_t uTab) {
+        if (--uCount != 0)
+            return false;
+        uFound = uTab + 1;
+        return true;
+    });
+    return uFound;
 }
 
 // Tables get a number of their own, never given twice: the row cursor below
@@ -192,47 +196,23 @@ thread_local KROW_CURSOR t_RowCursor;
 // at a time.
 void FindTabs(const unsigned char* pRow, uint32_t uColumn, KROW_CURSOR* pCursor)
 {
-    size_t   uPos   = pCursor->uTabs ? pCursor->auTab[pCursor->uTabs - 1] + 1 : 0;
-    size_t   uEnd   = pCursor->uLength;
-    uint32_t uTabs  = pCursor->uTabs;
-    uint32_t uWant  = uColumn + 1 < (uint32_t)KROW_CURSOR::MAX_TABS ? uColumn + 1 : (uint32_t)KROW_CURSOR::MAX_TABS;
-#ifdef __SSE2__
-    const __m128i vTab = _mm_set1_epi8('\t');
-    while (uPos + 16 <= uEnd)
-    {
-        unsigned uMask = (unsigned)_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128((const __m128i*)(pRow + uPos)), vTab));
-        for (; uMask; uMask &= uMask - 1)
-        {
-            pCursor->auTab[uTabs++] = (uint32_t)(uPos + (size_t)__builtin_ctz(uMask));
-            if (uTabs == uWant)
-            {
-                pCursor->uTabs = uTabs;
-                return;
-            }
-        }
-        uPos += 16;
-    }
-#endif
-    for (; uPos < uEnd; ++uPos)
-    {
-        if (pRow[uPos] != '\t')
-            continue;
-        pCursor->auTab[uTabs++] = (uint32_t)uPos;
-        if (uTabs == uWant)
-        {
-            pCursor->uTabs = uTabs;
-            return;
-        }
-    }
-    pCursor->uTabs     = uTabs;
-    pCursor->bComplete = TRUE;
+    size_t   uFrom = pCursor->uTabs ? pCursor->auTab[pCursor->uTabs - 1] + 1 : 0;
+    uint32_t uWant = uColumn + 1 < (uint32_t)KROW_CURSOR::MAX_TABS ? uColumn + 1 : (uint32_t)KROW_CURSOR::MAX_TABS;
+    uint32_t uTabs = pCursor->uTabs;
+
+    if (!ForEachTab(pRow, uFrom, pCursor->uLength, [&](size_t uTab) {
+            pCursor->auTab[uTabs++] = (uint32_t)uTab;
+            return uTabs == uWant;
+        }))
+        pCursor->bComplete = TRUE;
+    pCursor->uTabs = uTabs;
 }
 
 class KTabFile final : public IQVTableFile
 {
 public:
     KTabFile()
-        : m_View{NULL, 0, NULL, NULL, 0}, m_pszText(NULL), m_uTextSize(0),
+        : m_View{NULL, 0, NULL, NULL}, m_pszText(NULL), m_uTextSize(0),
           m_uSerial(s_uNextTableSerial.fetch_add(1, std::memory_order_relaxed))
     {
         for (CACHED_COLUMN& Cached : m_aCachedColumn)
@@ -277,6 +257,9 @@ private:
     // a word read within one page never faults: no page is smaller
     enum { PAGE_SIZE_MIN = 4096 };
 
+    // uEnd (past uStart) is where a row's last cell runs to: its line break,
+    // or the end of the text; returns where the cell ends
+    size_t      CutCarriageReturn(size_t uStart, size_t uEnd) const;
     void        GetRow(size_t uRow, size_t* puStart, size_t* puEnd) const;
     const char* GetCell(int nRow, const char* pszColumn, size_t* puLength) const;
     int         FindColumn(const char* pszColumn) const;
@@ -363,15 +346,18 @@ BOOL KTabFile::Load(const QV_FILE_VIEW& View)
     return TRUE;
 }
 
-void KTabFile::GetRow(size_t uRow, size_t* puStart, size_t* puEnd) const
+size_t KTabFile::CutCarriageReturn(size_t uStart, size_t uEnd) const
 {
-    size_t uStart = m_aRowStart[uRow];
-    size_t uEnd   = m_aRowStart[uRow + 1] - 1;   // its line break, or the end of the text
     // "\r\n" ends a row as "\n" does; a carriage return alone is text
     if (uEnd < m_uTextSize && uEnd > uStart && m_pszText[uEnd - 1] == '\r')
         --uEnd;
-    *puStart = uStart;
-    *puEnd   = uEnd;
+    return uEnd;
+}
+
+void KTabFile::GetRow(size_t uRow, size_t* puStart, size_t* puEnd) const
+{
+    *puStart = m_aRowStart[uRow];
+    *puEnd   = CutCarriageReturn(m_aRowStart[uRow], m_aRowStart[uRow + 1] - 1);   // up to its line break, or the text's end
 }
 
 // Whether the name asked for is column nColumn's: its words (the name, its
@@ -518,8 +504,8 @@ const char* KTabFile::GetCell(int nRow, const char* pszColumn, size_t* puLength)
         const void* pvTab = memchr(pRow + uCell, '\t', Cursor.uLength - uCell);
         uEnd  = pvTab ? (size_t)((const unsigned char*)pvTab - pRow) : Cursor.uLength;
     }
-    if (uEnd == Cursor.uLength && uEnd > uCell && Cursor.uStart + uEnd < m_uTextSize && pRow[uEnd - 1] == '\r')
-        --uEnd;   // "\r\n" ends the row; a carriage return alone is text
+    if (uEnd == Cursor.uLength)
+        uEnd = CutCarriageReturn(Cursor.uStart, Cursor.uStart + uEnd) - Cursor.uStart;
     *puLength = uEnd - uCell;
     return (const char*)pRow + uCell;
 }
@@ -641,7 +627,7 @@ KTabFile* CreateTabFile(QV_FILE_VIEW* pView)
 
 IQVTableFile* QVCreateTabFile(const void* pvBytes, size_t uSize, const char* pcszName)
 {
-    QV_FILE_VIEW View = {NULL, 0, NULL, NULL, 0};
+    QV_FILE_VIEW View = {NULL, 0, NULL, NULL};
     if (!pvBytes && uSize)
         return NULL;
     if (uSize > QV_MAX_FILE_SIZE)
