@@ -12,7 +12,7 @@
 // is ever run.
 #pragma once
 
-#include "app/QVClientSetup.h"
+#include "client/QVClientSetup.h"
 #include "app/QVWin32App.h"
 #include "platform/BraskRepresent.h"
 #include "platform/QV3DEngine.h"

@@ -1,7 +1,7 @@
 // The base library's figures on the full-size demo client: the table
 // reader's speed and memory on its NPC table (30,000 rows x 60 columns), and
 // the 29,999 existence checks of the character list.
-#include "app/QVClientSetup.h"
+#include "client/QVClientSetup.h"
 #include "platform/QVBase.h"
 #include "represent_files/KRLFilePath.h"
 #include "standin/base/QVBasePrivate.h"

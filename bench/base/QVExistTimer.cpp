@@ -3,7 +3,7 @@
 // so the figure can be taken under Wine too. Not a test.
 //   democlient CLIENT --full
 //   base_exist_timer CLIENT [ROUNDS]
-#include "app/QVClientSetup.h"
+#include "client/QVClientSetup.h"
 #include "platform/QVBase.h"
 #include "represent_files/KRLFilePath.h"
 

@@ -1,7 +1,7 @@
 // GetUnit of a typical unit (13 sockets, 40 animations, each wearing three
 // sockets), read through the base library's file system from a loose file
 // and from a deflated package entry, and the same unit from the cache.
-#include "app/QVClientSetup.h"
+#include "client/QVClientSetup.h"
 #include "platform/BraskRepresent.h"
 #include "platform/QVBase.h"
 #include "standin/represent/KRLUnitData.h"

@@ -3,7 +3,7 @@
 // in 4 packages, 2,000 loose). Figures: KCharacterMgr::Init (target
 // <= 80 ms), the heap the loaded tables hold against the table files' size
 // (target <= 2x), and the 29,999 existence checks of the character list.
-#include "app/QVClientSetup.h"
+#include "client/QVClientSetup.h"
 #include "platform/QVBase.h"
 #include "represent_files/KRLFilePath.h"
 #include "tables/KCharacterMgr.h"

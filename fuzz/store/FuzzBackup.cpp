@@ -2,7 +2,7 @@
 // reader must refuse what is not a backup, and a restore must never write
 // past what was read. Each run enters a folder of its own under the temp
 // folder and leaves it again (libFuzzer's corpus paths are relative).
-#include "app/QVClientSetup.h"
+#include "client/QVClientSetup.h"
 #include "platform/QVBase.h"
 #include "represent_files/KRLBackup.h"
 

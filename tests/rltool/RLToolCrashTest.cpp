@@ -5,7 +5,7 @@
 // the client byte for byte, temporaries included. The seed is fixed and
 // printed (QV_CRASH_SEED sets another); where a kill lands still depends on
 // the machine's timing.
-#include "app/QVClientSetup.h"
+#include "client/QVClientSetup.h"
 #include "platform/QVBase.h"
 #include "represent_files/KRLBackup.h"
 #include "represent_files/KRLFilePath.h"

@@ -1,6 +1,6 @@
 #include "tests/support/QVTestSupport.h"
 
-#include "app/QVClientSetup.h"
+#include "client/QVClientSetup.h"
 #include "platform/QVBase.h"
 
 #include <filesystem>

@@ -17,7 +17,7 @@
 // The map "data/source/maps/divedo/divedo.Map" is the scene; the camera
 // starts where the viewer's does. Right-drag orbits, the wheel zooms, as in
 // the viewer; the frame is the viewer's (QVWin32App).
-#include "app/QVClientSetup.h"
+#include "client/QVClientSetup.h"
 #include "app/QVWin32App.h"
 #include "platform/QV3DEngine.h"
 #include "platform/QVBase.h"

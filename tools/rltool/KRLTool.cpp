@@ -1,7 +1,7 @@
 #include "tools/rltool/KRLTool.h"
 
 #include "QVVersion.h"
-#include "app/QVClientSetup.h"
+#include "client/QVClientSetup.h"
 #include "platform/QVBase.h"
 #include "platform/QVCheck.h"
 #include "represent_files/KRLFilePath.h"

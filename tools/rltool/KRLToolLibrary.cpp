@@ -1,6 +1,6 @@
 #include "tools/rltool/KRLToolLibrary.h"
 
-#include "app/QVClientSetup.h"
+#include "client/QVClientSetup.h"
 #include "platform/QVCheck.h"
 
 #include <string.h>

@@ -1,4 +1,4 @@
-#include "app/QVClientSetup.h"
+#include "client/QVClientSetup.h"
 
 #include "platform/QVCheck.h"
 

@@ -1,6 +1,6 @@
 // The start-up work shared by the viewer and rltool: the record the log is
 // opened with, byte by byte, and the client folder's package lists.
-#include "app/QVClientSetup.h"
+#include "client/QVClientSetup.h"
 #include "tests/support/QVTestSupport.h"
 
 #include <gtest/gtest.h>
