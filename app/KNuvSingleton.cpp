@@ -16,7 +16,6 @@ namespace
 {
 
 const char* const NUV_ENGINE_LIBRARY    = "QV3DEngine.dll";
-const char* const NUV_REPRESENT_LIBRARY = "BraskRepresent.dll";
 const DWORD       NUV_REPAINT_INTERVAL  = 1000;    // ms between two repaint requests of the main window
 
 // the stages are steps of the start-up: their failures are logged under its name
@@ -34,10 +33,8 @@ enum NUV_START_EXIT
 
 KNuvSingleton::KNuvSingleton()
     : m_h3DEngine(NULL)
-    , m_hRepresent(NULL)
     , m_pi3DEngine(NULL)
     , m_pi3DEngineXLogic(NULL)
-    , m_piRepresent(NULL)
     , m_piRLLoader(NULL)
     , m_dwRepaintTime(0)
 {
@@ -123,31 +120,16 @@ Exit0:
 
 BOOL KNuvSingleton::InitRepresent()
 {
-    BOOL                     bResult               = FALSE;
-    PFN_CREATE_NUV_REPRESENT pfnCreateNuvRepresent = NULL;
-    PFN_CREATE_RL_LOADER     pfnCreateRLLoader     = NULL;
-    KRL_LOADER_PARAM         LoaderParam;
+    BOOL bResult  = FALSE;
+    int  nRetCode = FALSE;
 
-    memset(&LoaderParam, 0, sizeof(LoaderParam));
-    LoaderParam.dwSize = sizeof(LoaderParam);
+    nRetCode = m_RLLibrary.Load(m_szExePath);
+    QV_PROCESS_ERROR(nRetCode);                     // logged by KRLLibrary::Load, which frees what it loaded
 
-    m_hRepresent = LoadProgramLibrary(m_szExePath, NUV_REPRESENT_LIBRARY);
-    QVLOG_PROCESS_ERROR(m_hRepresent);
-
-    pfnCreateNuvRepresent = (PFN_CREATE_NUV_REPRESENT)(void*)GetProcAddress(m_hRepresent, "CreateNuvRepresent");
-    QVLOG_PROCESS_ERROR(pfnCreateNuvRepresent);
-    m_piRepresent = pfnCreateNuvRepresent();
-    QVLOG_PROCESS_ERROR(m_piRepresent);
-
-    pfnCreateRLLoader = (PFN_CREATE_RL_LOADER)(void*)GetProcAddress(m_hRepresent, "CreateRLLoader");
-    QVLOG_PROCESS_ERROR(pfnCreateRLLoader);
-    m_piRLLoader = pfnCreateRLLoader(&LoaderParam);
-    QVLOG_PROCESS_ERROR(m_piRLLoader);
+    m_piRLLoader = m_RLLibrary.TakeLoader();
 
     bResult = TRUE;
 Exit0:
-    if (!bResult)
-        FreeRepresent();
     return bResult;
 }
 
@@ -269,16 +251,7 @@ Exit0:
 
 void KNuvSingleton::FreeRepresent()
 {
-    if (m_piRepresent)
-    {
-        m_piRepresent->Release();
-        m_piRepresent = NULL;
-    }
-    if (m_hRepresent)
-    {
-        FreeLibrary(m_hRepresent);
-        m_hRepresent = NULL;
-    }
+    m_RLLibrary.Free();
 }
 
 void KNuvSingleton::Free3DEngine()

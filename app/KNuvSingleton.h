@@ -12,7 +12,9 @@
 // is ever run.
 #pragma once
 
+#include "client/KRLLibrary.h"
 #include "client/QVClientSetup.h"
+#include "client/QVSystem.h"
 #include "app/QVWin32App.h"
 #include "platform/BraskRepresent.h"
 #include "platform/QV3DEngine.h"
@@ -64,10 +66,10 @@ protected:
 
     char                m_szExePath[nExePathBufferSize];  // the program's folder, with its backslash: the libraries
     HMODULE             m_h3DEngine;
-    HMODULE             m_hRepresent;
     IQV3DEngineManager* m_pi3DEngine;               // owned
     IQV3DEngineXLogic*  m_pi3DEngineXLogic;         // kept only: never called, never released
-    INuvRepresent*      m_piRepresent;              // owned; nothing but Release is called on it
+    KRLLibrary          m_RLLibrary;                // the represent library and its represent object; the loader
+                                                    // is taken from it into m_piRLLoader
     IRLLoader*          m_piRLLoader;               // handed to the represent context, which releases it; a
                                                     // harness may put its own here before CreateContext
     char                m_szClientPath[nExePathBufferSize];  // the game's files, with its backslash; the viewer

@@ -1,19 +1,10 @@
 #include "client/QVClientSetup.h"
 
+#include "client/QVSystem.h"
 #include "platform/QVCheck.h"
 
 #include <stdio.h>
 #include <string.h>
-
-#ifdef _WIN32
-#include <direct.h>
-#define QV_LOG_FORMAT "%s\\%s"
-#define QVGetCwd      _getcwd
-#else
-#include <unistd.h>
-#define QV_LOG_FORMAT "%s/%s"
-#define QVGetCwd      getcwd
-#endif
 
 namespace
 {
@@ -42,7 +33,7 @@ BOOL FillLogParam(const char* pcszCurrentDirectory, const char* pcszIdent, QVLOG
     memset(pParam, 0, sizeof(*pParam));
 
     // a longer directory is cut: snprintf always terminates the field
-    nRetCode = snprintf(pParam->szPath, sizeof(pParam->szPath), QV_LOG_FORMAT, pcszCurrentDirectory, "logs");
+    nRetCode = snprintf(pParam->szPath, sizeof(pParam->szPath), "%s" QV_PATH_SEPARATOR "%s", pcszCurrentDirectory, "logs");
     QVLOG_PROCESS_ERROR(nRetCode > 0);
 
     nRetCode = snprintf(pParam->szIdent, sizeof(pParam->szIdent), "%s", pcszIdent);
@@ -66,7 +57,7 @@ BOOL OpenClientLog(const char* pcszIdent)
     memset(&LogParam, 0, sizeof(LogParam));
 
     // a directory longer than the buffer is a failure too, not a cut path
-    QV_PROCESS_ERROR(QVGetCwd(szCurrentDirectory, sizeof(szCurrentDirectory)));
+    QV_PROCESS_ERROR(QVGetCurrentFolder(szCurrentDirectory, sizeof(szCurrentDirectory)));
 
     nRetCode = FillLogParam(szCurrentDirectory, pcszIdent, &LogParam);
     QV_PROCESS_ERROR(nRetCode);
@@ -92,42 +83,6 @@ void CloseClientLog()
         s_bLogInit = FALSE;
     }
 }
-
-#ifdef _WIN32
-BOOL GetExeFilePath(char* pszExePath)
-{
-    BOOL  bResult        = FALSE;
-    DWORD dwFileNameSize = 0;
-    char* pszDelimiter   = NULL;
-
-    QVLOG_PROCESS_ERROR(pszExePath);
-
-    dwFileNameSize = GetModuleFileNameA(NULL, pszExePath, nExePathBufferSize);
-    QVLOG_PROCESS_ERROR(dwFileNameSize > 0 && dwFileNameSize < nExePathBufferSize);
-
-    pszDelimiter = strrchr(pszExePath, '\\');
-    QVLOG_PROCESS_ERROR(pszDelimiter);
-    QVLOG_PROCESS_ERROR(pszDelimiter + 1 != pszExePath + nExePathBufferSize);
-
-    pszDelimiter[1] = '\0';
-
-    bResult = TRUE;
-Exit0:
-    return bResult;
-}
-
-HMODULE LoadProgramLibrary(const char* pcszExePath, const char* pcszName)
-{
-    HMODULE hModule  = NULL;
-    int     nRetCode = 0;
-    char    szPath[nExePathBufferSize * 2];
-
-    nRetCode = snprintf(szPath, sizeof(szPath), "%s%s", pcszExePath, pcszName);
-    if (nRetCode > 0 && nRetCode < (int)sizeof(szPath) && strchr(szPath, '\\'))
-        hModule = LoadLibraryExA(szPath, NULL, LOAD_WITH_ALTERED_SEARCH_PATH);
-    return hModule;
-}
-#endif
 
 BOOL InitPackageFiles()
 {

@@ -14,8 +14,6 @@
 
 #include "platform/QVBase.h"
 
-#define nExePathBufferSize 260                      // the program folder's buffer, in characters
-
 // Clears the record and fills it: the folder "<pcszCurrentDirectory>\logs"
 // ('/' off Windows; cut to the field's size), the identity, the option word 1
 // and the value 131072. FALSE when an argument is missing or a field cannot
@@ -26,19 +24,6 @@ BOOL FillLogParam(const char* pcszCurrentDirectory, const char* pcszIdent, QVLOG
 // pcszIdent; a log opened before is closed first.
 BOOL OpenClientLog(const char* pcszIdent);
 void CloseClientLog();
-
-#ifdef _WIN32
-// The folder of the program file, with its trailing backslash, into a buffer
-// of nExePathBufferSize characters.
-BOOL GetExeFilePath(char* pszExePath);
-
-// The library pcszName from the program's folder pcszExePath (with its
-// backslash), by full path, never through the search path: a bare name
-// would let the DLL search order pick a file planted in the current
-// directory or on the path. Its own imports are looked for beside it first.
-// NULL when it cannot be loaded.
-HMODULE LoadProgramLibrary(const char* pcszExePath, const char* pcszName);
-#endif
 
 // Registers "package.ini" and "NewPackageList.txt" when they exist; a package
 // list that fails to load is only logged. Always TRUE.

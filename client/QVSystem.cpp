@@ -73,7 +73,6 @@ BOOL QVIsFile(const char* pcszPath)
 #endif
 }
 
-#ifdef _WIN32
 BOOL GetExeFilePath(char* pszExePath)
 {
     BOOL  bResult        = FALSE;
@@ -82,10 +81,17 @@ BOOL GetExeFilePath(char* pszExePath)
 
     QVLOG_PROCESS_ERROR(pszExePath);
 
+#ifdef _WIN32
     dwFileNameSize = GetModuleFileNameA(NULL, pszExePath, nExePathBufferSize);
+#else
+    // -1 on failure becomes a size the check below refuses
+    dwFileNameSize = (DWORD)readlink("/proc/self/exe", pszExePath, nExePathBufferSize);
+    if (dwFileNameSize < nExePathBufferSize)
+        pszExePath[dwFileNameSize] = '\0';
+#endif
     QVLOG_PROCESS_ERROR(dwFileNameSize > 0 && dwFileNameSize < nExePathBufferSize);
 
-    pszDelimiter = strrchr(pszExePath, '\\');
+    pszDelimiter = strrchr(pszExePath, QV_PATH_SEPARATOR[0]);
     QVLOG_PROCESS_ERROR(pszDelimiter);
     QVLOG_PROCESS_ERROR(pszDelimiter + 1 != pszExePath + nExePathBufferSize);
 
@@ -96,6 +102,7 @@ Exit0:
     return bResult;
 }
 
+#ifdef _WIN32
 HMODULE LoadProgramLibrary(const char* pcszExePath, const char* pcszName)
 {
     HMODULE hModule  = NULL;

@@ -31,11 +31,11 @@ BOOL QVFlushFileToDisk(FILE* pFile);                      // the C library's buf
 BOOL QVReplaceFile(const char* pcszFrom, const char* pcszTo);  // also over an existing pcszTo
 BOOL QVIsFile(const char* pcszPath);                      // exists and is not a folder
 
-#ifdef _WIN32
-// The folder of the program file, with its trailing backslash, into a buffer
-// of nExePathBufferSize characters; logs what fails.
+// The folder of the program file, with its trailing separator, into a
+// buffer of nExePathBufferSize characters; logs what fails.
 BOOL GetExeFilePath(char* pszExePath);
 
+#ifdef _WIN32
 // The library pcszName from the program's folder pcszExePath (with its
 // backslash), by full path, never through the search path: a bare name
 // would let the DLL search order pick a file planted in the current

@@ -1,16 +1,10 @@
 #include "represent_files/KRLDiskWriter.h"
 
+#include "client/QVSystem.h"
 #include "platform/QVBase.h"
 #include "platform/QVCheck.h"
 
 #include <string.h>
-#include <sys/stat.h>
-
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
 
 namespace
 {
@@ -29,13 +23,7 @@ size_t WriteFileBytes(const void* pvData, size_t uSize, FILE* pFile)
 
 int FlushFileToDisk(FILE* pFile)
 {
-    if (fflush(pFile) != 0)
-        return -1;
-#ifdef _WIN32
-    return _commit(_fileno(pFile));
-#else
-    return fsync(fileno(pFile));
-#endif
+    return QVFlushFileToDisk(pFile) ? 0 : -1;
 }
 
 int CloseFile(FILE* pFile)
@@ -45,12 +33,7 @@ int CloseFile(FILE* pFile)
 
 int ReplaceFileByFile(const char* pcszFrom, const char* pcszTo)
 {
-#ifdef _WIN32
-    // rename() does not replace an existing file on Windows
-    return MoveFileExA(pcszFrom, pcszTo, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) ? 0 : -1;
-#else
-    return rename(pcszFrom, pcszTo);
-#endif
+    return QVReplaceFile(pcszFrom, pcszTo) ? 0 : -1;
 }
 
 int RemoveFile(const char* pcszPath)
@@ -81,19 +64,8 @@ BOOL KRLIsFileOnDisk(const char* pcszPath)
     BOOL bResult = FALSE;
 
     QV_PROCESS_ERROR(pcszPath);
-#ifdef _WIN32
-    // the attributes, not stat(): a 32-bit stat fails on a file over 2 GiB,
-    // and a loose file taken for absent would be deleted by a restore
-    {
-        DWORD dwAttributes = GetFileAttributesA(pcszPath);
-        bResult = dwAttributes != INVALID_FILE_ATTRIBUTES && !(dwAttributes & FILE_ATTRIBUTE_DIRECTORY);
-    }
-#else
-    {
-        struct stat Stat;
-        bResult = stat(pcszPath, &Stat) == 0 && S_ISREG(Stat.st_mode);
-    }
-#endif
+
+    bResult = QVIsFile(pcszPath);
 Exit0:
     return bResult;
 }

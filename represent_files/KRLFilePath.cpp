@@ -1,17 +1,12 @@
 #include "represent_files/KRLFilePath.h"
 
+#include "client/QVSystem.h"
 #include "platform/QVBase.h"
 #include "platform/QVCheck.h"
 
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-
-#ifdef _WIN32
-#include <direct.h>
-#else
-#include <sys/stat.h>
-#endif
 
 namespace
 {
@@ -70,15 +65,6 @@ QVLISTGAMEFILES FindListGameFiles()
     return (QVLISTGAMEFILES)(void*)GetProcAddress(hModule, "g_ListGameFiles");
 #else
     return g_ListGameFiles;
-#endif
-}
-
-void MakeDirectory(const char* pcszPath)
-{
-#ifdef _WIN32
-    _mkdir(pcszPath);
-#else
-    mkdir(pcszPath, 0777);
 #endif
 }
 
@@ -171,7 +157,7 @@ BOOL CreatePathDirectory(const char* pcszFilePath)
         // here: the write that needs it reports the failure
         szPath[i] = '\0';
         if (i > 0)
-            MakeDirectory(szPath);
+            QVCreateFolder(szPath);
         szPath[i] = cSeparator;
     }
 

@@ -18,6 +18,7 @@
 // starts where the viewer's does. Right-drag orbits, the wheel zooms, as in
 // the viewer; the frame is the viewer's (QVWin32App).
 #include "client/QVClientSetup.h"
+#include "client/QVSystem.h"
 #include "app/QVWin32App.h"
 #include "platform/QV3DEngine.h"
 #include "platform/QVBase.h"

@@ -2,6 +2,7 @@
 
 #include "QVVersion.h"
 #include "client/QVClientSetup.h"
+#include "client/QVSystem.h"
 #include "platform/QVBase.h"
 #include "platform/QVCheck.h"
 #include "represent_files/KRLFilePath.h"
@@ -13,14 +14,6 @@
 #include <string.h>
 #include <string>
 #include <vector>
-
-#ifdef _WIN32
-#include <direct.h>
-#define QV_PATH_SEPARATOR "\\"
-#else
-#include <unistd.h>
-#define QV_PATH_SEPARATOR "/"
-#endif
 
 const char* const RLTOOL_HELP =
     "usage: rltool [--client DIR] COMMAND [ARGUMENTS]\n"
@@ -102,23 +95,14 @@ const KRLTOOL_COMMAND s_aCommand[] = {
 std::string GetCurrentFolder()
 {
     char szFolder[MAX_PATH];
-#ifdef _WIN32
-    if (!_getcwd(szFolder, sizeof(szFolder)))
+    if (!QVGetCurrentFolder(szFolder, sizeof(szFolder)))
         return std::string();
-#else
-    if (!getcwd(szFolder, sizeof(szFolder)))
-        return std::string();
-#endif
     return szFolder;
 }
 
 BOOL EnterFolder(const char* pcszFolder)
 {
-#ifdef _WIN32
-    return _chdir(pcszFolder) == 0;
-#else
-    return chdir(pcszFolder) == 0;
-#endif
+    return QVSetCurrentFolder(pcszFolder);
 }
 
 // The viewer's file-system preparation, with the client folder as the

@@ -1,18 +1,10 @@
 #include "tools/rltool/KRLToolLibrary.h"
 
-#include "client/QVClientSetup.h"
+#include "client/QVSystem.h"
 #include "platform/QVCheck.h"
-
-#include <string.h>
-
-const char* const RLTOOL_REPRESENT_LIBRARY = "BraskRepresent.dll";
 
 KRLToolLibrary::KRLToolLibrary()
     : m_piLoader(NULL)
-    , m_piRepresent(NULL)
-#ifdef _WIN32
-    , m_hModule(NULL)
-#endif
 {
 }
 
@@ -23,75 +15,45 @@ KRLToolLibrary::~KRLToolLibrary()
 
 BOOL KRLToolLibrary::Load(std::string* pstrError)
 {
-    BOOL                     bResult               = FALSE;
-#ifdef _WIN32
-    PFN_CREATE_NUV_REPRESENT pfnCreateNuvRepresent = NULL;
-    PFN_CREATE_RL_LOADER     pfnCreateRLLoader     = NULL;
-#else
-    // natively the stand-in is linked in
-    PFN_CREATE_NUV_REPRESENT pfnCreateNuvRepresent = CreateNuvRepresent;
-    PFN_CREATE_RL_LOADER     pfnCreateRLLoader     = CreateRLLoader;
-#endif
-    KRL_LOADER_PARAM         LoaderParam;
-
-    memset(&LoaderParam, 0, sizeof(LoaderParam));
-    LoaderParam.dwSize = sizeof(LoaderParam);
+    BOOL bResult  = FALSE;
+    int  nRetCode = FALSE;
+    char szExePath[nExePathBufferSize];
 
     QVLOG_PROCESS_ERROR(pstrError);
     QVLOG_PROCESS_ERROR(m_piLoader == NULL);
 
-#ifdef _WIN32
+    *pstrError = std::string("the represent library ") + RL_REPRESENT_LIBRARY + " cannot be loaded";
+    nRetCode = GetExeFilePath(szExePath);
+    QV_PROCESS_ERROR(nRetCode);                         // logged by GetExeFilePath
+
+    nRetCode = m_Library.Load(szExePath);
+    switch (m_Library.m_nFailure)
     {
-        char szExePath[nExePathBufferSize];
-
-        *pstrError = std::string("the represent library ") + RLTOOL_REPRESENT_LIBRARY + " cannot be loaded";
-        QVLOG_PROCESS_ERROR(GetExeFilePath(szExePath));
-        *pstrError = std::string("the represent library ") + szExePath + RLTOOL_REPRESENT_LIBRARY +
+    case RL_LIBRARY_NOT_LOADED:
+        *pstrError = std::string("the represent library ") + szExePath + RL_REPRESENT_LIBRARY +
                      " is missing or cannot be loaded; put rltool.exe in the folder of the game's " +
-                     RLTOOL_REPRESENT_LIBRARY;
-        m_hModule = LoadProgramLibrary(szExePath, RLTOOL_REPRESENT_LIBRARY);
-        QVLOG_PROCESS_ERROR(m_hModule);
-
-        *pstrError = std::string("the represent library ") + szExePath + RLTOOL_REPRESENT_LIBRARY +
+                     RL_REPRESENT_LIBRARY;
+        break;
+    case RL_LIBRARY_NO_EXPORT:
+        *pstrError = std::string("the represent library ") + szExePath + RL_REPRESENT_LIBRARY +
                      " lacks CreateNuvRepresent or CreateRLLoader";
-        pfnCreateNuvRepresent = (PFN_CREATE_NUV_REPRESENT)(void*)GetProcAddress(m_hModule, "CreateNuvRepresent");
-        QVLOG_PROCESS_ERROR(pfnCreateNuvRepresent);
-        pfnCreateRLLoader = (PFN_CREATE_RL_LOADER)(void*)GetProcAddress(m_hModule, "CreateRLLoader");
-        QVLOG_PROCESS_ERROR(pfnCreateRLLoader);
+        break;
+    default:
+        *pstrError = "the represent library made no represent object or loader; see the log";
+        break;
     }
-#endif
+    QV_PROCESS_ERROR(nRetCode);                         // logged by KRLLibrary::Load
 
-    *pstrError    = "the represent library made no represent object or loader; see the log";
-    m_piRepresent = pfnCreateNuvRepresent();
-    QVLOG_PROCESS_ERROR(m_piRepresent);
-    m_piLoader = pfnCreateRLLoader(&LoaderParam);
-    QVLOG_PROCESS_ERROR(m_piLoader);
+    m_piLoader = m_Library.m_piLoader;
 
     pstrError->clear();
     bResult = TRUE;
 Exit0:
-    if (!bResult)
-        Free();
     return bResult;
 }
 
 void KRLToolLibrary::Free()
 {
-    if (m_piLoader)
-    {
-        m_piLoader->Release();
-        m_piLoader = NULL;
-    }
-    if (m_piRepresent)
-    {
-        m_piRepresent->Release();
-        m_piRepresent = NULL;
-    }
-#ifdef _WIN32
-    if (m_hModule)
-    {
-        FreeLibrary(m_hModule);
-        m_hModule = NULL;
-    }
-#endif
+    m_piLoader = NULL;
+    m_Library.Free();
 }

@@ -1,20 +1,18 @@
-// KRLToolLibrary: the represent library as rltool reads it, the way the
-// viewer reads it. Natively the stand-in is linked in; on Windows
-// rltool.exe loads "BraskRepresent.dll" by full path from its own folder
-// (never through the search path), as the viewer does, and makes the
-// represent object and the loader with the viewer's parameter block.
+// KRLToolLibrary: the represent library as rltool reads it, loaded as the
+// viewer loads it (KRLLibrary: natively the stand-in, on Windows
+// "BraskRepresent.dll" by full path from rltool.exe's own folder), with a
+// message for the user when it cannot be.
 //
 // Rules for callers: Load after the file system is prepared (the loader
 // reads represent files through it); Free, or the destructor, gives the
 // loader, the represent object and the library back in that order.
 #pragma once
 
+#include "client/KRLLibrary.h"
 #include "platform/BraskRepresent.h"
 #include "platform/QVTypes.h"
 
 #include <string>
-
-extern const char* const RLTOOL_REPRESENT_LIBRARY;      // "BraskRepresent.dll"
 
 class KRLToolLibrary
 {
@@ -31,8 +29,5 @@ private:
     KRLToolLibrary(const KRLToolLibrary&);
     KRLToolLibrary& operator=(const KRLToolLibrary&);
 
-    INuvRepresent* m_piRepresent;
-#ifdef _WIN32
-    HMODULE m_hModule;
-#endif
+    KRLLibrary m_Library;
 };

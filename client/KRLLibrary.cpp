@@ -1,0 +1,103 @@
+#include "client/KRLLibrary.h"
+
+#include "client/QVSystem.h"
+#include "platform/QVCheck.h"
+
+#include <string.h>
+
+const char* const RL_REPRESENT_LIBRARY = "BraskRepresent.dll";
+
+KRLLibrary::KRLLibrary()
+    : m_piLoader(NULL)
+    , m_nFailure(RL_LIBRARY_NO_FAILURE)
+    , m_piRepresent(NULL)
+#ifdef _WIN32
+    , m_hRepresent(NULL)
+#endif
+{
+}
+
+KRLLibrary::~KRLLibrary()
+{
+    Free();
+}
+
+BOOL KRLLibrary::Load(const char* pcszExePath)
+{
+    BOOL                     bResult               = FALSE;
+#ifdef _WIN32
+    PFN_CREATE_NUV_REPRESENT pfnCreateNuvRepresent = NULL;
+    PFN_CREATE_RL_LOADER     pfnCreateRLLoader     = NULL;
+#else
+    // natively the stand-in is linked in
+    PFN_CREATE_NUV_REPRESENT pfnCreateNuvRepresent = CreateNuvRepresent;
+    PFN_CREATE_RL_LOADER     pfnCreateRLLoader     = CreateRLLoader;
+#endif
+    KRL_LOADER_PARAM         LoaderParam;
+
+    memset(&LoaderParam, 0, sizeof(LoaderParam));
+    LoaderParam.dwSize = sizeof(LoaderParam);
+
+    m_nFailure = RL_LIBRARY_NOT_LOADED;
+    QVLOG_PROCESS_ERROR(pcszExePath);
+    QVLOG_PROCESS_ERROR(m_piRepresent == NULL);
+
+#ifdef _WIN32
+    m_hRepresent = LoadProgramLibrary(pcszExePath, RL_REPRESENT_LIBRARY);
+    QVLOG_PROCESS_ERROR(m_hRepresent);
+
+    m_nFailure            = RL_LIBRARY_NO_EXPORT;
+    pfnCreateNuvRepresent = (PFN_CREATE_NUV_REPRESENT)(void*)GetProcAddress(m_hRepresent, "CreateNuvRepresent");
+    QVLOG_PROCESS_ERROR(pfnCreateNuvRepresent);
+#endif
+    m_nFailure    = RL_LIBRARY_NO_OBJECT;
+    m_piRepresent = pfnCreateNuvRepresent();
+    QVLOG_PROCESS_ERROR(m_piRepresent);
+
+    // the object is made before the loader's export is looked up: a library
+    // without "CreateRLLoader" has its object released before it is freed
+#ifdef _WIN32
+    m_nFailure        = RL_LIBRARY_NO_EXPORT;
+    pfnCreateRLLoader = (PFN_CREATE_RL_LOADER)(void*)GetProcAddress(m_hRepresent, "CreateRLLoader");
+    QVLOG_PROCESS_ERROR(pfnCreateRLLoader);
+#endif
+    m_nFailure = RL_LIBRARY_NO_OBJECT;
+    m_piLoader = pfnCreateRLLoader(&LoaderParam);
+    QVLOG_PROCESS_ERROR(m_piLoader);
+
+    m_nFailure = RL_LIBRARY_NO_FAILURE;
+    bResult    = TRUE;
+Exit0:
+    if (!bResult)
+        Free();
+    return bResult;
+}
+
+IRLLoader* KRLLibrary::TakeLoader()
+{
+    IRLLoader* piLoader = m_piLoader;
+
+    m_piLoader = NULL;
+    return piLoader;
+}
+
+void KRLLibrary::Free()
+{
+    if (m_piLoader)
+    {
+        m_piLoader->Release();
+        m_piLoader = NULL;
+    }
+    if (m_piRepresent)
+    {
+        m_piRepresent->Release();
+        m_piRepresent = NULL;
+    }
+#ifdef _WIN32
+    if (m_hRepresent)
+    {
+        FreeLibrary(m_hRepresent);
+        m_hRepresent = NULL;
+    }
+#endif
+}
