@@ -12,10 +12,10 @@
 // is ever run.
 #pragma once
 
+#include "app/QVWin32App.h"
 #include "client/KRLLibrary.h"
 #include "client/QVClientSetup.h"
 #include "client/QVSystem.h"
-#include "app/QVWin32App.h"
 #include "platform/BraskRepresent.h"
 #include "platform/QV3DEngine.h"
 

@@ -2,8 +2,8 @@
 // closes the log. Ends with 0 in every case, also when nothing could start.
 // Every program on the frame (the viewer, bareloop, engineview)
 // links this entry beside its one application object.
-#include "client/QVClientSetup.h"
 #include "app/QVWin32App.h"
+#include "client/QVClientSetup.h"
 
 #include "platform/QVCheck.h"
 

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# What the engine costs at rest: the bare frame loop (tools/bareloop, the
+# What the engine costs at rest: the bare frame loop (app/tools/bareloop, the
 # viewer's QVWin32App with hooks that do nothing) and
 # engineview showing an animated demo NPC, run one after the other on a
 # virtual display under Wine, each for SECONDS after it settled. The CPU time

@@ -17,9 +17,9 @@
 // The map "data/source/maps/divedo/divedo.Map" is the scene; the camera
 // starts where the viewer's does. Right-drag orbits, the wheel zooms, as in
 // the viewer; the frame is the viewer's (QVWin32App).
+#include "app/QVWin32App.h"
 #include "client/QVClientSetup.h"
 #include "client/QVSystem.h"
-#include "app/QVWin32App.h"
 #include "platform/QV3DEngine.h"
 #include "platform/QVBase.h"
 
