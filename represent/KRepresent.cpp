@@ -276,20 +276,60 @@ Exit0:
     return prlScene;
 }
 
+// a link of the chain that is missing: logged under the operation's name,
+// or not at all for the quiet ones
+#define KREPRESENT_CHAIN_ERROR(Condition)                     \
+    do                                                        \
+    {                                                         \
+        if (pcszFunction)                                     \
+            QVLOG_PROCESS_ERROR_IN(pcszFunction, Condition);  \
+        QV_PROCESS_ERROR(Condition);                          \
+    } while (0)
+
+BOOL KRepresent::LookupSceneChain(const char* pcszFunction, DWORD dwScene, KRLScene** ppRLScene,
+                                  IQV3DCamera** ppiCamera)
+{
+    BOOL         bResult  = FALSE;
+    KRLScene*    pRLScene = NULL;
+    IQV3DScene*  p3DScene = NULL;
+    IQV3DCamera* piCamera = NULL;
+
+    pRLScene = m_SceneMgr.Lookup(dwScene);
+    KREPRESENT_CHAIN_ERROR(pRLScene);
+
+    p3DScene = pRLScene->p3DScene;
+    KREPRESENT_CHAIN_ERROR(p3DScene);
+
+    if (ppiCamera)
+    {
+        piCamera = p3DScene->GetCamera();
+        KREPRESENT_CHAIN_ERROR(piCamera);
+        *ppiCamera = piCamera;
+    }
+    if (ppRLScene)
+        *ppRLScene = pRLScene;
+
+    bResult = TRUE;
+Exit0:
+    return bResult;
+}
+
+#undef KREPRESENT_CHAIN_ERROR
+
 HRESULT KRepresent::AddSceneOutputWindow(HWND hWnd)
 {
     HRESULT     hrResult  = E_FAIL;
     HRESULT     hrRetCode = E_FAIL;
+    int         nRetCode  = FALSE;
     KRLScene*   pRLScene  = NULL;
     IQV3DScene* p3DScene  = NULL;
+    QV_FUNCTION_NAME_DECLARE(s_Function);
 
     QVLOG_PROCESS_ERROR(hWnd);
 
-    pRLScene = m_SceneMgr.Lookup(KREPRESENT_SCENE_ID);
-    QVLOG_PROCESS_ERROR(pRLScene);
-
+    nRetCode = LookupSceneChain(s_Function.sz, KREPRESENT_SCENE_ID, &pRLScene, NULL);
+    QV_PROCESS_ERROR(nRetCode);
     p3DScene = pRLScene->p3DScene;
-    QVLOG_PROCESS_ERROR(p3DScene);
 
     hrRetCode = p3DScene->AddOutputWindow(OUTPUT_WINDOW_NAME, hWnd, 0, 0, &pRLScene->nOutputWindowID);
     QVLOG_COM_PROCESS_ERROR(hrRetCode);
@@ -303,14 +343,14 @@ HRESULT KRepresent::RemoveSceneOutputWindow(DWORD dwScene)
 {
     HRESULT     hrResult  = E_FAIL;
     HRESULT     hrRetCode = E_FAIL;
+    int         nRetCode  = FALSE;
     KRLScene*   pRLScene  = NULL;
     IQV3DScene* p3DScene  = NULL;
+    QV_FUNCTION_NAME_DECLARE(s_Function);
 
-    pRLScene = m_SceneMgr.Lookup(dwScene);
-    QVLOG_PROCESS_ERROR(pRLScene);
-
+    nRetCode = LookupSceneChain(s_Function.sz, dwScene, &pRLScene, NULL);
+    QV_PROCESS_ERROR(nRetCode);
     p3DScene = pRLScene->p3DScene;
-    QVLOG_PROCESS_ERROR(p3DScene);
 
     if (pRLScene->nOutputWindowID == -1)
         goto Exit1;
@@ -332,21 +372,15 @@ HRESULT KRepresent::SetLookAtPosition(float x, float y, float z)
 {
     HRESULT      hrResult  = E_FAIL;
     HRESULT      hrRetCode = E_FAIL;
-    KRLScene*    pRLScene  = NULL;
-    IQV3DScene*  p3DScene  = NULL;
+    int          nRetCode  = FALSE;
     IQV3DCamera* piCamera  = NULL;
     QV3DVECTOR   vLookAt   = { x, y, z };
+    QV_FUNCTION_NAME_DECLARE(s_Function);
 
     QV_PROCESS_ERROR(m_pi3DEngine);
 
-    pRLScene = m_SceneMgr.Lookup(m_dwScene);
-    QVLOG_PROCESS_ERROR(pRLScene);
-
-    p3DScene = pRLScene->p3DScene;
-    QVLOG_PROCESS_ERROR(p3DScene);
-
-    piCamera = p3DScene->GetCamera();
-    QVLOG_PROCESS_ERROR(piCamera);
+    nRetCode = LookupSceneChain(s_Function.sz, m_dwScene, NULL, &piCamera);
+    QV_PROCESS_ERROR(nRetCode);
 
     hrRetCode = piCamera->SetLookAtPosition(vLookAt, 0);
     QVLOG_COM_PROCESS_ERROR(hrRetCode);
@@ -360,21 +394,15 @@ HRESULT KRepresent::SetPosition(float x, float y, float z)
 {
     HRESULT      hrResult  = E_FAIL;
     HRESULT      hrRetCode = E_FAIL;
-    KRLScene*    pRLScene  = NULL;
-    IQV3DScene*  p3DScene  = NULL;
+    int          nRetCode  = FALSE;
     IQV3DCamera* piCamera  = NULL;
     QV3DVECTOR   vPosition = { x, y, z };
+    QV_FUNCTION_NAME_DECLARE(s_Function);
 
     QV_PROCESS_ERROR(m_pi3DEngine);
 
-    pRLScene = m_SceneMgr.Lookup(m_dwScene);
-    QVLOG_PROCESS_ERROR(pRLScene);
-
-    p3DScene = pRLScene->p3DScene;
-    QVLOG_PROCESS_ERROR(p3DScene);
-
-    piCamera = p3DScene->GetCamera();
-    QVLOG_PROCESS_ERROR(piCamera);
+    nRetCode = LookupSceneChain(s_Function.sz, m_dwScene, NULL, &piCamera);
+    QV_PROCESS_ERROR(nRetCode);
 
     hrRetCode = piCamera->SetPosition(vPosition, 0);
     QVLOG_COM_PROCESS_ERROR(hrRetCode);
@@ -388,7 +416,7 @@ HRESULT KRepresent::Turn(int x, int y)
 {
     HRESULT      hrResult  = E_FAIL;
     HRESULT      hrRetCode = E_FAIL;
-    KRLScene*    pRLScene  = NULL;
+    int          nRetCode  = FALSE;
     IQV3DCamera* piCamera  = NULL;
     QV3DVECTOR   vUp       = { 0.0f, 0.0f, 0.0f };
     QV3DVECTOR   vLookAt   = { 0.0f, 0.0f, 0.0f };
@@ -405,10 +433,9 @@ HRESULT KRepresent::Turn(int x, int y)
     if (m_pi3DEngine == NULL)
         goto Exit1;
 
-    pRLScene = m_SceneMgr.Lookup(m_dwScene);
-    QV_PROCESS_ERROR(pRLScene && pRLScene->p3DScene);
-    piCamera = pRLScene->p3DScene->GetCamera();
-    QV_PROCESS_ERROR(piCamera);
+    // quiet: the mouse moves nothing without a scene or a camera
+    nRetCode = LookupSceneChain(NULL, m_dwScene, NULL, &piCamera);
+    QV_PROCESS_ERROR(nRetCode);
 
     piCamera->GetUpDirection(&vUp);
     piCamera->GetLookAtPosition(&vLookAt);
@@ -447,7 +474,7 @@ Exit0:
 HRESULT KRepresent::Zoom(BOOL bAway)
 {
     HRESULT      hrResult  = E_FAIL;
-    KRLScene*    pRLScene  = NULL;
+    int          nRetCode  = FALSE;
     IQV3DCamera* piCamera  = NULL;
     QV3DVECTOR   vPosition = { 0.0f, 0.0f, 0.0f };
     QV3DVECTOR   vLookAt   = { 0.0f, 0.0f, 0.0f };
@@ -457,10 +484,9 @@ HRESULT KRepresent::Zoom(BOOL bAway)
     if (m_pi3DEngine == NULL)
         goto Exit1;
 
-    pRLScene = m_SceneMgr.Lookup(m_dwScene);
-    QV_PROCESS_ERROR(pRLScene && pRLScene->p3DScene);
-    piCamera = pRLScene->p3DScene->GetCamera();
-    QV_PROCESS_ERROR(piCamera);
+    // quiet: the mouse moves nothing without a scene or a camera
+    nRetCode = LookupSceneChain(NULL, m_dwScene, NULL, &piCamera);
+    QV_PROCESS_ERROR(nRetCode);
 
     piCamera->GetPosition(&vPosition);
     piCamera->GetLookAtPosition(&vLookAt);

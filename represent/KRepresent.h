@@ -84,6 +84,13 @@ public:
     KRLBackup              m_Backup;
     int                    m_nLastMouseX;           // written by the mouse input, read by Turn
     int                    m_nLastMouseY;
+
+private:
+    // Scene dwScene, its engine scene and, when ppiCamera is given, that
+    // scene's camera. A missing link ("pRLScene", "p3DScene", "piCamera") is
+    // logged under pcszFunction, the calling operation; not at all when it
+    // is NULL.
+    BOOL LookupSceneChain(const char* pcszFunction, DWORD dwScene, KRLScene** ppRLScene, IQV3DCamera** ppiCamera);
 };
 
 extern KRepresent* s_pRepresent;
