@@ -10,11 +10,6 @@
 namespace
 {
 
-BOOL IsSocketName(const char* szName)
-{
-    return szName && szName[0] == 'S' && szName[1] == '_' && szName[2] != '\0';
-}
-
 // ARGB as the engine's four floats r, g, b, a
 QV3DCOLORVALUE ColorValue(DWORD dwColor)
 {
@@ -180,7 +175,7 @@ HRESULT KAnimationModel::GetBonePosition(QV3DVECTOR* pPosition, QV3DVECTOR vOffs
     pPosition->y = 0.0f;
     pPosition->z = 0.0f;
 
-    if (IsSocketName(szName))
+    if (KModel::IsSocketName(szName))
     {
         nFound = m_MDL.p3DModel->FindSocket(szName, &nIndex);
         QV_PROCESS_ERROR(nFound != -1);

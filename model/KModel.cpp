@@ -38,13 +38,6 @@ const char* LogText(const char* psz)
     return psz ? psz : "(null)";
 }
 
-// the rule of the engine's bind points: "S_" and at least one more character
-// name a socket, anything else a bone
-BOOL IsSocketName(const char* szName)
-{
-    return szName && szName[0] == 'S' && szName[1] == '_' && szName[2] != '\0';
-}
-
 float PlaySpeed(float fSpeed)
 {
     return fabsf(fSpeed) <= FLT_EPSILON ? 1.0f : fSpeed;
@@ -64,6 +57,13 @@ void RollbackTrack(IQV3DModel* p3DModel, int nTrack, KRLSceneObject* pRLSceneObj
 }
 
 }  // namespace
+
+// the rule of the engine's bind points: "S_" and at least one more character
+// name a socket, anything else a bone
+BOOL KModel::IsSocketName(const char* szName)
+{
+    return szName && szName[0] == 'S' && szName[1] == '_' && szName[2] != '\0';
+}
 
 HRESULT KModel::LoadMDL(const char* szMDLFilePath, KRLScene* pRLScene, IQV3DModel** pp3DModel,
                         KRLSceneObject* pRLSceneObject, BOOL bVisible, BOOL bSelectable, BOOL bCreateFlag)

@@ -58,6 +58,7 @@ public:
     static HRESULT SetFaceMotionMode(IQV3DModel* p3DModel);
     static HRESULT Bind(const char* szName, IQV3DModel* p3DModel, KRLScene* pRLScene, IQV3DModel* p3DModelTo);
     static HRESULT Unbind(IQV3DModel* p3DModel, KRLScene* pRLScene, IQV3DModel* p3DModelFrom);
+    static BOOL    IsSocketName(const char* szName);   // names a socket (Bind binds to it), not a bone
 
     static HRESULT PlayMonoAnimation(IQV3DModel* p3DModel, KModelPlayParam Param);
     static HRESULT SeekMonoAnimation(IQV3DModel* p3DModel, const KModelPlayParam* pParam);
