@@ -18,10 +18,10 @@ namespace
 
 namespace fs = std::filesystem;
 
-const char* const NPC_TABLE =
-    "ID\tName\tTitle\tMapName\tForceID\tSpecies\tLevel\tMaxLife\tMaxMana\tRepresentID1\tRepresentID2\n"
-    "1\tGuard\tCaptain\tTown\t2\t1\t30\t3000\t300\t33\t34\n"
-    "2\tSmith\t\t\t0\t0\t1\t10\t0\t401\t\n";
+const std::string NPC_TABLE = QVNpcTable({
+    "1\tGuard\tCaptain\tTown\t2\t1\t30\t3000\t300\t33\t34",
+    "2\tSmith\t\t\t0\t0\t1\t10\t0\t401\t",
+});
 
 class KRLToolPathTest : public ::testing::Test
 {

@@ -25,11 +25,11 @@ namespace fs = std::filesystem;
 namespace
 {
 
-const char* const NPC_TABLE =
-    "ID\tName\tTitle\tMapName\tForceID\tSpecies\tLevel\tMaxLife\tMaxMana\tRepresentID1\tRepresentID2\n"
-    "1\tGuard\tCaptain\tTown\t2\t1\t30\t3000\t300\t33\t34\n"
-    "2\t\xD5\xC5\xC8\xFD\t\t\t1\t0\t1\t10\t0\t401\t\n"
-    "3\tSmith\t\t\t0\t0\t1\t10\t0\t402\t\n";
+const std::string NPC_TABLE = QVNpcTable({
+    "1\tGuard\tCaptain\tTown\t2\t1\t30\t3000\t300\t33\t34",
+    "2\t\xD5\xC5\xC8\xFD\t\t\t1\t0\t1\t10\t0\t401\t",
+    "3\tSmith\t\t\t0\t0\t1\t10\t0\t402\t",
+});
 const char* const FORCE_TABLE = "ID\tName\n1\tLight\n2\tShadow\n";
 
 const char* const PATH_33  = "represent/rl/00000000/00000033.krl";

@@ -153,6 +153,22 @@ KClientFileSystem::~KClientFileSystem()
     ReleaseClientFiles();
 }
 
+std::string QVNpcTableHeader(int nRepresentIDs)
+{
+    std::string strHeader = "ID\tName\tTitle\tMapName\tForceID\tSpecies\tLevel\tMaxLife\tMaxMana";
+    for (int i = 1; i <= nRepresentIDs; ++i)
+        strHeader += "\tRepresentID" + std::to_string(i);
+    return strHeader;
+}
+
+std::string QVNpcTable(const std::vector<std::string>& aRows, int nRepresentIDs)
+{
+    std::string strTable = QVNpcTableHeader(nRepresentIDs) + "\n";
+    for (const std::string& strRow : aRows)
+        strTable += strRow + "\n";
+    return strTable;
+}
+
 #ifdef _WIN32
 std::vector<DWORD> QVReadWindow(HWND hWnd, int* pnWidth, int* pnHeight)
 {

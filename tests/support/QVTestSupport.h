@@ -77,6 +77,13 @@ public:
     KClientFileSystem& operator=(const KClientFileSystem&) = delete;
 };
 
+// The game's NPC template table as tests write it: the header (ID, Name,
+// Title, MapName, ForceID, Species, Level, MaxLife, MaxMana, then
+// RepresentID1 to RepresentID<nRepresentIDs>) and the rows given (cells
+// joined by tabs), each line ended by "\n".
+std::string QVNpcTableHeader(int nRepresentIDs);
+std::string QVNpcTable(const std::vector<std::string>& aRows, int nRepresentIDs = 2);
+
 #ifdef _WIN32
 #include "platform/QVTypes.h"
 

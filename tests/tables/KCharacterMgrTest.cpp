@@ -14,10 +14,8 @@
 namespace
 {
 
-const char* const NPC_HEADER =
-    "ID\tName\tTitle\tMapName\tForceID\tSpecies\tLevel\tMaxLife\tMaxMana\t"
-    "RepresentID1\tRepresentID2\tRepresentID3\tRepresentID4\tRepresentID5\t"
-    "RepresentID6\tRepresentID7\tRepresentID8\tRepresentID9\tRepresentID10";
+const int         NPC_REPRESENT_IDS = 10;
+const std::string NPC_HEADER        = QVNpcTableHeader(NPC_REPRESENT_IDS);
 
 // One template row; the represent-ID cells fill RepresentID1 onwards.
 std::string NpcRow(int nID, const std::string& strName, const std::vector<std::string>& RepresentIDs,
@@ -29,14 +27,6 @@ std::string NpcRow(int nID, const std::string& strName, const std::vector<std::s
     for (size_t i = 0; i < 10; ++i)
         strRow += "\t" + (i < RepresentIDs.size() ? RepresentIDs[i] : std::string());
     return strRow;
-}
-
-std::string Table(const std::string& strHeader, const std::vector<std::string>& Rows)
-{
-    std::string strTable = strHeader + "\n";
-    for (const std::string& strRow : Rows)
-        strTable += strRow + "\n";
-    return strTable;
 }
 
 // Every line ends with a line break, so the reader's last row is the empty
@@ -62,7 +52,7 @@ protected:
 
     void WriteTables(const std::vector<std::string>& NpcRows, const char* pcszForceTable = FORCE_TABLE)
     {
-        m_Client.WriteFile("settings/NpcTemplate.tab", Table(NPC_HEADER, NpcRows));
+        m_Client.WriteFile("settings/NpcTemplate.tab", QVNpcTable(NpcRows, NPC_REPRESENT_IDS));
         if (pcszForceTable)
             m_Client.WriteFile("settings/RelationForce.tab", pcszForceTable);
     }
@@ -90,8 +80,9 @@ TEST_F(KCharacterMgrTest, ReadsEveryFieldOfTheDataRowsButNotTheLastRow)
 {
     // H = 5 (no line break after the last line): rows 2, 3 and 4 are read,
     // row 5 is not
-    std::string strTable = Table(NPC_HEADER, {NpcRow(7, "Guard", {"10"}, "Captain", 2), NpcRow(8, "Smith", {"20"}),
-                                              NpcRow(9, "Monk", {"30"}), NpcRow(10, "Last", {"40"})});
+    std::string strTable = QVNpcTable({NpcRow(7, "Guard", {"10"}, "Captain", 2), NpcRow(8, "Smith", {"20"}),
+                                       NpcRow(9, "Monk", {"30"}), NpcRow(10, "Last", {"40"})},
+                                      NPC_REPRESENT_IDS);
     strTable.pop_back();
     m_Client.WriteFile("settings/NpcTemplate.tab", strTable);
     m_Client.WriteFile("settings/RelationForce.tab", FORCE_TABLE);
@@ -226,13 +217,13 @@ TEST_F(KCharacterMgrTest, TablesWithoutDataRowsFail)
         const char* pcszCondition;
         const char* pcszFunction;
     };
-    const std::string strRowUnended = std::string(NPC_HEADER) + "\n" + NpcRow(1, "Guard", {"33"});   // H = 2
-    const std::string strHeaderOnly = std::string(NPC_HEADER) + "\n";                             // H = 2
-    const std::string strGood       = Table(NPC_HEADER, {NpcRow(1, "Guard", {"33"})});           // H = 3
+    const std::string strRowUnended = NPC_HEADER + "\n" + NpcRow(1, "Guard", {"33"});                // H = 2
+    const std::string strHeaderOnly = NPC_HEADER + "\n";                                          // H = 2
+    const std::string strGood       = QVNpcTable({NpcRow(1, "Guard", {"33"})}, NPC_REPRESENT_IDS);   // H = 3
     const CASE Cases[] = {
         {strRowUnended.c_str(), FORCE_TABLE, "m_nCounts > 0", "KCharacterMgr::LoadNpcTemplate"},
         {strHeaderOnly.c_str(), FORCE_TABLE, "m_nCounts > 0", "KCharacterMgr::LoadNpcTemplate"},
-        {NPC_HEADER, FORCE_TABLE, "m_nCounts > 0", "KCharacterMgr::LoadNpcTemplate"},                 // H = 1
+        {NPC_HEADER.c_str(), FORCE_TABLE, "m_nCounts > 0", "KCharacterMgr::LoadNpcTemplate"},                 // H = 1
         {"", FORCE_TABLE, "m_nCounts > 0", "KCharacterMgr::LoadNpcTemplate"},                         // H = 0
         {strGood.c_str(), "ID\tName\n1\tLight", "nCounts > 0", "KCharacterMgr::LoadForceRelation"},
         {strGood.c_str(), "ID\tName\n", "nCounts > 0", "KCharacterMgr::LoadForceRelation"},
@@ -327,7 +318,7 @@ TEST_F(KCharacterMgrTest, LoadCharacterNamesGivesTheNameOfEveryRecordTheTableFil
                 IDs.push_back(aszID[Next(sizeof(aszID) / sizeof(aszID[0]))]);
             Rows.push_back(NpcRow(nRow, astrName[Next(5)] + (Next(2) ? std::to_string(nRow) : ""), IDs));
         }
-        std::string strTable = Table(NPC_HEADER, Rows);
+        std::string strTable = QVNpcTable(Rows, NPC_REPRESENT_IDS);
         if (uSeed % 2)
             strTable.pop_back();   // the last line is not read either way
         m_Client.WriteFile("settings/NpcTemplate.tab", strTable);
@@ -359,7 +350,7 @@ TEST_F(KCharacterMgrTest, LoadCharacterNamesFailsWithoutDataRowsAndNeedsNoForceT
     EXPECT_TRUE(Names.aEntry.empty());
     EXPECT_TRUE(Logged("piTabFile", "LoadCharacterNames"));
 
-    m_Client.WriteFile("settings/NpcTemplate.tab", std::string(NPC_HEADER) + "\n");
+    m_Client.WriteFile("settings/NpcTemplate.tab", NPC_HEADER + "\n");
     EXPECT_FALSE(LoadCharacterNames(&Names));
     EXPECT_TRUE(Logged("nCounts > 0", "LoadCharacterNames"));
 

@@ -19,12 +19,12 @@ namespace
 // NPCs: 1 Guard on ID 3 (packed, row 0); 2 Merchant on ID 7 (loose, unknown
 // force, species 12); 3 Lady on 401 (loose) and 29000 (no file); 4 Broken on
 // 15, whose file the loader refuses. ID 12 is packed without an NPC.
-const char* const NPC_TABLE =
-    "ID\tName\tTitle\tMapName\tForceID\tSpecies\tLevel\tMaxLife\tMaxMana\tRepresentID1\tRepresentID2\n"
-    "1\tGuard\tCaptain\tTown\t2\t2\t30\t3000\t300\t3\t\n"
-    "2\tMerchant\tTrader\tPort\t77\t12\t5\t500\t50\t7\t\n"
-    "3\tLady\t\tHall\t1\t9\t8\t800\t80\t401\t29000\n"
-    "4\tBroken\t\t\t1\t0\t1\t10\t0\t15\t\n";
+const std::string NPC_TABLE = QVNpcTable({
+    "1\tGuard\tCaptain\tTown\t2\t2\t30\t3000\t300\t3\t",
+    "2\tMerchant\tTrader\tPort\t77\t12\t5\t500\t50\t7\t",
+    "3\tLady\t\tHall\t1\t9\t8\t800\t80\t401\t29000",
+    "4\tBroken\t\t\t1\t0\t1\t10\t0\t15\t",
+});
 const char* const FORCE_TABLE = "ID\tName\n1\tLight\n2\tShadow\n";
 
 const char* const UNIT_3 =
