@@ -368,48 +368,40 @@ Exit0:
 
 // ---------------------------------------------------------------- camera
 
-HRESULT KRepresent::SetLookAtPosition(float x, float y, float z)
+HRESULT KRepresent::PlaceCamera(const char* pcszFunction, KCAMERA_PLACE pfnPlace, float x, float y, float z)
 {
     HRESULT      hrResult  = E_FAIL;
     HRESULT      hrRetCode = E_FAIL;
     int          nRetCode  = FALSE;
     IQV3DCamera* piCamera  = NULL;
-    QV3DVECTOR   vLookAt   = { x, y, z };
-    QV_FUNCTION_NAME_DECLARE(s_Function);
+    QV3DVECTOR   vPoint    = { x, y, z };
 
+    // without an engine nothing is placed, silently
     QV_PROCESS_ERROR(m_pi3DEngine);
 
-    nRetCode = LookupSceneChain(s_Function.sz, m_dwScene, NULL, &piCamera);
+    nRetCode = LookupSceneChain(pcszFunction, m_dwScene, NULL, &piCamera);
     QV_PROCESS_ERROR(nRetCode);
 
-    hrRetCode = piCamera->SetLookAtPosition(vLookAt, 0);
-    QVLOG_COM_PROCESS_ERROR(hrRetCode);
+    hrRetCode = (piCamera->*pfnPlace)(vPoint, 0);
+    QVLOG_COM_PROCESS_ERROR_IN(pcszFunction, hrRetCode);
 
     hrResult = S_OK;
 Exit0:
     return hrResult;
 }
 
-HRESULT KRepresent::SetPosition(float x, float y, float z)
+HRESULT KRepresent::SetLookAtPosition(float x, float y, float z)
 {
-    HRESULT      hrResult  = E_FAIL;
-    HRESULT      hrRetCode = E_FAIL;
-    int          nRetCode  = FALSE;
-    IQV3DCamera* piCamera  = NULL;
-    QV3DVECTOR   vPosition = { x, y, z };
     QV_FUNCTION_NAME_DECLARE(s_Function);
 
-    QV_PROCESS_ERROR(m_pi3DEngine);
+    return PlaceCamera(s_Function.sz, &IQV3DCamera::SetLookAtPosition, x, y, z);
+}
 
-    nRetCode = LookupSceneChain(s_Function.sz, m_dwScene, NULL, &piCamera);
-    QV_PROCESS_ERROR(nRetCode);
+HRESULT KRepresent::SetPosition(float x, float y, float z)
+{
+    QV_FUNCTION_NAME_DECLARE(s_Function);
 
-    hrRetCode = piCamera->SetPosition(vPosition, 0);
-    QVLOG_COM_PROCESS_ERROR(hrRetCode);
-
-    hrResult = S_OK;
-Exit0:
-    return hrResult;
+    return PlaceCamera(s_Function.sz, &IQV3DCamera::SetPosition, x, y, z);
 }
 
 HRESULT KRepresent::Turn(int x, int y)

@@ -91,6 +91,11 @@ private:
     // logged under pcszFunction, the calling operation; not at all when it
     // is NULL.
     BOOL LookupSceneChain(const char* pcszFunction, DWORD dwScene, KRLScene** ppRLScene, IQV3DCamera** ppiCamera);
+
+    // the camera's eye or its look-at point, at x, y, z in the current scene;
+    // failures are logged under pcszFunction
+    typedef HRESULT (IQV3DCamera::*KCAMERA_PLACE)(QV3DVECTOR vPoint, DWORD dwFlags);
+    HRESULT PlaceCamera(const char* pcszFunction, KCAMERA_PLACE pfnPlace, float x, float y, float z);
 };
 
 extern KRepresent* s_pRepresent;

@@ -163,6 +163,15 @@ TEST_F(KRepresentTest, SceneOperationsWithoutTheirSceneFailWithTheirNames)
     EXPECT_THAT(Logged(), ElementsAre(KProcessError("piCamera", "KRepresent::SetPosition")));
     m_Manager.m_Scene.m_bNoCamera = FALSE;
 
+    // a camera that refuses a placement: reported under the placement's name
+    m_Log.Clear();
+    m_Engine.FailCall("SetLookAtPosition");
+    m_Engine.FailCall("SetPosition");
+    EXPECT_EQ(E_FAIL, m_pRepresent->SetLookAtPosition(0.0f, 0.0f, 0.0f));
+    EXPECT_EQ(E_FAIL, m_pRepresent->SetPosition(0.0f, 0.0f, 0.0f));
+    EXPECT_THAT(Logged(), ElementsAre(KComProcessError(0x80004005u, "KRepresent::SetLookAtPosition"),
+                                      KComProcessError(0x80004005u, "KRepresent::SetPosition")));
+
     // without an engine: Turn and Zoom succeed, the placements fail, all silently
     m_Log.Clear();
     m_Engine.ClearCalls();
