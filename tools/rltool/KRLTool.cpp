@@ -2,6 +2,7 @@
 
 #include "QVVersion.h"
 #include "app/QVClientSetup.h"
+#include "platform/KThread.h"
 #include "platform/QVBase.h"
 #include "platform/QVCheck.h"
 #include "represent_files/KRLFilePath.h"
