@@ -27,10 +27,13 @@ int QVSlotOf(T pMember)
     return (int)((aWord[0] - 1) / (ptrdiff_t)sizeof(void*));
 }
 
+// void, a pointer, an integer or a float; not bool (one byte) nor an enum
+// (its size is the compiler's)
 template <typename T>
 constexpr bool QVIsWord()
 {
-    return std::is_void<T>::value || std::is_scalar<T>::value;
+    return std::is_void<T>::value ||
+           (std::is_scalar<T>::value && !std::is_same<T, bool>::value && !std::is_enum<T>::value);
 }
 
 template <typename R, typename C, typename... A>
