@@ -1,5 +1,7 @@
 #include "platform/KThread.h"
 
+#include "platform/QVCheck.h"
+
 #include <string.h>
 
 #ifdef _WIN32
@@ -46,14 +48,13 @@ void* FindMember(HMODULE hModule, const char* pcszMember, const char** ppcszMiss
 #ifdef _WIN32
 BOOL QVBindKThread(HMODULE hModule, KTHREAD_BINDING* pBinding, const char** ppcszMissing)
 {
-    const char* pcszMissing = NULL;
+    BOOL        bResult     = FALSE;
+    const char* pcszMissing = "the library";
 
     memset(pBinding, 0, sizeof(*pBinding));
     if (!hModule)
-    {
-        *ppcszMissing = "the library";
-        return FALSE;
-    }
+        goto Exit0;
+    pcszMissing = NULL;
     pBinding->pfnConstruct = (PFN_KTHREAD_CONSTRUCT)FindMember(hModule, "constructor", &pcszMissing);
     pBinding->pfnDestruct  = (PFN_KTHREAD_CONSTRUCT)FindMember(hModule, "destructor", &pcszMissing);
     pBinding->pfnCreate    = (PFN_KTHREAD_CREATE)FindMember(hModule, "Create", &pcszMissing);
@@ -63,14 +64,17 @@ BOOL QVBindKThread(HMODULE hModule, KTHREAD_BINDING* pBinding, const char** ppcs
                              : (PFN_KTHREAD_DESTROY_VOID)(void*)GetProcAddress(hModule, QV_KTHREAD_DESTROY_VOID);
     if (!pBinding->pfnDestroy && !pBinding->pfnDestroyVoid && !pcszMissing)
         pcszMissing = "Destroy";
-
     if (pcszMissing)
+        goto Exit0;
+
+    bResult = TRUE;
+Exit0:
+    if (!bResult)
     {
         memset(pBinding, 0, sizeof(*pBinding));
         *ppcszMissing = pcszMissing;
-        return FALSE;
     }
-    return TRUE;
+    return bResult;
 }
 #endif
 
@@ -130,43 +134,63 @@ KThread::~KThread()
 
 BOOL KThread::Create(KThreadFunction pfnFunction, void* pvArg)
 {
-    if (m_pBinding)
-        return m_pBinding->pfnCreate(m_abyObject, pfnFunction, pvArg) ? TRUE : FALSE;
+    BOOL bResult = FALSE;
 #ifdef _WIN32
+    unsigned uThreadID = 0;
+#endif
+
+    if (m_pBinding)
+    {
+        bResult = m_pBinding->pfnCreate(m_abyObject, pfnFunction, pvArg) ? TRUE : FALSE;
+        goto Exit0;
+    }
+#ifdef _WIN32
+    // one thread at a time, as the library's
     if (!pfnFunction || m_hOwnThread)
-        return FALSE;
+        goto Exit0;
     m_pfnOwnFunction = pfnFunction;
     m_pvOwnArg       = pvArg;
-    unsigned uThreadID = 0;
-    m_hOwnThread = (HANDLE)_beginthreadex(NULL, 0, OwnThreadEntry, this, 0, &uThreadID);
+    m_hOwnThread     = (HANDLE)_beginthreadex(NULL, 0, OwnThreadEntry, this, 0, &uThreadID);
+    QVLOG_PROCESS_ERROR(m_hOwnThread);
     m_dwOwnThreadID = uThreadID;
-    return m_hOwnThread ? TRUE : FALSE;
-#else
-    return FALSE;
+
+    bResult = TRUE;
 #endif
+Exit0:
+    return bResult;
 }
 
 BOOL KThread::Destroy()
 {
+    BOOL bResult = FALSE;
+
     if (m_pBinding && m_pBinding->pfnDestroy)
-        return m_pBinding->pfnDestroy(m_abyObject) ? TRUE : FALSE;
+    {
+        bResult = m_pBinding->pfnDestroy(m_abyObject) ? TRUE : FALSE;
+        goto Exit0;
+    }
     if (m_pBinding)
     {
         // the void form says nothing; it has waited, as Destroy() always does
         m_pBinding->pfnDestroyVoid(m_abyObject);
-        return TRUE;
+        bResult = TRUE;
+        goto Exit0;
     }
 #ifdef _WIN32
-    if (!m_hOwnThread)
-        return TRUE;
-    if (m_dwOwnThreadID == GetCurrentThreadId())
-        return FALSE;
-    WaitForSingleObject(m_hOwnThread, INFINITE);
-    CloseHandle(m_hOwnThread);
-    m_hOwnThread    = NULL;
-    m_dwOwnThreadID = 0;
+    if (m_hOwnThread)
+    {
+        // the thread cannot wait for its own end
+        if (m_dwOwnThreadID == GetCurrentThreadId())
+            goto Exit0;
+        WaitForSingleObject(m_hOwnThread, INFINITE);
+        CloseHandle(m_hOwnThread);
+        m_hOwnThread    = NULL;
+        m_dwOwnThreadID = 0;
+    }
 #endif
-    return TRUE;
+    bResult = TRUE;
+Exit0:
+    return bResult;
 }
 
 #ifdef _WIN32
