@@ -13,6 +13,7 @@
 //   thread only. No lock is taken. The object must outlive the thread.
 #pragma once
 
+#include "platform/KThread.h"
 #include "platform/QVBase.h"
 #include "platform/QVTypes.h"
 

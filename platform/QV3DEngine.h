@@ -165,7 +165,10 @@ class IQV3DAuxiliaryManager;
 class IQV3DAnimationEventHandler
 {
 public:
-    virtual void    ReservedDestructor() {}                                             // 0: never called by the engine
+    // 0: never called by the engine. It has the shape of the other compiler's
+    // deleting destructor (flags in, the object back), so that a call would
+    // still leave the stack as it was; nothing is freed.
+    virtual void*   ReservedDestructor(unsigned uFlags) { return this; }
     virtual HRESULT OnPlayAnimationFinish(IQV3DAnimationController* pController) = 0;   // 1: a play-once animation (type 3 or 4) ended
     virtual HRESULT OnAnimationEvent(DWORD dwEvent, DWORD dwParam1, DWORD dwParam2) = 0; // 2: a keyed event (not sent by the stand-in)
     virtual HRESULT OnMotionNotify(DWORD dwMotion, DWORD dwParam1, DWORD dwParam2) = 0;  // 3: a motion event (not sent by the stand-in)

@@ -135,21 +135,42 @@ QVBASE_API DWORD QV_GetTickCount(void);                              // millisec
 
 typedef void (*KThreadFunction)(void* pvArg);
 
-// One worker thread. Destroy() returns only after the thread has ended.
-class QVBASE_API KThread
-{
-public:
-    KThread();
-    ~KThread();
+// The library's thread class, KThread: a public non-virtual class whose
+// members are thiscall (the object in ECX, the callee pops the arguments).
+// The game's library is built by Microsoft's compiler, so the class is
+// exported under that compiler's decorated names, and its size is not
+// known. Callers never import it: platform/KThread.h binds the members at
+// run time over the decorations below and keeps the object in storage of
+// its own. Destroy() returns only after the thread has ended.
+#if defined(_WIN32) && defined(__i386__)
+#define QV_THISCALL __attribute__((thiscall))
+#else
+#define QV_THISCALL
+#endif
 
-    BOOL Create(KThreadFunction pfnFunction, void* pvArg);     // FALSE when a thread is already running
-    BOOL Destroy();                                            // waits for the thread; TRUE when none runs
+typedef void (QV_THISCALL* PFN_KTHREAD_CONSTRUCT)(void* pvThis);   // also the destructor's type
+typedef BOOL (QV_THISCALL* PFN_KTHREAD_CREATE)(void* pvThis, KThreadFunction pfnFunction, void* pvArg);
+typedef BOOL (QV_THISCALL* PFN_KTHREAD_DESTROY)(void* pvThis);      // FALSE when called on the thread itself
+typedef void (QV_THISCALL* PFN_KTHREAD_DESTROY_VOID)(void* pvThis);
 
-private:
-    KThread(const KThread&);
-    KThread& operator=(const KThread&);
+// The decorations of KThread(), ~KThread() (non-virtual; virtual), BOOL
+// Create(KThreadFunction, void*), BOOL Destroy() and void Destroy().
+#define QV_KTHREAD_CONSTRUCTOR          "??0KThread@@QAE@XZ"
+#define QV_KTHREAD_DESTRUCTOR           "??1KThread@@QAE@XZ"
+#define QV_KTHREAD_VIRTUAL_DESTRUCTOR   "??1KThread@@UAE@XZ"
+#define QV_KTHREAD_CREATE               "?Create@KThread@@QAEHP6AXPAX@Z0@Z"
+#define QV_KTHREAD_DESTROY              "?Destroy@KThread@@QAEHXZ"
+#define QV_KTHREAD_DESTROY_VOID         "?Destroy@KThread@@QAEXXZ"
 
-    void* m_pvHandle;
-};
+#ifndef _WIN32
+// Natively there is no DLL: the stand-in's members are linked in under these
+// C names (on Windows the stand-in exports them under the decorations only).
+extern "C" {
+void QVKThreadConstruct(void* pvThis);
+void QVKThreadDestruct(void* pvThis);
+BOOL QVKThreadCreate(void* pvThis, KThreadFunction pfnFunction, void* pvArg);
+BOOL QVKThreadDestroy(void* pvThis);
+}
+#endif
 
 #endif  // __cplusplus

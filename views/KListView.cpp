@@ -99,7 +99,14 @@ Exit0:
 
 BOOL KListView::CreateListView()
 {
-    BOOL bResult = FALSE;
+    BOOL                 bResult  = FALSE;
+    BOOL                 bRetCode = FALSE;
+    INITCOMMONCONTROLSEX Controls = { sizeof(Controls), ICC_LISTVIEW_CLASSES };
+
+    // the list view's class comes from the common controls' own registration;
+    // the manifest's class redirection alone does not make it on every comctl32
+    bRetCode = InitCommonControlsEx(&Controls);
+    QVLOG_PROCESS_ERROR(bRetCode);
 
     m_hListView = CreateWindowExA(WS_EX_DLGMODALFRAME | WS_EX_TRANSPARENT, WC_LISTVIEWA, "",
                                   WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_SINGLESEL, 0, 0, m_nWidth, m_nHeight,

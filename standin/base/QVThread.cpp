@@ -1,8 +1,16 @@
-// KThread and the tick count. A thread record is kept on the heap behind
-// m_pvHandle, so the exported class keeps one pointer as its whole layout.
+// KThread and the tick count. KThread's members are thiscall functions of C
+// linkage, exported (Radiva_Vod5.def) under the decorations Microsoft's
+// compiler gives the class, as the game's library has them. A thread record
+// is kept on the heap behind the object's first word; the object is one
+// pointer, or QV_KTHREAD_OBJECT_SIZE bytes in the test builds.
 #include "platform/QVBase.h"
 
 #include <new>
+#include <string.h>
+
+#ifndef QV_KTHREAD_OBJECT_SIZE
+#define QV_KTHREAD_OBJECT_SIZE 4
+#endif
 
 #ifdef _WIN32
 #include <process.h>
@@ -42,22 +50,73 @@ void* ThreadEntry(void* pvRecord)
 }
 #endif
 
+// The object: the record's pointer, then (in the test builds that give the
+// object a larger size) filler that every member writes again, as a library
+// with a larger object would.
+struct THREAD_OBJECT
+{
+    THREAD_RECORD* pRecord;
+#if QV_KTHREAD_OBJECT_SIZE > 4
+    unsigned char  abyFiller[QV_KTHREAD_OBJECT_SIZE - sizeof(THREAD_RECORD*)];
+#endif
+};
+
+void FillObject(THREAD_OBJECT* pObject)
+{
+#if QV_KTHREAD_OBJECT_SIZE > 4
+    memset(pObject->abyFiller, 0xA5, sizeof(pObject->abyFiller));
+#endif
+}
+
 }  // namespace
 
-KThread::KThread() : m_pvHandle(NULL)
+extern "C" void QV_THISCALL QVKThreadConstruct(void* pvThis)
 {
+    THREAD_OBJECT* pObject = (THREAD_OBJECT*)pvThis;
+
+    pObject->pRecord = NULL;
+    FillObject(pObject);
 }
 
-KThread::~KThread()
+extern "C" BOOL QV_THISCALL QVKThreadDestroy(void* pvThis)
 {
-    Destroy();
+    THREAD_OBJECT* pObject = (THREAD_OBJECT*)pvThis;
+    THREAD_RECORD* pRecord = pObject->pRecord;
+
+    FillObject(pObject);
+    if (!pRecord)
+        return TRUE;
+    // the thread cannot wait for its own end
+#ifdef _WIN32
+    if (pRecord->uThreadID == GetCurrentThreadId())
+        return FALSE;
+    WaitForSingleObject(pRecord->hThread, INFINITE);
+    CloseHandle(pRecord->hThread);
+#else
+    if (pthread_equal(pRecord->Thread, pthread_self()))
+        return FALSE;
+    pthread_join(pRecord->Thread, NULL);
+#endif
+    delete pRecord;
+    pObject->pRecord = NULL;
+    return TRUE;
 }
 
-BOOL KThread::Create(KThreadFunction pfnFunction, void* pvArg)
+extern "C" void QV_THISCALL QVKThreadDestruct(void* pvThis)
 {
+    QVKThreadDestroy(pvThis);
+}
+
+extern "C" BOOL QV_THISCALL QVKThreadCreate(void* pvThis, KThreadFunction pfnFunction, void* pvArg)
+{
+    THREAD_OBJECT* pObject = (THREAD_OBJECT*)pvThis;
     THREAD_RECORD* pRecord = NULL;
 
-    if (!pfnFunction || m_pvHandle)
+    FillObject(pObject);
+#ifdef QV_KTHREAD_CREATE_FAILS
+    return FALSE;
+#endif
+    if (!pfnFunction || pObject->pRecord)
         return FALSE;
     pRecord = new (std::nothrow) THREAD_RECORD;
     if (!pRecord)
@@ -78,29 +137,7 @@ BOOL KThread::Create(KThreadFunction pfnFunction, void* pvArg)
         return FALSE;
     }
 #endif
-    m_pvHandle = pRecord;
-    return TRUE;
-}
-
-BOOL KThread::Destroy()
-{
-    THREAD_RECORD* pRecord = (THREAD_RECORD*)m_pvHandle;
-
-    if (!pRecord)
-        return TRUE;
-    // the thread cannot wait for its own end
-#ifdef _WIN32
-    if (pRecord->uThreadID == GetCurrentThreadId())
-        return FALSE;
-    WaitForSingleObject(pRecord->hThread, INFINITE);
-    CloseHandle(pRecord->hThread);
-#else
-    if (pthread_equal(pRecord->Thread, pthread_self()))
-        return FALSE;
-    pthread_join(pRecord->Thread, NULL);
-#endif
-    delete pRecord;
-    m_pvHandle = NULL;
+    pObject->pRecord = pRecord;
     return TRUE;
 }
 

@@ -10,6 +10,7 @@
 #include "represent/KRepresent.h"
 #include "resources/resource.h"
 #include "tests/support/QVTestSupport.h"
+#include "tools/democlient/KDemoLoading.h"
 #include "tools/democontent/QVDemoContent.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +18,9 @@
 #include <math.h>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -340,6 +343,7 @@ namespace
 struct KSTART_RUN
 {
     DWORD       dwExitCode = 1;
+    bool        bLoadingWindowSeen = false;   // visible at some moment of the run
     std::string strLog;
     std::string strTrace;
 };
@@ -359,6 +363,13 @@ public:
         m_Program.WriteFile("settings/NpcTemplate.tab", "ID\tName\tRepresentID1\n1\tGuard\t33\n");
         m_Program.WriteFile("settings/RelationForce.tab", "ID\tName\n1\tCity\n");
     }
+    // the loading window's pictures, found from the current directory
+    void LoadingPictures()
+    {
+        m_Current.WriteFile("UI/Loading/background.bmp", QVMakeLoadingBackground());
+        m_Current.WriteFile("UI/Loading/progress.bmp", QVMakeLoadingProgress());
+        m_Current.WriteFile("UI/Loading/sprite.bmp", QVMakeLoadingSprite());
+    }
 
     KSTART_RUN Run()
     {
@@ -371,14 +382,29 @@ public:
 
         aCommand.push_back('\0');
         Startup.cb = sizeof(Startup);
-        SetEnvironmentVariableA("QV3D_TRACE", strTrace.c_str());
-        BOOL bStarted = CreateProcessA(strExe.c_str(), aCommand.data(), NULL, NULL, FALSE, 0, NULL,
-                                       m_Current.Path().c_str(), &Startup, &Process);
-        SetEnvironmentVariableA("QV3D_TRACE", NULL);
+        BOOL bStarted = FALSE;
+        {
+            // runs may start from several threads: the trace's variable is the process's
+            static std::mutex s_Environment;
+            std::lock_guard<std::mutex> Lock(s_Environment);
+            SetEnvironmentVariableA("QV3D_TRACE", strTrace.c_str());
+            bStarted = CreateProcessA(strExe.c_str(), aCommand.data(), NULL, NULL, FALSE, 0, NULL,
+                                      m_Current.Path().c_str(), &Startup, &Process);
+            SetEnvironmentVariableA("QV3D_TRACE", NULL);
+        }
         EXPECT_TRUE(bStarted);
         if (!bStarted)
             return Result;
-        EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(Process.hProcess, 60000));
+        DWORD dwWait = WAIT_TIMEOUT;
+        for (int i = 0; i < 1200 && dwWait == WAIT_TIMEOUT; ++i)
+        {
+            dwWait = WaitForSingleObject(Process.hProcess, 50);
+            if (IsLoadingWindowShown(Process.dwProcessId))
+                Result.bLoadingWindowSeen = true;
+        }
+        EXPECT_EQ(WAIT_OBJECT_0, dwWait);
+        if (dwWait != WAIT_OBJECT_0)
+            TerminateProcess(Process.hProcess, 1);
         GetExitCodeProcess(Process.hProcess, &Result.dwExitCode);
         CloseHandle(Process.hThread);
         CloseHandle(Process.hProcess);
@@ -395,6 +421,29 @@ public:
     }
 
 private:
+    // a visible window of the loading window's class in the process
+    struct KSEARCH
+    {
+        DWORD dwProcessID;
+        bool  bShown;
+    };
+    static BOOL CALLBACK FindLoadingWindow(HWND hWnd, LPARAM lParam)
+    {
+        KSEARCH* pSearch = (KSEARCH*)lParam;
+        DWORD    dwOwner = 0;
+        char     szClass[64];
+        GetWindowThreadProcessId(hWnd, &dwOwner);
+        if (dwOwner == pSearch->dwProcessID && IsWindowVisible(hWnd) &&
+            GetClassNameA(hWnd, szClass, sizeof(szClass)) && strcmp(szClass, "BraskSingleton_LoadingClass") == 0)
+            pSearch->bShown = true;
+        return TRUE;
+    }
+    static bool IsLoadingWindowShown(DWORD dwProcessID)
+    {
+        KSEARCH Search = { dwProcessID, false };
+        EnumWindows(FindLoadingWindow, (LPARAM)&Search);
+        return Search.bShown;
+    }
     static std::string Name(const std::string& strPath) { return strPath.substr(strPath.find_last_of('\\') + 1); }
     static void        Copy(const std::string& strFrom, const std::string& strTo)
     {
@@ -501,4 +550,59 @@ TEST(KNuvSingletonStart, FailuresEndTheProgramQuietlyWithWhatWasLoadedGivenBack)
         EXPECT_NE(std::string::npos, Where(Result.strTrace, "IQV3DEngineManager::Release(E)"));
         EXPECT_NE(std::string::npos, uExit);
     }
+}
+
+// Start-up beside each form the base library's KThread may take: the
+// loading window comes (or, when no thread can be made, start-up goes on
+// without it and never waits for it), the log says whose thread draws it,
+// and start-up runs on to the engine's context (refused by the fake engine,
+// so the run ends by itself) with nothing around the thread object broken.
+TEST(KNuvSingletonStart, TheLoadingWindowWorksBesideEachFormOfTheBaseLibrary)
+{
+    const std::string strBin = QVTestBinFolder();
+    const std::string strTests = QVTestExeFolder();
+    const std::string strOwn   = "KThread: the threads are Radiva_Vod5.dll's own";
+    struct KCASE
+    {
+        std::string strLibrary;
+        const char* pcszThreads;
+        bool        bLoadingWindow;
+    } aCases[] = {
+        { strBin + "Radiva_Vod5.dll", strOwn.c_str(), true },
+        { strTests + "Radiva_Vod5_NoKThread.dll",
+          "KThread: Radiva_Vod5.dll exports no KThread constructor; the threads are the program's own", true },
+        { strTests + "Radiva_Vod5_Wide.dll", strOwn.c_str(), true },
+        { strTests + "Radiva_Vod5_NoCreate.dll", strOwn.c_str(), false },
+    };
+
+    // each run waits for the whole loading bar: the four run at once
+    std::vector<std::thread> aThreads;
+    for (const KCASE& Case : aCases)
+        aThreads.emplace_back([&Case, &strBin, &strTests] {
+            SCOPED_TRACE(Case.strLibrary);
+            KStartRun Run;
+            Run.Program(strBin + "BraskSingleton.exe");
+            Run.Program(Case.strLibrary, "Radiva_Vod5.dll");
+            Run.Program(strBin + "BraskRepresent.dll");
+            Run.Program(strBin + "QV3DEngine.dll", "QV3DEngineReal.dll");
+            Run.Program(strTests + "FakeEngine.dll", "QV3DEngine.dll");
+            Run.Tables();
+            Run.LoadingPictures();
+            KSTART_RUN Result = Run.Run();
+            EXPECT_EQ(0u, Result.dwExitCode);
+            EXPECT_EQ(Case.bLoadingWindow, Result.bLoadingWindowSeen);
+            EXPECT_NE(std::string::npos, Where(Result.strLog, Case.pcszThreads)) << Result.strLog;
+            EXPECT_EQ(std::string::npos, Where(Result.strLog, "m_hBg")) << "the pictures were not found";
+            size_t uStart   = Where(Result.strLog, "QVLOG_PROCESS_ERROR(nRetCode) at line");
+            size_t uRefused = Where(Result.strLog, "fake engine: SetContext refused");
+            EXPECT_NE(std::string::npos, uRefused) << "start-up did not go on past the loading window";
+            if (!Case.bLoadingWindow)
+            {
+                ASSERT_NE(std::string::npos, uStart);
+                EXPECT_NE(std::string::npos, Where(Result.strLog.substr(uStart), "in KLoadingWindow::Start"));
+                EXPECT_LT(uStart, uRefused);
+            }
+        });
+    for (std::thread& Thread : aThreads)
+        Thread.join();
 }

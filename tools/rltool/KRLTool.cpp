@@ -3,6 +3,7 @@
 #include "QVVersion.h"
 #include "client/QVClientSetup.h"
 #include "client/QVSystem.h"
+#include "platform/KThread.h"
 #include "platform/QVBase.h"
 #include "platform/QVCheck.h"
 #include "represent_files/KRLFilePath.h"

@@ -1,4 +1,5 @@
 // The ini reader, KThread and the tick count.
+#include "platform/KThread.h"
 #include "platform/QVBase.h"
 #include "tests/support/QVTestSupport.h"
 

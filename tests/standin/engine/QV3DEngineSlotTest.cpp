@@ -1,42 +1,8 @@
 // The engine interfaces keep their slot numbers: a caller built by another
-// compiler reaches each operation at the listed vtable index.
+// compiler reaches each operation at the listed vtable index, and passes and
+// gets back words only.
 #include "platform/QV3DEngine.h"
-
-#include <gtest/gtest.h>
-#include <cstring>
-
-namespace
-{
-
-// Under the Itanium C++ ABI (GCC natively and MinGW) a pointer to a virtual
-// member holds 1 + the byte offset of its vtable entry.
-template <typename T>
-int SlotOf(T pMember)
-{
-    static_assert(sizeof(T) == 2 * sizeof(ptrdiff_t), "Itanium pointer to member");
-    ptrdiff_t aWord[2];
-    memcpy(aWord, &pMember, sizeof(aWord));
-    if ((aWord[0] & 1) == 0)
-        return -1;
-    return (int)((aWord[0] - 1) / (ptrdiff_t)sizeof(void*));
-}
-
-struct SLOT_CASE
-{
-    const char* pcszName;
-    int         nSlot;
-    int         nExpected;
-};
-
-void ExpectSlots(const SLOT_CASE* pCases, size_t uCount)
-{
-    for (size_t i = 0; i < uCount; ++i)
-        EXPECT_EQ(pCases[i].nExpected, pCases[i].nSlot) << pCases[i].pcszName;
-}
-
-#define QV_SLOT(Class, Op, N) { #Class "::" #Op, SlotOf(&Class::Op), N }
-
-}  // namespace
+#include "tests/support/QVVtableSlot.h"
 
 TEST(QV3DEngineSlots, ManagerSceneCameraModelManager)
 {
@@ -58,8 +24,8 @@ TEST(QV3DEngineSlots, ManagerSceneCameraModelManager)
         QV_SLOT(IQV3DScene, RemoveRenderEntity, 24),
         QV_SLOT(IQV3DScene, GetCamera, 26),
         QV_SLOT(IQV3DCamera, GetPosition, 3),
-        QV_SLOT(IQV3DCamera, SetPosition, 4),
-        QV_SLOT(IQV3DCamera, SetLookAtPosition, 5),
+        QV_SLOT_BY_VALUE(IQV3DCamera, SetPosition, 4),
+        QV_SLOT_BY_VALUE(IQV3DCamera, SetLookAtPosition, 5),
         QV_SLOT(IQV3DCamera, GetLookAtPosition, 6),
         QV_SLOT(IQV3DCamera, GetUpDirection, 16),
         QV_SLOT(IQV3DCamera, GetRightDirection, 19),
