@@ -1,6 +1,7 @@
 #include "app/QVClientSetup.h"
 
 #include "platform/QVCheck.h"
+#include "represent_files/KRLOfficialFiles.h"
 
 #include <stdio.h>
 #include <string.h>
@@ -26,6 +27,7 @@ void SetClientRoot(const char* pcszClientFolder)
     g_SetRootPath(NULL);
     g_SetFilePath("");
     g_SetPriorRootPath(pcszClientFolder);
+    KRLSetClientFolder(pcszClientFolder);
 }
 
 }  // namespace

@@ -418,20 +418,21 @@ TEST_F(KRLBackupTest, AnEmptyLooseFileGivesAHeaderOnlyBackupAndComesBackEmpty)
     EXPECT_FALSE(m_Client.Exists(BAK_401));
 }
 
-TEST_F(KRLBackupTest, AFileThatExistsNowhereHasNoBackupButGetsItsFolders)
+TEST_F(KRLBackupTest, AFileThatExistsNowhereGetsAPackageBackupThatRemovesTheCopy)
 {
+    // a package that does not answer now (refused, cut) may answer later:
+    // the copy must be undoable whatever the file system says
     m_Client.WriteFile(PATH_33, "new");
 
     ASSERT_TRUE(m_Backup.Backup("401"));
-    EXPECT_TRUE(fs::is_directory(m_Client.Join("represent/rl/00000400")));
-    EXPECT_FALSE(m_Client.Exists(BAK_401));
+    EXPECT_EQ(BackupFile(RLBK_TYPE_PACKAGE, ""), Read(BAK_401));
 
     ASSERT_TRUE(m_Backup.CreateNewFile("33", "401"));
     EXPECT_EQ("new", Read(PATH_401));
 
-    // nothing to restore: the copied file stays
     ASSERT_TRUE(m_Backup.Restore("401"));
-    EXPECT_EQ("new", Read(PATH_401));
+    EXPECT_FALSE(m_Client.Exists(PATH_401));
+    EXPECT_FALSE(m_Client.Exists(BAK_401));
     EXPECT_TRUE(m_Log.Texts().empty());
 }
 
@@ -543,15 +544,6 @@ TEST_F(KRLBackupTest, BackupFilesAreCheckedBeforeAnythingChanges)
     }
 }
 
-TEST_F(KRLBackupTest, AnUnknownTypeIsRestoredLikeAPackageFile)
-{
-    m_Client.WriteFile(PATH_401, "replaced");
-    m_Client.WriteFile(BAK_401, BackupFile(0x12345678, "ignored"));
-
-    ASSERT_TRUE(m_Backup.Restore("401"));
-    EXPECT_TRUE(DiskState().empty());
-}
-
 TEST_F(KRLBackupTest, CopyingAFileTheFileSystemCannotSupplyFails)
 {
     m_Client.WriteFile(PATH_401, "mine");
@@ -649,7 +641,7 @@ TEST_F(KRLBackupTest, ABlockedBackupOrRepresentFolderFailsCleanly)
     m_Client.WriteFile(PATH_33, "new");
     m_Client.WriteFile("represent/rl/00000400", "in the way");
     m_Log.Clear();
-    EXPECT_TRUE(m_Backup.Backup("401"));          // nothing to save
+    EXPECT_FALSE(m_Backup.Backup("401"));
     EXPECT_FALSE(m_Backup.CreateNewFile("33", "401"));
     EXPECT_TRUE(Logged("pFile", "KRLBackup::CreateNewFile"));
     EXPECT_EQ("in the way", Read("represent/rl/00000400"));

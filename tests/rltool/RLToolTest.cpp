@@ -107,7 +107,7 @@ TEST_F(RLToolTest, HelpDocumentsEveryCommandAndTheExitStatuses)
     KRUN Result = RunLine({"rltool", "--help"});
     EXPECT_EQ(0, Result.nStatus);
     for (const char* pcszWord : {"--client DIR", "path ID", "list", "show ID", "find NAME", "replace OLD NEW",
-                                 "restore ID", "restore-all", "status", "Exit status: 0"})
+                                 "restore [--force] ID", "restore-all", "status", "Exit status: 0"})
         EXPECT_NE(std::string::npos, Result.strOut.find(pcszWord)) << pcszWord;
 }
 
@@ -182,7 +182,7 @@ TEST_F(RLToolTest, ReplaceStatusRestore)
     KRUN Result = Run({"replace", "401", "33"});
     EXPECT_EQ(0, Result.nStatus) << Result.strErr;
     EXPECT_EQ("thirty-three", Read(PATH_401));
-    Result = Run({"replace", "402", "33"});          // nowhere before: no backup
+    Result = Run({"replace", "402", "33"});          // nowhere before: a package backup removes the copy
     EXPECT_EQ(0, Result.nStatus) << Result.strErr;
     EXPECT_EQ("thirty-three", Read(PATH_402));
 
@@ -190,7 +190,7 @@ TEST_F(RLToolTest, ReplaceStatusRestore)
     m_Client.WriteFile("represent/rl/00000400/00000033.krl.bak", "wrong folder");
     Result = Run({"status"});
     EXPECT_EQ(0, Result.nStatus);
-    EXPECT_EQ("7\tinvalid\n401\tloose\n", Result.strOut);
+    EXPECT_EQ("7\tinvalid\n401\tloose\n402\tpackage\n", Result.strOut);
 
     Result = Run({"restore", "401"});
     EXPECT_EQ(0, Result.nStatus);
@@ -448,7 +448,7 @@ protected:
 TEST_F(RLToolSwapListTest, ExportNamesTheOfficialFileEachReplacedIDHolds)
 {
     // a swap of 401 and 33, then 34 (a package file) takes 401's look and
-    // is edited by hand; 402 had no file and keeps no backup
+    // is edited by hand; 402 had no file and keeps a package backup
     ASSERT_EQ(0, Run({"replace", "401", "33"}).nStatus);
     ASSERT_EQ(0, Run({"replace", "33", "34"}).nStatus);
     ASSERT_EQ(0, Run({"replace", "34", "401"}).nStatus);
@@ -456,10 +456,10 @@ TEST_F(RLToolSwapListTest, ExportNamesTheOfficialFileEachReplacedIDHolds)
 
     KRUN Result = Run({"export"});
     EXPECT_EQ(0, Result.nStatus) << Result.strErr;
-    EXPECT_EQ("33\t34\n34\t33\n401\t33\n", Result.strOut);
+    EXPECT_EQ("33\t34\n34\t33\n401\t33\n402\t33\n", Result.strOut);
 
     m_Client.WriteFile(PATH_401, "edited by hand");
-    EXPECT_EQ("33\t34\n34\t33\n401\t?\n", Run({"export"}).strOut);
+    EXPECT_EQ("33\t34\n34\t33\n401\t?\n402\t33\n", Run({"export"}).strOut);
 }
 
 TEST_F(RLToolSwapListTest, ExportRestoreAllApplyGivesTheSameBytesAndApplyingTwiceIsOnce)
