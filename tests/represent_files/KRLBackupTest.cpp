@@ -515,6 +515,14 @@ TEST_F(KRLBackupTest, BackupFilesAreCheckedBeforeAnythingChanges)
          "prlBKFile->cbSize == sizeof(KRL_BACKUP_FILE)", "KRLBackup::Restore"},
         {"header plus 65536 bytes", BackupFile(RLBK_TYPE_LOOSE, Bytes(65536, 'c')), false, "uSize < MAX_FILE_LENGTH",
          "KRLBackup::ReadBackupFile"},
+        {"unknown type", BackupFile(0xDEADBEEF, ""), false,
+         "prlBKFile->dwType == RLBK_TYPE_LOOSE || prlBKFile->dwType == RLBK_TYPE_PACKAGE", "KRLBackup::Restore"},
+        {"data offset other than the size", BackupFile(RLBK_TYPE_LOOSE, "x").replace(520, 4, Word(600)), false,
+         "prlBKFile->uDataOffset == prlBKFile->cbSize", "KRLBackup::Restore"},
+        {"reserved byte set", BackupFile(RLBK_TYPE_PACKAGE, "").replace(300, 1, "\x01"), false,
+         "prlBKFile->byReserved[i] == 0", "KRLBackup::Restore"},
+        {"package backup longer than its header", BackupFile(RLBK_TYPE_PACKAGE, "tail"), false,
+         "prlBKFile->dwType == RLBK_TYPE_LOOSE || m_uBuffer == prlBKFile->cbSize", "KRLBackup::Restore"},
         {"524 bytes", BackupFile(RLBK_TYPE_PACKAGE, ""), true, nullptr, nullptr},
         {"65536 bytes", BackupFile(RLBK_TYPE_LOOSE, Bytes(65536 - 524, 'b')), true, nullptr, nullptr},
         {"header plus 65535 bytes", BackupFile(RLBK_TYPE_LOOSE, Bytes(65535, 'd')), true, nullptr, nullptr},
@@ -541,6 +549,110 @@ TEST_F(KRLBackupTest, BackupFilesAreCheckedBeforeAnythingChanges)
         else
             EXPECT_EQ(Case.strBackup.substr(524), Read(PATH_401)) << Case.pcszName;
         EXPECT_TRUE(m_Log.Texts().empty()) << Case.pcszName;
+    }
+}
+
+TEST_F(KRLBackupTest, AFolderUnderTheBackupsNameIsRefusedAndNothingIsDeleted)
+{
+    m_Client.WriteFile(PATH_401, "replaced");
+    fs::create_directories(m_Client.Join(BAK_401));
+
+    EXPECT_FALSE(m_Backup.Restore("401"));
+    EXPECT_TRUE(Logged("nRetCode", "KRLBackup::ReadBackupFile"));
+    EXPECT_FALSE(m_Backup.ReplaceFile("401", "x", 1));
+    EXPECT_EQ("replaced", Read(PATH_401));
+    EXPECT_TRUE(fs::is_directory(m_Client.Join(BAK_401)));
+}
+
+TEST_F(KRLBackupTest, AReplacementThatFailsLeavesTheDiskAsItFoundIt)
+{
+    // with no backup yet: the fresh one goes again
+    m_Client.WriteFile(PATH_401, "mine");
+    for (FAULT eFault : {FAULT_SHORT_WRITE, FAULT_FLUSH, FAULT_REPLACE})
+    {
+        s_eFault  = eFault;
+        s_nWrites = 0;
+        // the backup's own two writes come first
+        if (eFault == FAULT_SHORT_WRITE)
+            s_nWrites = -2;
+        EXPECT_FALSE(m_Backup.ReplaceFile("401", "new bytes", 9)) << eFault;
+        EXPECT_EQ((std::vector<std::pair<std::string, std::string>>{{PATH_401, "mine"}}), DiskState()) << eFault;
+    }
+
+    // with a backup: it stays as it was, and so does the replaced file
+    s_eFault = FAULT_NONE;
+    ASSERT_TRUE(m_Backup.ReplaceFile("401", "first", 5));
+    const auto Replaced = DiskState();
+    s_eFault = FAULT_REPLACE;
+    EXPECT_FALSE(m_Backup.ReplaceFile("401", "second", 6));
+    EXPECT_EQ(Replaced, DiskState());
+}
+
+TEST_F(KRLBackupTest, ARemovalTheFileSystemOnlyReportsFails)
+{
+    // a read-only mount under Wine answers yes and keeps the file
+    KRLGetDiskWriter()->pfnRemove = [](const char*) { return 0; };
+    m_Client.WriteFile(PATH_401, "replaced");
+    m_Client.WriteFile(BAK_401, BackupFile(RLBK_TYPE_PACKAGE, ""));
+
+    EXPECT_FALSE(m_Backup.Restore("401"));
+    EXPECT_EQ(std::string("The file ") + PATH_401 + " is still there after it was removed.", m_Log.Texts().front());
+    EXPECT_TRUE(m_Client.Exists(BAK_401));
+}
+
+TEST_F(KRLBackupTest, LinksAreNeverWrittenThroughNorFollowedOutOfTheClient)
+{
+    KTempFolder Outside;
+    Outside.WriteFile("victim", "outside");
+    Outside.WriteFile("bucket/00000401.krl", "outside 401");
+    const std::string strVictim = Outside.Join("victim");
+    std::error_code   Error;
+    std::vector<std::string> aName;
+
+    struct CASE
+    {
+        const char* pcszLink;           // in the client
+        std::string strTarget;          // outside
+        bool        bRefused;           // the store refuses the path (else it writes around the link)
+    } const Cases[] = {
+        {"represent/rl/00000400/00000401.krl.tmp", strVictim, false},        // the fixed names of old
+        {"represent/rl/00000400/00000401.krl.bak.tmp", strVictim, false},
+        {PATH_401, strVictim, true},
+        {BAK_401, strVictim, true},
+        {"represent/rl/00000400", Outside.Join("bucket"), true},
+    };
+    for (const CASE& Case : Cases)
+    {
+        fs::remove_all(m_Client.Join("represent"));
+        m_Client.WriteFile(PATH_33, "thirty-three");
+        fs::create_directories(m_Client.Join("represent/rl"));
+        if (std::string(Case.pcszLink) != "represent/rl/00000400")
+            m_Client.WriteFile(PATH_401, "four-oh-one");
+        fs::remove(m_Client.Join(Case.pcszLink), Error);
+        fs::create_symlink(Case.strTarget, m_Client.Join(Case.pcszLink), Error);
+        if (Error)
+            GTEST_SKIP() << "no symbolic links here: " << Error.message();
+        m_Log.Clear();
+
+        // a replacement, then a restore with a backup planted behind the link
+        EXPECT_EQ(!Case.bRefused, m_Backup.ReplaceFile("401", "thirty-three", 12) != FALSE) << Case.pcszLink;
+        if (Case.bRefused)
+        {
+            EXPECT_NE(std::string::npos, m_Log.Texts().front().find(" is a link.")) << Case.pcszLink;
+            // a package backup would remove the file behind the link
+            if (std::string(Case.pcszLink) == PATH_401)
+                m_Client.WriteFile(BAK_401, BackupFile(RLBK_TYPE_PACKAGE, ""));
+            EXPECT_FALSE(m_Backup.Restore("401")) << Case.pcszLink;
+        }
+        std::string strBytes;
+        EXPECT_TRUE(Outside.ReadFile("victim", &strBytes) && strBytes == "outside") << Case.pcszLink;
+        EXPECT_TRUE(Outside.ReadFile("bucket/00000401.krl", &strBytes) && strBytes == "outside 401") << Case.pcszLink;
+        // nothing moved in or out either
+        aName.clear();
+        for (const auto& Entry : fs::recursive_directory_iterator(Outside.Path()))
+            aName.push_back(fs::relative(Entry.path(), Outside.Path()).generic_string());
+        std::sort(aName.begin(), aName.end());
+        EXPECT_EQ((std::vector<std::string>{"bucket", "bucket/00000401.krl", "victim"}), aName) << Case.pcszLink;
     }
 }
 
