@@ -588,7 +588,7 @@ BOOL KRepresent::ReplaceCharacter(const char* pcszNewID)
     }
 
     // the backup always comes first: the old state is saved before the copy
-    nRetCode = m_Backup.ReplaceFile(szOldID, strBytes.data(), (unsigned)strBytes.size());
+    nRetCode = m_Backup.ReplaceLooseFile(szOldID, strBytes.data(), (unsigned)strBytes.size());
     QVLOG_PROCESS_ERROR(nRetCode);
 
 Exit1:

@@ -271,7 +271,7 @@ Exit0:
     return bResult;
 }
 
-BOOL KRLBackup::ReplaceFile(const char* pcszOldID, const void* pvBytes, unsigned uSize)
+BOOL KRLBackup::ReplaceLooseFile(const char* pcszOldID, const void* pvBytes, unsigned uSize)
 {
     BOOL  bResult       = FALSE;
     int   nRetCode      = FALSE;
@@ -303,7 +303,7 @@ BOOL KRLBackup::ReplaceFile(const char* pcszOldID, const void* pvBytes, unsigned
     nRetCode = KRLIsPathGone(szBackupPath);
     if (nRetCode)
     {
-        nRetCode = SaveState(szFilePath, "KRLBackup::ReplaceFile");
+        nRetCode = SaveState(szFilePath, "KRLBackup::ReplaceLooseFile");
         QVLOG_PROCESS_ERROR(nRetCode);
         bFreshBackup = TRUE;
     }
@@ -312,7 +312,7 @@ BOOL KRLBackup::ReplaceFile(const char* pcszOldID, const void* pvBytes, unsigned
         nRetCode = ReadBackupFile(szBackupPath);
         QVLOG_PROCESS_ERROR(nRetCode);
 
-        nRetCode = CheckBackupFile(NULL, "KRLBackup::ReplaceFile");
+        nRetCode = CheckBackupFile(NULL, "KRLBackup::ReplaceLooseFile");
         QVLOG_PROCESS_ERROR(nRetCode);
     }
 

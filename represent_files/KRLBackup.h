@@ -74,7 +74,7 @@ public:
     // The whole replacement of one ID, the old ID's loose file becoming
     // pvBytes: a backup on disk is kept, else the current state is saved
     // first; a failure leaves the disk as it found it (no backup of its own).
-    BOOL ReplaceFile(const char* pcszOldID, const void* pvBytes, unsigned uSize);
+    BOOL ReplaceLooseFile(const char* pcszOldID, const void* pvBytes, unsigned uSize);
     // The buffer (after ReadBackupFile) holds a backup a restore accepts:
     // size word, type, reserved bytes, data offset and, for a package
     // backup, the file's length; its type in *pdwType. Logs the failed check

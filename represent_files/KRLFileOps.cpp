@@ -9,6 +9,7 @@
 #include "represent_files/KRLFilePath.h"
 
 #include <chrono>
+#include <string>
 #include <errno.h>
 #include <stdlib.h>
 #include <string.h>
@@ -36,16 +37,56 @@ HANDLE s_hLockFile = INVALID_HANDLE_VALUE;
 int s_nLockFile = -1;
 #endif
 
+#ifdef _WIN32
+// The path the system opens for pcszPath, every link resolved; FALSE when
+// nothing has that name.
+BOOL GetFinalPath(const char* pcszPath, std::string* pstrFinal)
+{
+    BOOL   bResult = FALSE;
+    HANDLE hFile   = INVALID_HANDLE_VALUE;
+    char   szFinal[MAX_PATH * 4];
+    DWORD  dwLength = 0;
+
+    hFile = CreateFileA(pcszPath, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, NULL, OPEN_EXISTING,
+                        FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, NULL);
+    QV_PROCESS_ERROR(hFile != INVALID_HANDLE_VALUE);
+    dwLength = GetFinalPathNameByHandleA(hFile, szFinal, sizeof(szFinal), FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    QV_PROCESS_ERROR(dwLength > 0 && dwLength < sizeof(szFinal));
+    *pstrFinal = szFinal;
+
+    bResult = TRUE;
+Exit0:
+    if (hFile != INVALID_HANDLE_VALUE)
+        CloseHandle(hFile);
+    return bResult;
+}
+
+// A reparse point (a link or a junction), or a name the system resolves to
+// somewhere else than below its folder: Wine shows a Unix link to a file as
+// a plain file, and opens the file it points to.
+BOOL IsLink(const char* pcszPath, const std::string& strFolderFinal, const char* pcszName, std::string* pstrFinal)
+{
+    DWORD dwAttributes = GetFileAttributesA(pcszPath);
+    if (dwAttributes == INVALID_FILE_ATTRIBUTES)
+        return FALSE;
+    if (dwAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+        return TRUE;
+    if (!GetFinalPath(pcszPath, pstrFinal))
+        return FALSE;
+    if (strcmp(pcszName, ".") == 0)
+        return _stricmp(pstrFinal->c_str(), strFolderFinal.c_str()) != 0;
+    // a drive's root ends with its separator
+    if (!strFolderFinal.empty() && strFolderFinal.back() == '\\')
+        return _stricmp(pstrFinal->c_str(), (strFolderFinal + pcszName).c_str()) != 0;
+    return _stricmp(pstrFinal->c_str(), (strFolderFinal + "\\" + pcszName).c_str()) != 0;
+}
+#else
 BOOL IsLink(const char* pcszPath)
 {
-#ifdef _WIN32
-    DWORD dwAttributes = GetFileAttributesA(pcszPath);
-    return dwAttributes != INVALID_FILE_ATTRIBUTES && (dwAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
-#else
     struct stat Stat;
     return lstat(pcszPath, &Stat) == 0 && S_ISLNK(Stat.st_mode);
-#endif
 }
+#endif
 
 // Opens (creating) the lock file and tries the lock once; -1: no lock file.
 int TryLockFile()
@@ -152,8 +193,15 @@ Exit0:
 
 BOOL KRLCheckNoLink(const char* pcszPath)
 {
-    BOOL bResult = FALSE;
-    char szPath[MAX_PATH];
+    BOOL   bResult = FALSE;
+    size_t uStart  = 0;
+    char   szPath[MAX_PATH];
+#ifdef _WIN32
+    // each name resolves below the folder before it, from the current one
+    std::string strFolderFinal;
+    std::string strFinal;
+    QV_PROCESS_ERROR(GetFinalPath(".", &strFolderFinal));
+#endif
 
     QV_PROCESS_ERROR(pcszPath);
     snprintf(szPath, sizeof(szPath), "%s", pcszPath);
@@ -164,16 +212,24 @@ BOOL KRLCheckNoLink(const char* pcszPath)
         char cSeparator = szPath[i];
         if (cSeparator != '/' && cSeparator != '\\' && cSeparator != '\0')
             continue;
-        if (i > 0)
+        if (i > uStart)
         {
             szPath[i] = '\0';
-            if (IsLink(szPath))
+#ifdef _WIN32
+            std::string strName(szPath + uStart, i - uStart);
+            BOOL        bLink = IsLink(szPath, strFolderFinal, strName.c_str(), &strFinal);
+            strFolderFinal    = strFinal;
+#else
+            BOOL bLink = IsLink(szPath);
+#endif
+            if (bLink)
             {
                 QVLogPrintf(QVLOG_ERR, "The represent file store refuses %s: %s is a link.\n", pcszPath, szPath);
                 goto Exit0;
             }
             szPath[i] = cSeparator;
         }
+        uStart = i + 1;
         if (cSeparator == '\0')
             break;
     }

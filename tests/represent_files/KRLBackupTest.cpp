@@ -18,7 +18,9 @@
 #include <string>
 #include <vector>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <unistd.h>
 #endif
 
@@ -559,7 +561,7 @@ TEST_F(KRLBackupTest, AFolderUnderTheBackupsNameIsRefusedAndNothingIsDeleted)
 
     EXPECT_FALSE(m_Backup.Restore("401"));
     EXPECT_TRUE(Logged("nRetCode", "KRLBackup::ReadBackupFile"));
-    EXPECT_FALSE(m_Backup.ReplaceFile("401", "x", 1));
+    EXPECT_FALSE(m_Backup.ReplaceLooseFile("401", "x", 1));
     EXPECT_EQ("replaced", Read(PATH_401));
     EXPECT_TRUE(fs::is_directory(m_Client.Join(BAK_401)));
 }
@@ -575,16 +577,16 @@ TEST_F(KRLBackupTest, AReplacementThatFailsLeavesTheDiskAsItFoundIt)
         // the backup's own two writes come first
         if (eFault == FAULT_SHORT_WRITE)
             s_nWrites = -2;
-        EXPECT_FALSE(m_Backup.ReplaceFile("401", "new bytes", 9)) << eFault;
+        EXPECT_FALSE(m_Backup.ReplaceLooseFile("401", "new bytes", 9)) << eFault;
         EXPECT_EQ((std::vector<std::pair<std::string, std::string>>{{PATH_401, "mine"}}), DiskState()) << eFault;
     }
 
     // with a backup: it stays as it was, and so does the replaced file
     s_eFault = FAULT_NONE;
-    ASSERT_TRUE(m_Backup.ReplaceFile("401", "first", 5));
+    ASSERT_TRUE(m_Backup.ReplaceLooseFile("401", "first", 5));
     const auto Replaced = DiskState();
     s_eFault = FAULT_REPLACE;
-    EXPECT_FALSE(m_Backup.ReplaceFile("401", "second", 6));
+    EXPECT_FALSE(m_Backup.ReplaceLooseFile("401", "second", 6));
     EXPECT_EQ(Replaced, DiskState());
 }
 
@@ -598,6 +600,66 @@ TEST_F(KRLBackupTest, ARemovalTheFileSystemOnlyReportsFails)
     EXPECT_FALSE(m_Backup.Restore("401"));
     EXPECT_EQ(std::string("The file ") + PATH_401 + " is still there after it was removed.", m_Log.Texts().front());
     EXPECT_TRUE(m_Client.Exists(BAK_401));
+}
+
+#ifdef _WIN32
+// The Unix path of a Windows one, under Wine; empty elsewhere.
+std::string GetUnixPath(const std::string& strPath)
+{
+    typedef char* (CDECL * WINEGETUNIXFILENAME)(LPCWSTR);
+    WINEGETUNIXFILENAME pfnGetUnixFileName =
+        (WINEGETUNIXFILENAME)(void*)GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name");
+    char        szFullPath[MAX_PATH];
+    std::string strUnixPath;
+    if (!pfnGetUnixFileName || !GetFullPathNameA(strPath.c_str(), MAX_PATH, szFullPath, NULL))
+        return strUnixPath;
+    std::string  strFullPath = szFullPath;
+    std::wstring wstrFullPath(strFullPath.begin(), strFullPath.end());
+    char*        pszUnixPath = pfnGetUnixFileName(wstrFullPath.c_str());
+    if (pszUnixPath)
+        strUnixPath = pszUnixPath;
+    HeapFree(GetProcessHeap(), 0, pszUnixPath);
+    return strUnixPath;
+}
+
+// A system call of i386 Linux with two arguments: the 32-bit Wine process
+// is a Linux process.
+int CallLinux(int nCall, const char* pcszFirst, const char* pcszSecond)
+{
+    int nResult = -1;
+    __asm__ volatile("int $0x80" : "=a"(nResult) : "a"(nCall), "b"(pcszFirst), "c"(pcszSecond) : "memory");
+    return nResult;
+}
+#endif
+
+// A symbolic link at pcszLink (relative to the current directory) to the
+// absolute path strTarget; under Wine a Unix one, as a game client's folder
+// on Linux may hold. FALSE when links cannot be made here.
+bool PlantLink(const std::string& strTarget, const char* pcszLink)
+{
+#ifdef _WIN32
+    std::string strUnixTarget = GetUnixPath(strTarget);
+    std::string strUnixLink   = GetUnixPath(pcszLink);
+    return !strUnixTarget.empty() && !strUnixLink.empty() &&
+           CallLinux(83, strUnixTarget.c_str(), strUnixLink.c_str()) == 0;        // symlink(2)
+#else
+    std::error_code Error;
+    fs::create_symlink(strTarget, pcszLink, Error);
+    return !Error;
+#endif
+}
+
+// Removes the link itself: a cleanup that follows it would empty the outside.
+void RemoveLink(const char* pcszLink)
+{
+#ifdef _WIN32
+    std::string strUnixLink = GetUnixPath(pcszLink);
+    if (!strUnixLink.empty())
+        CallLinux(10, strUnixLink.c_str(), NULL);                                   // unlink(2)
+#else
+    std::error_code Error;
+    fs::remove(pcszLink, Error);
+#endif
 }
 
 TEST_F(KRLBackupTest, LinksAreNeverWrittenThroughNorFollowedOutOfTheClient)
@@ -623,30 +685,33 @@ TEST_F(KRLBackupTest, LinksAreNeverWrittenThroughNorFollowedOutOfTheClient)
     };
     for (const CASE& Case : Cases)
     {
-        fs::remove_all(m_Client.Join("represent"));
-        m_Client.WriteFile(PATH_33, "thirty-three");
-        fs::create_directories(m_Client.Join("represent/rl"));
+        // a client of its own for each case: Wine does not remove every link
+        KTempFolder       Client;
+        KCurrentDirectory InClient(Client.Path());
+        Client.WriteFile(PATH_33, "thirty-three");
+        fs::create_directories(Client.Join("represent/rl"));
         if (std::string(Case.pcszLink) != "represent/rl/00000400")
-            m_Client.WriteFile(PATH_401, "four-oh-one");
-        fs::remove(m_Client.Join(Case.pcszLink), Error);
-        fs::create_symlink(Case.strTarget, m_Client.Join(Case.pcszLink), Error);
-        if (Error)
-            GTEST_SKIP() << "no symbolic links here: " << Error.message();
+            Client.WriteFile(PATH_401, "four-oh-one");
+        fs::remove(Client.Join(Case.pcszLink), Error);
+        if (!PlantLink(Case.strTarget, Case.pcszLink))
+            GTEST_SKIP() << "no symbolic links here: " << Case.pcszLink;
         m_Log.Clear();
 
         // a replacement, then a restore with a backup planted behind the link
-        EXPECT_EQ(!Case.bRefused, m_Backup.ReplaceFile("401", "thirty-three", 12) != FALSE) << Case.pcszLink;
+        EXPECT_EQ(!Case.bRefused, m_Backup.ReplaceLooseFile("401", "thirty-three", 12) != FALSE) << Case.pcszLink;
         if (Case.bRefused)
         {
             EXPECT_NE(std::string::npos, m_Log.Texts().front().find(" is a link.")) << Case.pcszLink;
             // a package backup would remove the file behind the link
             if (std::string(Case.pcszLink) == PATH_401)
-                m_Client.WriteFile(BAK_401, BackupFile(RLBK_TYPE_PACKAGE, ""));
+                Client.WriteFile(BAK_401, BackupFile(RLBK_TYPE_PACKAGE, ""));
             EXPECT_FALSE(m_Backup.Restore("401")) << Case.pcszLink;
         }
         std::string strBytes;
         EXPECT_TRUE(Outside.ReadFile("victim", &strBytes) && strBytes == "outside") << Case.pcszLink;
         EXPECT_TRUE(Outside.ReadFile("bucket/00000401.krl", &strBytes) && strBytes == "outside 401") << Case.pcszLink;
+        RemoveLink(Case.pcszLink);
+
         // nothing moved in or out either
         aName.clear();
         for (const auto& Entry : fs::recursive_directory_iterator(Outside.Path()))

@@ -112,7 +112,7 @@ RLTOOL_RESULT ReplaceByOfficialBytes(KRLToolContext* pContext, const char* pcszO
     nRetCode = KRLReadOfficialBytes(pContext->Backup(), pcszNewID, &strBytes);
     QVLOG_PROCESS_ERROR(nRetCode);
 
-    nRetCode = pContext->Backup().ReplaceFile(pcszOldID, strBytes.data(), (unsigned)strBytes.size());
+    nRetCode = pContext->Backup().ReplaceLooseFile(pcszOldID, strBytes.data(), (unsigned)strBytes.size());
     QVLOG_PROCESS_ERROR(nRetCode);
 
     eResult = RLTOOL_OK;
