@@ -22,6 +22,53 @@ BOOL GetBackupFilePath(const char* pcszFilePath, char* pszBackupPath)
     return nRetCode > 0 && nRetCode < MAX_PATH;
 }
 
+// The represent path of an ID and its backup's, refused (logged as the
+// caller's) when a folder along them or the backup is a link.
+BOOL GetStorePaths(const char* pcszID, char* pszFilePath, char* pszBackupPath, const char* pcszCaller)
+{
+    BOOL bResult  = FALSE;
+    int  nRetCode = FALSE;
+
+    nRetCode = GetRLFilePath(pcszID, pszFilePath);
+    QVLOG_PROCESS_ERROR_IN(pcszCaller, nRetCode);
+
+    nRetCode = GetBackupFilePath(pszFilePath, pszBackupPath);
+    QVLOG_PROCESS_ERROR_IN(pcszCaller, nRetCode);
+
+    nRetCode = KRLCheckNoLink(pszBackupPath);
+    QVLOG_PROCESS_ERROR_IN(pcszCaller, nRetCode);
+
+    bResult = TRUE;
+Exit0:
+    return bResult;
+}
+
+// pvData as the whole file pcszTarget, through a temporary renamed over it;
+// failures are logged as the caller's.
+BOOL WriteWholeFile(const char* pcszTarget, const void* pvData, size_t uSize, const char* pcszCaller)
+{
+    BOOL  bResult  = FALSE;
+    int   nRetCode = 0;
+    FILE* pFile    = NULL;
+    char  szTempPath[MAX_PATH];
+
+    pFile = KRLCreateTempFile(pcszTarget, szTempPath);
+    QVLOG_PROCESS_ERROR_IN(pcszCaller, pFile);
+
+    nRetCode = (int)KRLGetDiskWriter()->pfnWrite(pvData, uSize, pFile);
+    QVLOG_PROCESS_ERROR_IN(pcszCaller, (size_t)nRetCode == uSize);
+
+    nRetCode = KRLCommitTempFile(pFile, szTempPath, pcszTarget);
+    pFile = NULL;
+    QVLOG_PROCESS_ERROR_IN(pcszCaller, nRetCode);
+
+    bResult = TRUE;
+Exit0:
+    if (pFile)
+        KRLDiscardTempFile(pFile, szTempPath);
+    return bResult;
+}
+
 }  // namespace
 
 KRLBackup::KRLBackup() : m_pvBuffer(NULL), m_uBuffer(0)
@@ -276,23 +323,15 @@ BOOL KRLBackup::ReplaceLooseFile(const char* pcszOldID, const void* pvBytes, uns
     BOOL  bResult       = FALSE;
     int   nRetCode      = FALSE;
     BOOL  bFreshBackup  = FALSE;
-    FILE* pFile         = NULL;
     char  szFilePath[MAX_PATH];
     char  szBackupPath[MAX_PATH];
-    char  szTempPath[MAX_PATH];
 
     QVLOG_PROCESS_ERROR(pcszOldID);
     QVLOG_PROCESS_ERROR(pvBytes || uSize == 0);
     QVLOG_PROCESS_ERROR(uSize < MAX_FILE_LENGTH);
 
-    nRetCode = GetRLFilePath(pcszOldID, szFilePath);
-    QVLOG_PROCESS_ERROR(nRetCode);
-
-    nRetCode = GetBackupFilePath(szFilePath, szBackupPath);
-    QVLOG_PROCESS_ERROR(nRetCode);
-
-    nRetCode = KRLCheckNoLink(szBackupPath);
-    QVLOG_PROCESS_ERROR(nRetCode);
+    nRetCode = GetStorePaths(pcszOldID, szFilePath, szBackupPath, "KRLBackup::ReplaceLooseFile");
+    QV_PROCESS_ERROR(nRetCode);
 
     nRetCode = CreatePathDirectory(szFilePath);
     QVLOG_PROCESS_ERROR(nRetCode);
@@ -317,20 +356,11 @@ BOOL KRLBackup::ReplaceLooseFile(const char* pcszOldID, const void* pvBytes, uns
     }
 
     // renamed over the old ID's file: a failure leaves it as it was
-    pFile = KRLCreateTempFile(szFilePath, szTempPath);
-    QVLOG_PROCESS_ERROR(pFile);
-
-    nRetCode = (int)KRLGetDiskWriter()->pfnWrite(pvBytes, uSize, pFile);
-    QVLOG_PROCESS_ERROR((size_t)nRetCode == uSize);
-
-    nRetCode = KRLCommitTempFile(pFile, szTempPath, szFilePath);
-    pFile = NULL;
-    QVLOG_PROCESS_ERROR(nRetCode);
+    nRetCode = WriteWholeFile(szFilePath, pvBytes, uSize, "KRLBackup::ReplaceLooseFile");
+    QV_PROCESS_ERROR(nRetCode);
 
     bResult = TRUE;
 Exit0:
-    if (pFile)
-        KRLDiscardTempFile(pFile, szTempPath);
     // a replacement that did not happen leaves no backup of its own
     if (!bResult && bFreshBackup)
         QVLOG_CHECK_ERROR(KRLDeleteFile(szBackupPath));
@@ -341,23 +371,14 @@ BOOL KRLBackup::Restore(const char* pcszID)
 {
     BOOL                   bResult   = FALSE;
     int                    nRetCode  = FALSE;
-    FILE*                  pFile     = NULL;
-    size_t                 uSize     = 0;
     DWORD                  dwType    = 0;
     char                   szFilePath[MAX_PATH];
     char                   szBackupPath[MAX_PATH];
-    char                   szTempPath[MAX_PATH];
 
     QVLOG_PROCESS_ERROR(pcszID);
 
-    nRetCode = GetRLFilePath(pcszID, szFilePath);
-    QVLOG_PROCESS_ERROR(nRetCode);
-
-    nRetCode = GetBackupFilePath(szFilePath, szBackupPath);
-    QVLOG_PROCESS_ERROR(nRetCode);
-
-    nRetCode = KRLCheckNoLink(szBackupPath);
-    QVLOG_PROCESS_ERROR(nRetCode);
+    nRetCode = GetStorePaths(pcszID, szFilePath, szBackupPath, "KRLBackup::Restore");
+    QV_PROCESS_ERROR(nRetCode);
 
     nRetCode = KRLIsPathGone(szBackupPath);
     if (nRetCode)
@@ -376,16 +397,9 @@ BOOL KRLBackup::Restore(const char* pcszID)
     if (dwType == RLBK_TYPE_LOOSE)
     {
         // renamed over the replaced file: until then the loose file is whole
-        pFile = KRLCreateTempFile(szFilePath, szTempPath);
-        QVLOG_PROCESS_ERROR(pFile);
-
-        uSize    = m_uBuffer - sizeof(KRL_BACKUP_FILE);
-        nRetCode = (int)KRLGetDiskWriter()->pfnWrite((const BYTE*)m_pvBuffer + sizeof(KRL_BACKUP_FILE), uSize, pFile);
-        QVLOG_PROCESS_ERROR((size_t)nRetCode == uSize);
-
-        nRetCode = KRLCommitTempFile(pFile, szTempPath, szFilePath);
-        pFile = NULL;
-        QVLOG_PROCESS_ERROR(nRetCode);
+        nRetCode = WriteWholeFile(szFilePath, (const BYTE*)m_pvBuffer + sizeof(KRL_BACKUP_FILE),
+                                  m_uBuffer - sizeof(KRL_BACKUP_FILE), "KRLBackup::Restore");
+        QV_PROCESS_ERROR(nRetCode);
     }
     else
     {
@@ -404,8 +418,6 @@ BOOL KRLBackup::Restore(const char* pcszID)
 
     bResult = TRUE;
 Exit0:
-    if (pFile)
-        KRLDiscardTempFile(pFile, szTempPath);
     return bResult;
 }
 
@@ -414,11 +426,9 @@ BOOL KRLBackup::CreateNewFile(const char* pcszNewID, const char* pcszOldID)
     BOOL         bResult  = FALSE;
     int          nRetCode = FALSE;
     IQVDataFile* piFile   = NULL;
-    FILE*        pFile    = NULL;
     size_t       uSize    = 0;
     char         szNewPath[MAX_PATH];
     char         szOldPath[MAX_PATH];
-    char         szTempPath[MAX_PATH];
 
     QVLOG_PROCESS_ERROR(pcszNewID);
     QVLOG_PROCESS_ERROR(pcszOldID);
@@ -447,20 +457,11 @@ BOOL KRLBackup::CreateNewFile(const char* pcszNewID, const char* pcszOldID)
     QVLOG_PROCESS_ERROR(nRetCode);
 
     // renamed over the old ID's file: a failure leaves it as it was
-    pFile = KRLCreateTempFile(szOldPath, szTempPath);
-    QVLOG_PROCESS_ERROR(pFile);
-
-    nRetCode = (int)KRLGetDiskWriter()->pfnWrite(m_pvBuffer, uSize, pFile);
-    QVLOG_PROCESS_ERROR((size_t)nRetCode == uSize);
-
-    nRetCode = KRLCommitTempFile(pFile, szTempPath, szOldPath);
-    pFile = NULL;
-    QVLOG_PROCESS_ERROR(nRetCode);
+    nRetCode = WriteWholeFile(szOldPath, m_pvBuffer, uSize, "KRLBackup::CreateNewFile");
+    QV_PROCESS_ERROR(nRetCode);
 
     bResult = TRUE;
 Exit0:
-    if (pFile)
-        KRLDiscardTempFile(pFile, szTempPath);
     if (piFile)
     {
         piFile->Release();
