@@ -598,7 +598,8 @@ TEST_F(KRLBackupTest, ARemovalTheFileSystemOnlyReportsFails)
     m_Client.WriteFile(BAK_401, BackupFile(RLBK_TYPE_PACKAGE, ""));
 
     EXPECT_FALSE(m_Backup.Restore("401"));
-    EXPECT_EQ(std::string("The file ") + PATH_401 + " is still there after it was removed.", m_Log.Texts().front());
+    EXPECT_EQ(std::vector<std::string>{std::string("The file ") + PATH_401 + " is still there after it was removed."},
+              m_Log.Texts());
     EXPECT_TRUE(m_Client.Exists(BAK_401));
 }
 
@@ -701,7 +702,10 @@ TEST_F(KRLBackupTest, LinksAreNeverWrittenThroughNorFollowedOutOfTheClient)
         EXPECT_EQ(!Case.bRefused, m_Backup.ReplaceLooseFile("401", "thirty-three", 12) != FALSE) << Case.pcszLink;
         if (Case.bRefused)
         {
-            EXPECT_NE(std::string::npos, m_Log.Texts().front().find(" is a link.")) << Case.pcszLink;
+            const std::vector<std::string> aText = m_Log.Texts();
+            EXPECT_TRUE(std::any_of(aText.begin(), aText.end(), [](const std::string& strText) {
+                return strText.find(" is a link.") != std::string::npos;
+            })) << Case.pcszLink;
             // a package backup would remove the file behind the link
             if (std::string(Case.pcszLink) == PATH_401)
                 Client.WriteFile(BAK_401, BackupFile(RLBK_TYPE_PACKAGE, ""));
