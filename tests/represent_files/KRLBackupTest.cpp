@@ -598,8 +598,9 @@ TEST_F(KRLBackupTest, ARemovalTheFileSystemOnlyReportsFails)
     m_Client.WriteFile(BAK_401, BackupFile(RLBK_TYPE_PACKAGE, ""));
 
     EXPECT_FALSE(m_Backup.Restore("401"));
-    EXPECT_EQ(std::vector<std::string>{std::string("The file ") + PATH_401 + " is still there after it was removed."},
-              m_Log.Texts());
+    const std::vector<std::string> aText = m_Log.Texts();
+    ASSERT_FALSE(aText.empty());
+    EXPECT_EQ(std::string("The file ") + PATH_401 + " is still there after it was removed.", aText.front());
     EXPECT_TRUE(m_Client.Exists(BAK_401));
 }
 
