@@ -5,7 +5,6 @@
 #include "represent_files/KRLDiskWriter.h"
 #include "represent_files/KRLFilePath.h"
 
-#include <set>
 #include <stdio.h>
 
 namespace
@@ -42,7 +41,7 @@ Exit0:
     return bResult;
 }
 
-BOOL KRLReadGameFile(const char* pcszPath, BOOL bPackageOnly, std::string* pstrBytes)
+BOOL KRLReadGameFile(const char* pcszPath, BOOL bPackageOnly, std::string* pstrBytes, const std::set<size_t>* pSizes)
 {
     BOOL         bResult = FALSE;
     IQVDataFile* piFile  = NULL;
@@ -59,6 +58,7 @@ BOOL KRLReadGameFile(const char* pcszPath, BOOL bPackageOnly, std::string* pstrB
     QV_PROCESS_ERROR(piFile);
 
     uSize = piFile->GetSize();
+    QV_PROCESS_ERROR(!pSizes || pSizes->count(uSize));
     pstrBytes->resize(uSize);
     QVLOG_PROCESS_ERROR(uSize == 0 || piFile->Read(&(*pstrBytes)[0], uSize) == uSize);
 
@@ -69,7 +69,8 @@ Exit0:
     return bResult;
 }
 
-BOOL KRLReadOfficialBytes(KRLBackup& rBackup, const char* pcszID, std::string* pstrBytes)
+BOOL KRLReadOfficialBytes(KRLBackup& rBackup, const char* pcszID, std::string* pstrBytes,
+                          const std::set<size_t>* pSizes)
 {
     BOOL        bResult = FALSE;
     DWORD       dwType  = 0;
@@ -80,7 +81,7 @@ BOOL KRLReadOfficialBytes(KRLBackup& rBackup, const char* pcszID, std::string* p
     strBackupPath = std::string(szFilePath) + ".bak";
     if (!KRLIsFileOnDisk(strBackupPath.c_str()))
     {
-        bResult = KRLReadGameFile(szFilePath, FALSE, pstrBytes);
+        bResult = KRLReadGameFile(szFilePath, FALSE, pstrBytes, pSizes);
         goto Exit0;
     }
 
@@ -93,7 +94,7 @@ BOOL KRLReadOfficialBytes(KRLBackup& rBackup, const char* pcszID, std::string* p
         bResult = TRUE;
         goto Exit0;
     }
-    bResult = KRLReadGameFile(szFilePath, TRUE, pstrBytes);
+    bResult = KRLReadGameFile(szFilePath, TRUE, pstrBytes, pSizes);
 Exit0:
     return bResult;
 }
@@ -125,7 +126,7 @@ void KRLMatchOfficialBytes(KRLBackup& rBackup, const std::vector<int>& aOldID, c
         if (pMatched->size() == Current.size())
             break;
         RLFormatRepresentID((DWORD)nUnitID, szID);
-        if (!KRLReadOfficialBytes(rBackup, szID, &strBytes) || !Sizes.count(strBytes.size()))
+        if (!KRLReadOfficialBytes(rBackup, szID, &strBytes, &Sizes) || !Sizes.count(strBytes.size()))
             continue;
         for (const auto& Old : Current)
             if (!pMatched->count(Old.first) && Old.second == strBytes)

@@ -16,6 +16,7 @@
 #include "represent_files/KRLBackup.h"
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -26,12 +27,15 @@ void KRLSetClientFolder(const char* pcszClientFolder);
 BOOL KRLReadLooseFile(const char* pcszPath, std::string* pstrBytes);
 
 // The copy the file system gives for a game path; with bPackageOnly the
-// package copy under a loose file.
-BOOL KRLReadGameFile(const char* pcszPath, BOOL bPackageOnly, std::string* pstrBytes);
+// package copy under a loose file. With pSizes, a file of a size not in it
+// is not read (FALSE): a search for given bytes skips it.
+BOOL KRLReadGameFile(const char* pcszPath, BOOL bPackageOnly, std::string* pstrBytes,
+                     const std::set<size_t>* pSizes = NULL);
 
 // The official bytes of an ID; FALSE when it has none (no file anywhere, or
-// a backup a restore would refuse).
-BOOL KRLReadOfficialBytes(KRLBackup& rBackup, const char* pcszID, std::string* pstrBytes);
+// a backup a restore would refuse), or, with pSizes, none of those sizes.
+BOOL KRLReadOfficialBytes(KRLBackup& rBackup, const char* pcszID, std::string* pstrBytes,
+                          const std::set<size_t>* pSizes = NULL);
 
 // For each ID of aOldID that has a loose file (listed in *paLooseID, in
 // aOldID's order): (*pMatched)[ID] is the first ID of aUnitID whose official
