@@ -2,6 +2,7 @@
 
 #include "client/QVSystem.h"
 #include "platform/QVCheck.h"
+#include "represent_files/KRLOfficialFiles.h"
 
 #include <stdio.h>
 #include <string.h>
@@ -17,6 +18,7 @@ void SetClientRoot(const char* pcszClientFolder)
     g_SetRootPath(NULL);
     g_SetFilePath("");
     g_SetPriorRootPath(pcszClientFolder);
+    KRLSetClientFolder(pcszClientFolder);
 }
 
 }  // namespace

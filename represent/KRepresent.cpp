@@ -3,11 +3,16 @@
 #include "platform/QVCheck.h"
 #include "represent/IRLCharacterView.h"
 #include "represent/KRLScene.h"
+#include "represent_files/KRLFileOps.h"
+#include "represent_files/KRLFilePath.h"
+#include "represent_files/KRLOfficialFiles.h"
 #include "represent_files/KRLRepresentID.h"
 #include "represent_files/KRLStoreFiles.h"
 
+#include <algorithm>
 #include <math.h>
 #include <new>
+#include <string>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -539,11 +544,34 @@ Exit0:
     return bResult;
 }
 
+namespace
+{
+
+// the IDs whose official files count as bytes a replacement can have written
+std::vector<int> GetTableIDs(const KCharacterMgr& rCharacterMgr)
+{
+    std::vector<int> aID;
+    aID.reserve(rCharacterMgr.m_CharacterMap.size());
+    for (const auto& Entry : rCharacterMgr.m_CharacterMap)
+        aID.push_back((int)Entry.first);
+    return aID;
+}
+
+void LogKeptID(int nID)
+{
+    QVLogPrintf(QVLOG_INFO, "Represent ID %d is kept with its backup: its file changed after the replacement.\n", nID);
+}
+
+}  // namespace
+
 BOOL KRepresent::ReplaceCharacter(const char* pcszNewID)
 {
-    BOOL bResult  = FALSE;
-    int  nRetCode = FALSE;
-    char szOldID[12];
+    BOOL         bResult  = FALSE;
+    int          nRetCode = FALSE;
+    KRLStoreLock StoreLock;
+    std::string  strBytes;
+    char         szOldID[12];
+    char         szNewPath[MAX_PATH];
 
     QVLOG_PROCESS_ERROR(pcszNewID);
 
@@ -556,11 +584,29 @@ BOOL KRepresent::ReplaceCharacter(const char* pcszNewID)
 
     RLFormatRepresentID(m_Character.m_pCharacter->dwRepresentID, szOldID);
 
-    // the backup always comes first: the old state is saved before the copy
-    nRetCode = m_Backup.Backup(szOldID);
+    // the decision what to back up reads the disk: no other writer between
+    nRetCode = StoreLock.Lock();
     QVLOG_PROCESS_ERROR(nRetCode);
 
-    nRetCode = m_Backup.CreateNewFile(pcszNewID, szOldID);
+    // The new bytes are read before anything changes, so a file that cannot
+    // be read leaves the disk as it is. An NPC copied onto itself gets its
+    // official file back, as the restore before its backup would give.
+    if (RLStringToInteger(pcszNewID) == (int)m_Character.m_pCharacter->dwRepresentID)
+    {
+        nRetCode = KRLReadOfficialBytes(m_Backup, szOldID, &strBytes);
+        QVLOG_PROCESS_ERROR(nRetCode);
+    }
+    else
+    {
+        nRetCode = GetRLFilePath(pcszNewID, szNewPath);
+        QVLOG_PROCESS_ERROR(nRetCode);
+
+        nRetCode = KRLReadGameFile(szNewPath, FALSE, &strBytes);
+        QVLOG_PROCESS_ERROR(nRetCode);
+    }
+
+    // the backup always comes first: the old state is saved before the copy
+    nRetCode = m_Backup.ReplaceLooseFile(szOldID, strBytes.data(), (unsigned)strBytes.size());
     QVLOG_PROCESS_ERROR(nRetCode);
 
 Exit1:
@@ -569,38 +615,91 @@ Exit0:
     return bResult;
 }
 
-BOOL KRepresent::RestoreCharacter(const char* pcszID)
+BOOL KRepresent::RestoreCharacter(const char* pcszID, BOOL bForce, BOOL* pbKept)
 {
-    BOOL bResult  = FALSE;
-    int  nRetCode = FALSE;
+    BOOL         bResult  = FALSE;
+    int          nRetCode = FALSE;
+    KRLStoreLock StoreLock;
 
     QVLOG_PROCESS_ERROR(pcszID);
+    if (pbKept)
+        *pbKept = FALSE;
+
+    nRetCode = StoreLock.Lock();
+    QVLOG_PROCESS_ERROR(nRetCode);
+
+    // a file changed after the replacement is newer than its backup: a
+    // restore would lose it
+    if (!bForce && m_Backup.IsBackupFileExist(pcszID))
+    {
+        std::vector<int> aChanged =
+            KRLFindChangedIDs(m_Backup, std::vector<int>(1, RLStringToInteger(pcszID)), GetTableIDs(m_CharacterMgr));
+        if (!aChanged.empty())
+        {
+            LogKeptID(aChanged[0]);
+            if (pbKept)
+                *pbKept = TRUE;
+            goto Exit1;
+        }
+    }
 
     nRetCode = m_Backup.Restore(pcszID);
     QVLOG_PROCESS_ERROR(nRetCode);
 
+Exit1:
     bResult = TRUE;
 Exit0:
     return bResult;
 }
 
-BOOL KRepresent::RestoreAllCharacter(DWORD* pdwFailedID)
+BOOL KRepresent::RestoreAllCharacter(DWORD* pdwFailedID, std::vector<DWORD>* paKeptID)
 {
-    BOOL bResult  = FALSE;
-    int  nRetCode = FALSE;
-    char szID[12];
+    BOOL                        bResult  = FALSE;
+    int                         nRetCode = FALSE;
+    BOOL                        bListed  = FALSE;
+    KRLStoreLock                StoreLock;
+    std::vector<KRL_STORE_FILE> Files;
+    std::vector<int>            aBackupID;
+    std::vector<int>            aChanged;
+    char                        szID[12];
 
-    for (const auto& Entry : m_CharacterMgr.m_CharacterMap)
+    if (paKeptID)
+        paKeptID->clear();
+    if (pdwFailedID)
+        *pdwFailedID = 0;
+
+    nRetCode = StoreLock.Lock();
+    QVLOG_PROCESS_ERROR(nRetCode);
+
+    // the backups on disk, not the table's IDs: a game patch may have
+    // removed the row of a replaced NPC; what can be listed is restored
+    // even when a folder cannot be read
+    bListed = KRLListStoreFiles(&Files);
+    for (const KRL_STORE_FILE& File : Files)
+        if (File.eKind == RLSF_BACKUP && (aBackupID.empty() || aBackupID.back() != File.nID))
+            aBackupID.push_back(File.nID);
+
+    aChanged = KRLFindChangedIDs(m_Backup, aBackupID, GetTableIDs(m_CharacterMgr));
+
+    for (int nID : aBackupID)
     {
-        RLFormatRepresentID(Entry.second.dwRepresentID, szID);
+        if (std::find(aChanged.begin(), aChanged.end(), nID) != aChanged.end())
+        {
+            LogKeptID(nID);
+            if (paKeptID)
+                paKeptID->push_back((DWORD)nID);
+            continue;
+        }
+        RLFormatRepresentID((DWORD)nID, szID);
         if (pdwFailedID)
-            *pdwFailedID = Entry.second.dwRepresentID;
-        // an ID without a backup restores to TRUE; the first failure stops the walk
+            *pdwFailedID = (DWORD)nID;
+        // the first failure stops the walk
         nRetCode = m_Backup.Restore(szID);
         QVLOG_PROCESS_ERROR(nRetCode);
     }
     if (pdwFailedID)
         *pdwFailedID = 0;
+    QVLOG_PROCESS_ERROR(bListed);
 
     // with every backup back, the temporaries of writes cut off by a crash
     // are all that keeps the folders from the official state

@@ -32,6 +32,8 @@
 #include "represent_files/KRLBackup.h"
 #include "tables/KCharacterMgr.h"
 
+#include <vector>
+
 #define KREPRESENT_SCENE_ID 3                       // the one scene the viewer shows
 
 struct KRLScene;
@@ -62,12 +64,17 @@ public:
 
     BOOL SelectCharacterFromName(const char* pcszName);   // the character view selects the NPC so named
     BOOL ReplaceCharacter(const char* pcszNewID);   // the shown NPC's represent file becomes pcszNewID's
-    BOOL RestoreCharacter(const char* pcszID);
-    // every ID of the table, ascending, then every stale temporary of the
-    // represent folders is removed and the loader re-reads; the first failure
-    // stops the walk (its ID in *pdwFailedID when asked for; 0 when the walk
-    // succeeded and a temporary stays)
-    BOOL RestoreAllCharacter(DWORD* pdwFailedID = NULL);
+    // An ID whose loose file changed after its replacement (it holds bytes
+    // no official file of the table has) is kept with its backup unless
+    // bForce: TRUE, with *pbKept set and a log line.
+    BOOL RestoreCharacter(const char* pcszID, BOOL bForce = FALSE, BOOL* pbKept = NULL);
+    // every backup of the represent folders, ascending by ID (the table's
+    // IDs and any other), then every stale temporary of the represent
+    // folders is removed and the loader re-reads; the first failure stops
+    // the walk (its ID in *pdwFailedID when asked for; 0 when the walk
+    // succeeded and a temporary stays). IDs whose loose file changed after
+    // the replacement are kept, logged one line each and listed in *paKeptID.
+    BOOL RestoreAllCharacter(DWORD* pdwFailedID = NULL, std::vector<DWORD>* paKeptID = NULL);
     BOOL SetOption(BOOL bShowName, BOOL bShowTitle);   // the options change only when the captions follow
 
 public:

@@ -3,6 +3,7 @@
 #include "platform/QVBase.h"
 #include "platform/QVCheck.h"
 #include "represent_files/KRLDiskWriter.h"
+#include "represent_files/KRLFileOps.h"
 #include "represent_files/KRLFilePath.h"
 
 #include <stdio.h>
@@ -19,6 +20,53 @@ BOOL GetBackupFilePath(const char* pcszFilePath, char* pszBackupPath)
 {
     int nRetCode = snprintf(pszBackupPath, MAX_PATH, "%s.bak", pcszFilePath);
     return nRetCode > 0 && nRetCode < MAX_PATH;
+}
+
+// The represent path of an ID and its backup's, refused (logged as the
+// caller's) when a folder along them or the backup is a link.
+BOOL GetStorePaths(const char* pcszID, char* pszFilePath, char* pszBackupPath, const char* pcszCaller)
+{
+    BOOL bResult  = FALSE;
+    int  nRetCode = FALSE;
+
+    nRetCode = GetRLFilePath(pcszID, pszFilePath);
+    QVLOG_PROCESS_ERROR_IN(pcszCaller, nRetCode);
+
+    nRetCode = GetBackupFilePath(pszFilePath, pszBackupPath);
+    QVLOG_PROCESS_ERROR_IN(pcszCaller, nRetCode);
+
+    nRetCode = KRLCheckNoLink(pszBackupPath);
+    QVLOG_PROCESS_ERROR_IN(pcszCaller, nRetCode);
+
+    bResult = TRUE;
+Exit0:
+    return bResult;
+}
+
+// pvData as the whole file pcszTarget, through a temporary renamed over it;
+// failures are logged as the caller's.
+BOOL WriteWholeFile(const char* pcszTarget, const void* pvData, size_t uSize, const char* pcszCaller)
+{
+    BOOL  bResult  = FALSE;
+    int   nRetCode = 0;
+    FILE* pFile    = NULL;
+    char  szTempPath[MAX_PATH];
+
+    pFile = KRLCreateTempFile(pcszTarget, szTempPath);
+    QVLOG_PROCESS_ERROR_IN(pcszCaller, pFile);
+
+    nRetCode = (int)KRLGetDiskWriter()->pfnWrite(pvData, uSize, pFile);
+    QVLOG_PROCESS_ERROR_IN(pcszCaller, (size_t)nRetCode == uSize);
+
+    nRetCode = KRLCommitTempFile(pFile, szTempPath, pcszTarget);
+    pFile = NULL;
+    QVLOG_PROCESS_ERROR_IN(pcszCaller, nRetCode);
+
+    bResult = TRUE;
+Exit0:
+    if (pFile)
+        KRLDiscardTempFile(pFile, szTempPath);
+    return bResult;
 }
 
 }  // namespace
@@ -123,6 +171,10 @@ BOOL KRLBackup::ReadBackupFile(const char* pcszBackupPath)
     QV_PROCESS_ERROR(pcszBackupPath);
     QVLOG_PROCESS_ERROR(m_pvBuffer);
 
+    // a folder or a device under a backup's name is a damaged backup
+    nRetCode = KRLIsFileOnDisk(pcszBackupPath);
+    QVLOG_PROCESS_ERROR(nRetCode);
+
     pFile = fopen(pcszBackupPath, "rb");
     QVLOG_PROCESS_ERROR(pFile);
 
@@ -148,17 +200,95 @@ Exit0:
     return bResult;
 }
 
-BOOL KRLBackup::Backup(const char* pcszID)
+BOOL KRLBackup::CheckBackupFile(DWORD* pdwType, const char* pcszCaller)
+{
+    BOOL                   bResult   = FALSE;
+    const KRL_BACKUP_FILE* prlBKFile = &s_NoBackupHeader;
+
+    QVLOG_PROCESS_ERROR_IN(pcszCaller, m_pvBuffer);
+    if (m_uBuffer >= sizeof(KRL_BACKUP_FILE))
+        prlBKFile = (const KRL_BACKUP_FILE*)m_pvBuffer;
+    QVLOG_PROCESS_ERROR_IN(pcszCaller, prlBKFile->cbSize == sizeof(KRL_BACKUP_FILE));
+
+    // every field the writer fills can tell a damaged file: a type neither
+    // kind, a copy of the size that differs, reserved bytes not zero, and a
+    // package backup with content after its header
+    QVLOG_PROCESS_ERROR_IN(pcszCaller, prlBKFile->dwType == RLBK_TYPE_LOOSE || prlBKFile->dwType == RLBK_TYPE_PACKAGE);
+    QVLOG_PROCESS_ERROR_IN(pcszCaller, prlBKFile->uDataOffset == prlBKFile->cbSize);
+    for (size_t i = 0; i < sizeof(prlBKFile->byReserved); ++i)
+        QVLOG_PROCESS_ERROR_IN(pcszCaller, prlBKFile->byReserved[i] == 0);
+    QVLOG_PROCESS_ERROR_IN(pcszCaller, prlBKFile->dwType == RLBK_TYPE_LOOSE || m_uBuffer == prlBKFile->cbSize);
+
+    if (pdwType)
+        *pdwType = prlBKFile->dwType;
+    bResult = TRUE;
+Exit0:
+    return bResult;
+}
+
+BOOL KRLBackup::SaveState(const char* pcszFilePath, const char* pcszCaller)
 {
     BOOL            bResult  = FALSE;
     int             nRetCode = FALSE;
     FILE*           pFile    = NULL;
     size_t          uSize    = 0;
     KRL_BACKUP_FILE rlBKFile;
-    char            szFilePath[MAX_PATH];
 
     memset(&rlBKFile, 0, sizeof(rlBKFile));
     rlBKFile.cbSize = sizeof(KRL_BACKUP_FILE);
+
+    // Without a loose file the restore only has to remove the one the copy
+    // writes: a package backup, whether or not a package answers now (a
+    // refused package is repaired later, and the copy must stay undoable).
+    rlBKFile.dwType = RLBK_TYPE_PACKAGE;
+
+    nRetCode = KRLIsFileOnDisk(pcszFilePath);
+    if (nRetCode)
+    {
+        rlBKFile.dwType = RLBK_TYPE_LOOSE;
+
+        QVLOG_PROCESS_ERROR_IN(pcszCaller, m_pvBuffer);
+
+        pFile = fopen(pcszFilePath, "rb");
+        QVLOG_PROCESS_ERROR_IN(pcszCaller, pFile);
+
+        uSize = KRLGetOpenFileSize(pFile);
+        QVLOG_PROCESS_ERROR_IN(pcszCaller, uSize < MAX_FILE_LENGTH);
+
+        m_uBuffer = (unsigned)uSize;
+
+        uSize = fread(m_pvBuffer, 1, m_uBuffer, pFile);
+        QVLOG_PROCESS_ERROR_IN(pcszCaller, uSize == m_uBuffer);
+
+        fclose(pFile);
+        pFile = NULL;
+    }
+    else
+    {
+        // a folder or a device under the represent file's name is no state
+        // a backup can describe
+        nRetCode = KRLIsPathGone(pcszFilePath);
+        QVLOG_PROCESS_ERROR_IN(pcszCaller, nRetCode);
+    }
+
+    nRetCode = WriteBackupFile(&rlBKFile, pcszFilePath);
+    QVLOG_PROCESS_ERROR_IN(pcszCaller, nRetCode);
+
+    bResult = TRUE;
+Exit0:
+    if (pFile)
+    {
+        fclose(pFile);
+        pFile = NULL;
+    }
+    return bResult;
+}
+
+BOOL KRLBackup::Backup(const char* pcszID)
+{
+    BOOL bResult  = FALSE;
+    int  nRetCode = FALSE;
+    char szFilePath[MAX_PATH];
 
     QVLOG_PROCESS_ERROR(pcszID);
 
@@ -174,56 +304,66 @@ BOOL KRLBackup::Backup(const char* pcszID)
     nRetCode = GetRLFilePath(pcszID, szFilePath);
     QVLOG_PROCESS_ERROR(nRetCode);
 
+    nRetCode = KRLCheckNoLink(szFilePath);
+    QVLOG_PROCESS_ERROR(nRetCode);
+
     nRetCode = CreatePathDirectory(szFilePath);
     QVLOG_PROCESS_ERROR(nRetCode);
 
-    rlBKFile.dwType = RLBK_TYPE_PACKAGE;
-
-    // The loose file is looked for first: the copy overwrites it whether or
-    // not the file system (which may look in another folder than the
-    // current one) knows it, so its bytes are saved in every case.
-    nRetCode = KRLIsFileOnDisk(szFilePath);
-    if (!nRetCode)
-    {
-        // a file that exists nowhere has no state to save
-        nRetCode = g_IsFileExist(szFilePath);
-        if (!nRetCode)
-        {
-            bResult = TRUE;
-            goto Exit0;
-        }
-    }
-    else
-    {
-        rlBKFile.dwType = RLBK_TYPE_LOOSE;
-
-        QVLOG_PROCESS_ERROR(m_pvBuffer);
-
-        pFile = fopen(szFilePath, "rb");
-        QVLOG_PROCESS_ERROR(pFile);
-
-        uSize = KRLGetOpenFileSize(pFile);
-        QVLOG_PROCESS_ERROR(uSize < MAX_FILE_LENGTH);
-
-        m_uBuffer = (unsigned)uSize;
-
-        uSize = fread(m_pvBuffer, 1, m_uBuffer, pFile);
-        QVLOG_PROCESS_ERROR(uSize == m_uBuffer);
-
-        fclose(pFile);
-        pFile = NULL;
-    }
-
-    nRetCode = WriteBackupFile(&rlBKFile, szFilePath);
+    nRetCode = SaveState(szFilePath, "KRLBackup::Backup");
     QVLOG_PROCESS_ERROR(nRetCode);
 
     bResult = TRUE;
 Exit0:
-    if (pFile)
+    return bResult;
+}
+
+BOOL KRLBackup::ReplaceLooseFile(const char* pcszOldID, const void* pvBytes, unsigned uSize)
+{
+    BOOL  bResult       = FALSE;
+    int   nRetCode      = FALSE;
+    BOOL  bFreshBackup  = FALSE;
+    char  szFilePath[MAX_PATH];
+    char  szBackupPath[MAX_PATH];
+
+    QVLOG_PROCESS_ERROR(pcszOldID);
+    QVLOG_PROCESS_ERROR(pvBytes || uSize == 0);
+    QVLOG_PROCESS_ERROR(uSize < MAX_FILE_LENGTH);
+
+    nRetCode = GetStorePaths(pcszOldID, szFilePath, szBackupPath, "KRLBackup::ReplaceLooseFile");
+    QV_PROCESS_ERROR(nRetCode);
+
+    nRetCode = CreatePathDirectory(szFilePath);
+    QVLOG_PROCESS_ERROR(nRetCode);
+
+    // A backup on disk already describes the state before the first
+    // replacement (a restore and a new backup would write the same file), so
+    // it stays as it is; one a restore would refuse stops the replacement.
+    nRetCode = KRLIsPathGone(szBackupPath);
+    if (nRetCode)
     {
-        fclose(pFile);
-        pFile = NULL;
+        nRetCode = SaveState(szFilePath, "KRLBackup::ReplaceLooseFile");
+        QVLOG_PROCESS_ERROR(nRetCode);
+        bFreshBackup = TRUE;
     }
+    else
+    {
+        nRetCode = ReadBackupFile(szBackupPath);
+        QVLOG_PROCESS_ERROR(nRetCode);
+
+        nRetCode = CheckBackupFile(NULL, "KRLBackup::ReplaceLooseFile");
+        QVLOG_PROCESS_ERROR(nRetCode);
+    }
+
+    // renamed over the old ID's file: a failure leaves it as it was
+    nRetCode = WriteWholeFile(szFilePath, pvBytes, uSize, "KRLBackup::ReplaceLooseFile");
+    QV_PROCESS_ERROR(nRetCode);
+
+    bResult = TRUE;
+Exit0:
+    // a replacement that did not happen leaves no backup of its own
+    if (!bResult && bFreshBackup)
+        QVLOG_CHECK_ERROR(KRLDeleteFile(szBackupPath));
     return bResult;
 }
 
@@ -231,70 +371,53 @@ BOOL KRLBackup::Restore(const char* pcszID)
 {
     BOOL                   bResult   = FALSE;
     int                    nRetCode  = FALSE;
-    FILE*                  pFile     = NULL;
-    size_t                 uSize     = 0;
-    const KRL_BACKUP_FILE* prlBKFile = NULL;
+    DWORD                  dwType    = 0;
     char                   szFilePath[MAX_PATH];
     char                   szBackupPath[MAX_PATH];
-    char                   szTempPath[MAX_PATH];
 
     QVLOG_PROCESS_ERROR(pcszID);
 
-    nRetCode = GetRLFilePath(pcszID, szFilePath);
-    QVLOG_PROCESS_ERROR(nRetCode);
+    nRetCode = GetStorePaths(pcszID, szFilePath, szBackupPath, "KRLBackup::Restore");
+    QV_PROCESS_ERROR(nRetCode);
 
-    nRetCode = GetBackupFilePath(szFilePath, szBackupPath);
-    QVLOG_PROCESS_ERROR(nRetCode);
-
-    nRetCode = KRLIsFileOnDisk(szBackupPath);
-    if (!nRetCode)
+    nRetCode = KRLIsPathGone(szBackupPath);
+    if (nRetCode)
     {
         bResult = TRUE;
         goto Exit0;
     }
 
-    // the whole backup is in memory before anything on disk changes
+    // the whole backup is in memory and checked before anything on disk changes
     nRetCode = ReadBackupFile(szBackupPath);
     QVLOG_PROCESS_ERROR(nRetCode);
 
-    prlBKFile = (const KRL_BACKUP_FILE*)m_pvBuffer;
-    if (m_uBuffer < sizeof(KRL_BACKUP_FILE))
-        prlBKFile = &s_NoBackupHeader;
-    QVLOG_PROCESS_ERROR(prlBKFile->cbSize == sizeof(KRL_BACKUP_FILE));
+    nRetCode = CheckBackupFile(&dwType, "KRLBackup::Restore");
+    QVLOG_PROCESS_ERROR(nRetCode);
 
-    if (prlBKFile->dwType == RLBK_TYPE_LOOSE)
+    if (dwType == RLBK_TYPE_LOOSE)
     {
         // renamed over the replaced file: until then the loose file is whole
-        pFile = KRLCreateTempFile(szFilePath, szTempPath);
-        QVLOG_PROCESS_ERROR(pFile);
-
-        uSize    = m_uBuffer - prlBKFile->cbSize;
-        nRetCode = (int)KRLGetDiskWriter()->pfnWrite((const BYTE*)m_pvBuffer + prlBKFile->cbSize, uSize, pFile);
-        QVLOG_PROCESS_ERROR((size_t)nRetCode == uSize);
-
-        nRetCode = KRLCommitTempFile(pFile, szTempPath, szFilePath);
-        pFile = NULL;
-        QVLOG_PROCESS_ERROR(nRetCode);
+        nRetCode = WriteWholeFile(szFilePath, (const BYTE*)m_pvBuffer + sizeof(KRL_BACKUP_FILE),
+                                  m_uBuffer - sizeof(KRL_BACKUP_FILE), "KRLBackup::Restore");
+        QV_PROCESS_ERROR(nRetCode);
     }
     else
     {
         // without the loose file the package copy is used again
-        nRetCode = KRLIsFileOnDisk(szFilePath);
-        if (nRetCode)
+        nRetCode = KRLIsPathGone(szFilePath);
+        if (!nRetCode)
         {
-            nRetCode = KRLGetDiskWriter()->pfnRemove(szFilePath) == 0;
+            nRetCode = KRLDeleteFile(szFilePath);
             QVLOG_PROCESS_ERROR(nRetCode);
         }
     }
 
     // only now that the saved state is back may the backup go
-    nRetCode = KRLGetDiskWriter()->pfnRemove(szBackupPath) == 0;
+    nRetCode = KRLDeleteFile(szBackupPath);
     QVLOG_PROCESS_ERROR(nRetCode);
 
     bResult = TRUE;
 Exit0:
-    if (pFile)
-        KRLDiscardTempFile(pFile, szTempPath);
     return bResult;
 }
 
@@ -303,11 +426,9 @@ BOOL KRLBackup::CreateNewFile(const char* pcszNewID, const char* pcszOldID)
     BOOL         bResult  = FALSE;
     int          nRetCode = FALSE;
     IQVDataFile* piFile   = NULL;
-    FILE*        pFile    = NULL;
     size_t       uSize    = 0;
     char         szNewPath[MAX_PATH];
     char         szOldPath[MAX_PATH];
-    char         szTempPath[MAX_PATH];
 
     QVLOG_PROCESS_ERROR(pcszNewID);
     QVLOG_PROCESS_ERROR(pcszOldID);
@@ -336,20 +457,11 @@ BOOL KRLBackup::CreateNewFile(const char* pcszNewID, const char* pcszOldID)
     QVLOG_PROCESS_ERROR(nRetCode);
 
     // renamed over the old ID's file: a failure leaves it as it was
-    pFile = KRLCreateTempFile(szOldPath, szTempPath);
-    QVLOG_PROCESS_ERROR(pFile);
-
-    nRetCode = (int)KRLGetDiskWriter()->pfnWrite(m_pvBuffer, uSize, pFile);
-    QVLOG_PROCESS_ERROR((size_t)nRetCode == uSize);
-
-    nRetCode = KRLCommitTempFile(pFile, szTempPath, szOldPath);
-    pFile = NULL;
-    QVLOG_PROCESS_ERROR(nRetCode);
+    nRetCode = WriteWholeFile(szOldPath, m_pvBuffer, uSize, "KRLBackup::CreateNewFile");
+    QV_PROCESS_ERROR(nRetCode);
 
     bResult = TRUE;
 Exit0:
-    if (pFile)
-        KRLDiscardTempFile(pFile, szTempPath);
     if (piFile)
     {
         piFile->Release();

@@ -12,7 +12,11 @@
 //   a failure never loses the saved state.
 // - Every file is written to a temporary file, flushed and renamed over its
 //   target (KRLDiskWriter.h): a failure leaves the old file or the new one,
-//   never a partial one.
+//   never a partial one. Paths through a link are refused, and a removed
+//   file must be gone (KRLFileOps.h).
+// - A backup is a package backup whenever no loose file is on disk, so every
+//   replacement can be undone. A backup whose header a writer cannot have
+//   written (CheckBackupFile) is refused by a restore, and nothing is deleted.
 // - Loose files are read and written against the current directory; the
 //   base library's file system answers whether a represent file exists
 //   anywhere and supplies the file copied.
@@ -67,9 +71,19 @@ public:
     BOOL Restore(const char* pcszID);                       // TRUE also when there is nothing to restore
     BOOL CreateNewFile(const char* pcszNewID, const char* pcszOldID);  // old ID's loose file = new ID's file
     BOOL IsBackupFileExist(const char* pcszID);             // the backup file is on disk
+    // The whole replacement of one ID, the old ID's loose file becoming
+    // pvBytes: a backup on disk is kept, else the current state is saved
+    // first; a failure leaves the disk as it found it (no backup of its own).
+    BOOL ReplaceLooseFile(const char* pcszOldID, const void* pvBytes, unsigned uSize);
+    // The buffer (after ReadBackupFile) holds a backup a restore accepts:
+    // size word, type, reserved bytes, data offset and, for a package
+    // backup, the file's length; its type in *pdwType. Logs the failed check
+    // under the caller's name, as the caller's own.
+    BOOL CheckBackupFile(DWORD* pdwType, const char* pcszCaller);
 
     BOOL WriteBackupFile(KRL_BACKUP_FILE* prlBKFile, const char* pcszFilePath);  // "<path>.bak"
     BOOL ReadBackupFile(const char* pcszBackupPath);        // whole file into the buffer; m_uBuffer its size
+    BOOL SaveState(const char* pcszFilePath, const char* pcszCaller);  // the state as "<path>.bak"; logs as the caller
 
     void*    m_pvBuffer;                                    // KRL_BACKUP_BUFFER_SIZE bytes, from Init
     unsigned m_uBuffer;                                     // valid bytes, from the last read

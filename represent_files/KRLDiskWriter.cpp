@@ -3,6 +3,7 @@
 #include "client/QVSystem.h"
 #include "platform/QVBase.h"
 #include "platform/QVCheck.h"
+#include "represent_files/KRLFileOps.h"
 
 #include <string.h>
 
@@ -11,7 +12,7 @@ namespace
 
 FILE* CreateFileForWriting(const char* pcszPath)
 {
-    return fopen(pcszPath, "wb");
+    return KRLCreateExclusiveFile(pcszPath);
 }
 
 size_t WriteFileBytes(const void* pvData, size_t uSize, FILE* pFile)
@@ -85,13 +86,51 @@ FILE* KRLCreateTempFile(const char* pcszTarget, char* pszTempPath)
 {
     FILE* pResult  = NULL;
     int   nRetCode = 0;
+    char  szName[9];
 
-    nRetCode = snprintf(pszTempPath, MAX_PATH, "%s.tmp", pcszTarget);
-    QVLOG_PROCESS_ERROR(nRetCode > 0 && nRetCode < MAX_PATH);
+    // the rename would put the file wherever a link points
+    nRetCode = KRLCheckNoLink(pcszTarget);
+    QV_PROCESS_ERROR(nRetCode);
 
-    pResult = s_DiskWriter.pfnCreate(pszTempPath);
+    // a name taken already (a planted file or link, or a rare repeat) is
+    // never written through: another name is drawn
+    for (int nTry = 0; nTry < 4 && !pResult; ++nTry)
+    {
+        nRetCode = KRLGetRandomName(szName);
+        QV_PROCESS_ERROR(nRetCode);
+
+        nRetCode = snprintf(pszTempPath, MAX_PATH, "%s.%s.tmp", pcszTarget, szName);
+        QVLOG_PROCESS_ERROR(nRetCode > 0 && nRetCode < MAX_PATH);
+
+        pResult = s_DiskWriter.pfnCreate(pszTempPath);
+    }
+    if (!pResult)
+        QVLogPrintf(QVLOG_ERR, "Cannot create a temporary file beside %s.\n", pcszTarget);
 Exit0:
     return pResult;
+}
+
+BOOL KRLDeleteFile(const char* pcszPath)
+{
+    BOOL bResult  = FALSE;
+    int  nRetCode = 0;
+
+    nRetCode = KRLCheckNoLink(pcszPath);
+    QV_PROCESS_ERROR(nRetCode);
+
+    nRetCode = s_DiskWriter.pfnRemove(pcszPath) == 0;
+    QVLOG_PROCESS_ERROR(nRetCode);
+
+    // a read-only mount under Wine answers yes and keeps the file
+    if (!KRLIsPathGone(pcszPath))
+    {
+        QVLogPrintf(QVLOG_ERR, "The file %s is still there after it was removed.\n", pcszPath);
+        goto Exit0;
+    }
+
+    bResult = TRUE;
+Exit0:
+    return bResult;
 }
 
 BOOL KRLCommitTempFile(FILE* pFile, const char* pcszTempPath, const char* pcszTarget)

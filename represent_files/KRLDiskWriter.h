@@ -1,8 +1,9 @@
 // KRL_DISK_WRITER: the few calls through which the represent file store
-// changes files on disk. Every file it writes goes to "<target>.tmp" in the
-// target's folder, is flushed to disk and only then renamed over the target,
-// so a failed or interrupted write leaves the old file whole and never a
-// partial one. Tests swap single calls to make a write fail part-way.
+// changes files on disk. Every file it writes goes to a new temporary
+// "<target>.<8 random hex digits>.tmp" in the target's folder, created
+// exclusively (KRLFileOps.h), is flushed to disk and only then renamed over
+// the target, so a failed or interrupted write leaves the old file whole and
+// never a partial one. Tests swap single calls to make a write fail part-way.
 //
 // Internal to represent_files (and its tests).
 #pragma once
@@ -13,7 +14,7 @@
 
 struct KRL_DISK_WRITER
 {
-    FILE*  (*pfnCreate)(const char* pcszPath);                             // binary, write-only, truncating; NULL on failure
+    FILE*  (*pfnCreate)(const char* pcszPath);                             // a new file, binary, write-only; NULL when the name exists
     size_t (*pfnWrite)(const void* pvData, size_t uSize, FILE* pFile);     // bytes written
     int    (*pfnFlush)(FILE* pFile);                                       // 0 once the bytes are on disk
     int    (*pfnClose)(FILE* pFile);                                       // 0 on success
@@ -27,10 +28,12 @@ const KRL_DISK_WRITER& KRLGetDefaultDiskWriter();       // the real ones, to put
 BOOL   KRLIsFileOnDisk(const char* pcszPath);            // a regular file, against the current directory
 size_t KRLGetOpenFileSize(FILE* pFile);                  // the end position; (size_t)-1 when unknown; back at the start
 
-// Helpers over the calls in use. KRLCreateTempFile opens "<target>.tmp";
-// KRLCommitTempFile flushes, closes and renames it over the target, and on
-// failure removes it (logging what failed); KRLDiscardTempFile closes and
-// removes it.
+// Helpers over the calls in use. KRLCreateTempFile refuses a target on a
+// link and opens a new temporary for it; KRLCommitTempFile flushes, closes
+// and renames it over the target, and on failure removes it (logging what
+// failed); KRLDiscardTempFile closes and removes it. KRLDeleteFile removes a
+// file that is not on a link and fails unless it is gone afterwards.
 FILE* KRLCreateTempFile(const char* pcszTarget, char* pszTempPath);     // pszTempPath: MAX_PATH bytes
 BOOL  KRLCommitTempFile(FILE* pFile, const char* pcszTempPath, const char* pcszTarget);
 void  KRLDiscardTempFile(FILE* pFile, const char* pcszTempPath);
+BOOL  KRLDeleteFile(const char* pcszPath);

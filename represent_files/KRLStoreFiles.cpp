@@ -25,11 +25,9 @@ struct KSTORE_SUFFIX
     KRL_STORE_FILE_KIND eKind;
 };
 
-// the longest first: ".krl.bak.tmp" also ends in ".tmp"
 const KSTORE_SUFFIX s_aSuffix[] = {
-    {".krl.bak.tmp", ".bak.tmp", RLSF_STALE},
     {".krl.bak", ".bak", RLSF_BACKUP},
-    {".krl.tmp", ".tmp", RLSF_STALE},
+    {".krl", "", RLSF_STALE},
 };
 
 BOOL EndsWith(const std::string& strName, const char* pcszSuffix)
@@ -38,24 +36,42 @@ BOOL EndsWith(const std::string& strName, const char* pcszSuffix)
     return strName.size() > uSuffix && strName.compare(strName.size() - uSuffix, uSuffix, pcszSuffix) == 0;
 }
 
+// "<name>.tmp" or "<name>.XXXXXXXX.tmp" (eight hex digits, the writer's
+// random part): *pstrName becomes <name>.
+BOOL StripTempSuffix(std::string* pstrName)
+{
+    if (!EndsWith(*pstrName, ".tmp"))
+        return FALSE;
+    pstrName->resize(pstrName->size() - 4);
+    size_t uSize = pstrName->size();
+    if (uSize > 9 && (*pstrName)[uSize - 9] == '.' &&
+        pstrName->find_first_not_of("0123456789ABCDEFabcdef", uSize - 8) == std::string::npos)
+        pstrName->resize(uSize - 9);
+    return TRUE;
+}
+
 // The store's file a folder's entry is, when the path rule of its ID gives
 // exactly that name in exactly that folder.
-BOOL MatchStoreFile(const std::string& strFolder, const std::string& strName, KRL_STORE_FILE* pFile)
+BOOL MatchStoreFile(const std::string& strFolder, const std::string& strEntry, KRL_STORE_FILE* pFile)
 {
+    std::string strName = strEntry;
+    BOOL        bTemp   = StripTempSuffix(&strName);
+
     for (const KSTORE_SUFFIX& Suffix : s_aSuffix)
     {
-        if (!EndsWith(strName, Suffix.pcszSuffix))
+        // a represent file itself is no file of the store; its temporary is
+        if (!EndsWith(strName, Suffix.pcszSuffix) || (!bTemp && Suffix.eKind == RLSF_STALE))
             continue;
         // any other spelling of the ID gives another path: " 401", "+401", "401x"
         std::string strID = strName.substr(0, strName.size() - strlen(Suffix.pcszSuffix));
         char        szFilePath[MAX_PATH];
         if (!GetRLFilePath(strID.c_str(), szFilePath))
             return FALSE;
-        pFile->strPath = std::string(szFilePath) + Suffix.pcszExtra;
-        if (pFile->strPath != std::string(RL_FOLDER) + "/" + strFolder + "/" + strName)
+        if (std::string(szFilePath) + Suffix.pcszExtra != std::string(RL_FOLDER) + "/" + strFolder + "/" + strName)
             return FALSE;
-        pFile->nID   = RLStringToInteger(strID.c_str());
-        pFile->eKind = Suffix.eKind;
+        pFile->strPath = std::string(RL_FOLDER) + "/" + strFolder + "/" + strEntry;
+        pFile->nID     = RLStringToInteger(strID.c_str());
+        pFile->eKind   = bTemp ? RLSF_STALE : Suffix.eKind;
         return TRUE;
     }
     return FALSE;
@@ -89,11 +105,13 @@ BOOL KRLListStoreFiles(std::vector<KRL_STORE_FILE>* pFiles)
         for (fs::directory_iterator itFile(itFolder->path(), FolderError); !FolderError && itFile != itEnd;
              itFile.increment(FolderError))
         {
-            // a folder named like a temporary is no temporary
+            // a folder named like a temporary is no temporary; one named
+            // like a backup is a damaged backup, listed for a restore to refuse
             std::error_code FileError;
-            if (!itFile->is_regular_file(FileError))
+            BOOL            bRegular = itFile->is_regular_file(FileError);
+            if (!MatchStoreFile(strFolder, itFile->path().filename().string(), &File))
                 continue;
-            if (MatchStoreFile(strFolder, itFile->path().filename().string(), &File))
+            if (bRegular || File.eKind == RLSF_BACKUP)
                 pFiles->push_back(File);
         }
         if (FolderError)
@@ -131,7 +149,7 @@ BOOL KRLRemoveStaleFiles()
     {
         if (File.eKind != RLSF_STALE)
             continue;
-        if (KRLGetDiskWriter()->pfnRemove(File.strPath.c_str()) == 0)
+        if (KRLDeleteFile(File.strPath.c_str()))
         {
             QVLogPrintf(QVLOG_INFO, "Removed the stale temporary file %s.\n", File.strPath.c_str());
         }

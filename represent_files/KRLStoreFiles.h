@@ -4,8 +4,9 @@
 // a name counts only when the path rule of its ID gives exactly that file,
 // so nothing else in those folders is ever reported or touched:
 // - "<represent file>.bak" is the ID's backup (KRLBackup.h);
-// - "<represent file>.tmp" and "<represent file>.bak.tmp" are temporaries of
-//   the store's writes (KRLDiskWriter.h). A write that ends, well or badly,
+// - "<represent file>[.bak].XXXXXXXX.tmp" (and "<represent file>[.bak].tmp",
+//   the fixed names of earlier versions) are temporaries of the store's
+//   writes (KRLDiskWriter.h). A write that ends, well or badly,
 //   renames or removes its temporary, so one found on disk is stale: the
 //   trace of a write cut off by a crash or a power cut, whose target is
 //   whole. Main thread only, and never while a write is under way.
@@ -19,7 +20,7 @@
 enum KRL_STORE_FILE_KIND
 {
     RLSF_BACKUP = 0,                    // "<represent file>.bak"
-    RLSF_STALE  = 1,                    // "<represent file>.tmp" or "<represent file>.bak.tmp"
+    RLSF_STALE  = 1,                    // a temporary of the represent file or of its backup
 };
 
 struct KRL_STORE_FILE
@@ -29,7 +30,9 @@ struct KRL_STORE_FILE
     std::string         strPath;        // relative, as GetRLFilePath builds it
 };
 
-// Ascending by ID, then kind (the backup first), then path. A missing
+// Ascending by ID, then kind (the backup first), then path. A backup that
+// is not a regular file (a folder, a device) is listed too: it is damaged.
+// Temporaries are listed only as regular files. A missing
 // "represent/rl" holds nothing; FALSE (logged) when a folder that is there
 // cannot be read, with what the readable ones hold in *pFiles.
 BOOL KRLListStoreFiles(std::vector<KRL_STORE_FILE>* pFiles);

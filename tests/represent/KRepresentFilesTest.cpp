@@ -7,6 +7,7 @@
 #include "represent_files/KRLBackup.h"
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string.h>
 
@@ -198,6 +199,109 @@ TEST_F(KRepresentFilesTest, AContextWithoutALoaderStillRestoresAll)
     EXPECT_EQ(BYTES_401, Read(PATH_401));
     EXPECT_TRUE(m_Log.Texts().empty());
     m_pRepresent->m_piLoader = &m_Loader;
+}
+
+// Every file of the represent tree with its bytes.
+std::map<std::string, std::string> DiskState(const KTempFolder& rClient)
+{
+    std::map<std::string, std::string> State;
+    for (const auto& Entry : fs::recursive_directory_iterator(rClient.Join("represent")))
+    {
+        std::string strRelative = fs::relative(Entry.path(), rClient.Path()).generic_string();
+        std::string strBytes    = "<folder>";
+        if (Entry.is_regular_file())
+            rClient.ReadFile(strRelative, &strBytes);
+        State[strRelative] = strBytes;
+    }
+    return State;
+}
+
+TEST_F(KRepresentFilesTest, AReplacementOfAFileFoundNowhereStillLeavesAWayBack)
+{
+    // 402's package refused (cut, unreadable): the file system has no copy
+    fs::remove(m_Client.Join(PATH_402));
+    Show("402");
+    ASSERT_TRUE(m_pRepresent->ReplaceCharacter("33"));
+    EXPECT_EQ(BackupFile(RLBK_TYPE_PACKAGE, ""), Read(std::string(PATH_402) + ".bak"));
+
+    // once the package answers again, restore-all gives it back to the game
+    ASSERT_TRUE(m_pRepresent->RestoreAllCharacter());
+    EXPECT_EQ((std::vector<std::string>{PATH_33, PATH_401}), RepresentFiles());
+}
+
+TEST_F(KRepresentFilesTest, AFailedReplacementLeavesTheDiskAsItFoundIt)
+{
+    Show("401");
+    ASSERT_TRUE(m_pRepresent->ReplaceCharacter("33"));
+    const std::map<std::string, std::string> Replaced = DiskState(m_Client);
+
+    // 34 has a record but no file: the earlier replacement stays
+    EXPECT_FALSE(m_pRepresent->ReplaceCharacter("34"));
+    EXPECT_EQ(Replaced, DiskState(m_Client));
+
+    // the new file cannot be written (a folder is in the way): no fresh
+    // backup tells of a replacement that never happened
+    fs::remove(m_Client.Join(PATH_402));
+    fs::create_directories(m_Client.Join(PATH_402));
+    const std::map<std::string, std::string> Blocked = DiskState(m_Client);
+    Show("402");
+    EXPECT_FALSE(m_pRepresent->ReplaceCharacter("33"));
+    EXPECT_EQ(Blocked, DiskState(m_Client));
+}
+
+TEST_F(KRepresentFilesTest, RestoreAllRestoresBackupsOfIDsTheTableNoLongerHasInAscendingOrder)
+{
+    // a game patch removed the rows of 7 and 29000, both replaced before
+    m_Client.WriteFile("represent/rl/00028800/00029000.krl", BYTES_33);
+    m_Client.WriteFile("represent/rl/00028800/00029000.krl.bak", BackupFile(RLBK_TYPE_LOOSE, "old 29000"));
+    m_Client.WriteFile("represent/rl/00000000/00000007.krl", BYTES_33);
+    m_Client.WriteFile("represent/rl/00000000/00000007.krl.bak", BackupFile(RLBK_TYPE_PACKAGE, ""));
+    // and a backup that stops the walk comes after 7, before 29000
+    m_Client.WriteFile("represent/rl/00002000/00002000.krl.bak", "junk");
+
+    DWORD dwFailedID = 0;
+    EXPECT_FALSE(m_pRepresent->RestoreAllCharacter(&dwFailedID));
+    EXPECT_EQ(2000u, dwFailedID);
+    EXPECT_FALSE(m_Client.Exists("represent/rl/00000000/00000007.krl"));
+    EXPECT_TRUE(m_Client.Exists("represent/rl/00028800/00029000.krl.bak"));
+
+    fs::remove(m_Client.Join("represent/rl/00002000/00002000.krl.bak"));
+    ASSERT_TRUE(m_pRepresent->RestoreAllCharacter(&dwFailedID));
+    EXPECT_EQ("old 29000", Read("represent/rl/00028800/00029000.krl"));
+    EXPECT_EQ((std::vector<std::string>{PATH_33, PATH_401, PATH_402, "represent/rl/00028800/00029000.krl"}),
+              RepresentFiles());
+}
+
+TEST_F(KRepresentFilesTest, AFileChangedAfterItsReplacementIsKeptUnlessForced)
+{
+    Show("401");
+    ASSERT_TRUE(m_pRepresent->ReplaceCharacter("33"));
+    Show("402");
+    ASSERT_TRUE(m_pRepresent->ReplaceCharacter("33"));
+    // a game patch rewrites 401 after the replacement; 402 still holds 33's bytes
+    m_Client.WriteFile(PATH_401, "patched 401");
+
+    BOOL bKept = FALSE;
+    m_Log.Clear();
+    EXPECT_TRUE(m_pRepresent->RestoreCharacter("401", FALSE, &bKept));
+    EXPECT_TRUE(bKept);
+    EXPECT_EQ("patched 401", Read(PATH_401));
+    EXPECT_TRUE(m_Client.Exists(std::string(PATH_401) + ".bak"));
+
+    std::vector<DWORD> aKeptID;
+    m_Log.Clear();
+    EXPECT_TRUE(m_pRepresent->RestoreAllCharacter(NULL, &aKeptID));
+    EXPECT_EQ(std::vector<DWORD>{401}, aKeptID);
+    EXPECT_EQ((std::vector<std::string>{"Represent ID 401 is kept with its backup: its file changed after the replacement."}),
+              m_Log.Texts());
+    EXPECT_EQ("patched 401", Read(PATH_401));
+    EXPECT_EQ(BYTES_402, Read(PATH_402));
+    EXPECT_FALSE(m_Client.Exists(std::string(PATH_402) + ".bak"));
+
+    EXPECT_TRUE(m_pRepresent->RestoreCharacter("401", TRUE, &bKept));
+    EXPECT_FALSE(bKept);
+    EXPECT_EQ(BYTES_401, Read(PATH_401));
+    EXPECT_EQ((std::vector<std::string>{PATH_33, PATH_401, PATH_402}), RepresentFiles());
 }
 
 }  // namespace

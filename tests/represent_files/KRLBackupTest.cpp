@@ -18,7 +18,9 @@
 #include <string>
 #include <vector>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <unistd.h>
 #endif
 
@@ -418,20 +420,21 @@ TEST_F(KRLBackupTest, AnEmptyLooseFileGivesAHeaderOnlyBackupAndComesBackEmpty)
     EXPECT_FALSE(m_Client.Exists(BAK_401));
 }
 
-TEST_F(KRLBackupTest, AFileThatExistsNowhereHasNoBackupButGetsItsFolders)
+TEST_F(KRLBackupTest, AFileThatExistsNowhereGetsAPackageBackupThatRemovesTheCopy)
 {
+    // a package that does not answer now (refused, cut) may answer later:
+    // the copy must be undoable whatever the file system says
     m_Client.WriteFile(PATH_33, "new");
 
     ASSERT_TRUE(m_Backup.Backup("401"));
-    EXPECT_TRUE(fs::is_directory(m_Client.Join("represent/rl/00000400")));
-    EXPECT_FALSE(m_Client.Exists(BAK_401));
+    EXPECT_EQ(BackupFile(RLBK_TYPE_PACKAGE, ""), Read(BAK_401));
 
     ASSERT_TRUE(m_Backup.CreateNewFile("33", "401"));
     EXPECT_EQ("new", Read(PATH_401));
 
-    // nothing to restore: the copied file stays
     ASSERT_TRUE(m_Backup.Restore("401"));
-    EXPECT_EQ("new", Read(PATH_401));
+    EXPECT_FALSE(m_Client.Exists(PATH_401));
+    EXPECT_FALSE(m_Client.Exists(BAK_401));
     EXPECT_TRUE(m_Log.Texts().empty());
 }
 
@@ -514,6 +517,14 @@ TEST_F(KRLBackupTest, BackupFilesAreCheckedBeforeAnythingChanges)
          "prlBKFile->cbSize == sizeof(KRL_BACKUP_FILE)", "KRLBackup::Restore"},
         {"header plus 65536 bytes", BackupFile(RLBK_TYPE_LOOSE, Bytes(65536, 'c')), false, "uSize < MAX_FILE_LENGTH",
          "KRLBackup::ReadBackupFile"},
+        {"unknown type", BackupFile(0xDEADBEEF, ""), false,
+         "prlBKFile->dwType == RLBK_TYPE_LOOSE || prlBKFile->dwType == RLBK_TYPE_PACKAGE", "KRLBackup::Restore"},
+        {"data offset other than the size", BackupFile(RLBK_TYPE_LOOSE, "x").replace(520, 4, Word(600)), false,
+         "prlBKFile->uDataOffset == prlBKFile->cbSize", "KRLBackup::Restore"},
+        {"reserved byte set", BackupFile(RLBK_TYPE_PACKAGE, "").replace(300, 1, "\x01"), false,
+         "prlBKFile->byReserved[i] == 0", "KRLBackup::Restore"},
+        {"package backup longer than its header", BackupFile(RLBK_TYPE_PACKAGE, "tail"), false,
+         "prlBKFile->dwType == RLBK_TYPE_LOOSE || m_uBuffer == prlBKFile->cbSize", "KRLBackup::Restore"},
         {"524 bytes", BackupFile(RLBK_TYPE_PACKAGE, ""), true, nullptr, nullptr},
         {"65536 bytes", BackupFile(RLBK_TYPE_LOOSE, Bytes(65536 - 524, 'b')), true, nullptr, nullptr},
         {"header plus 65535 bytes", BackupFile(RLBK_TYPE_LOOSE, Bytes(65535, 'd')), true, nullptr, nullptr},
@@ -543,13 +554,176 @@ TEST_F(KRLBackupTest, BackupFilesAreCheckedBeforeAnythingChanges)
     }
 }
 
-TEST_F(KRLBackupTest, AnUnknownTypeIsRestoredLikeAPackageFile)
+TEST_F(KRLBackupTest, AFolderUnderTheBackupsNameIsRefusedAndNothingIsDeleted)
 {
     m_Client.WriteFile(PATH_401, "replaced");
-    m_Client.WriteFile(BAK_401, BackupFile(0x12345678, "ignored"));
+    fs::create_directories(m_Client.Join(BAK_401));
 
-    ASSERT_TRUE(m_Backup.Restore("401"));
-    EXPECT_TRUE(DiskState().empty());
+    EXPECT_FALSE(m_Backup.Restore("401"));
+    EXPECT_TRUE(Logged("nRetCode", "KRLBackup::ReadBackupFile"));
+    EXPECT_FALSE(m_Backup.ReplaceLooseFile("401", "x", 1));
+    EXPECT_EQ("replaced", Read(PATH_401));
+    EXPECT_TRUE(fs::is_directory(m_Client.Join(BAK_401)));
+}
+
+TEST_F(KRLBackupTest, AReplacementThatFailsLeavesTheDiskAsItFoundIt)
+{
+    // with no backup yet: the fresh one goes again
+    m_Client.WriteFile(PATH_401, "mine");
+    for (FAULT eFault : {FAULT_SHORT_WRITE, FAULT_FLUSH, FAULT_REPLACE})
+    {
+        s_eFault  = eFault;
+        s_nWrites = 0;
+        // the backup's own two writes come first
+        if (eFault == FAULT_SHORT_WRITE)
+            s_nWrites = -2;
+        EXPECT_FALSE(m_Backup.ReplaceLooseFile("401", "new bytes", 9)) << eFault;
+        EXPECT_EQ((std::vector<std::pair<std::string, std::string>>{{PATH_401, "mine"}}), DiskState()) << eFault;
+    }
+
+    // with a backup: it stays as it was, and so does the replaced file
+    s_eFault = FAULT_NONE;
+    ASSERT_TRUE(m_Backup.ReplaceLooseFile("401", "first", 5));
+    const auto Replaced = DiskState();
+    s_eFault = FAULT_REPLACE;
+    EXPECT_FALSE(m_Backup.ReplaceLooseFile("401", "second", 6));
+    EXPECT_EQ(Replaced, DiskState());
+}
+
+TEST_F(KRLBackupTest, ARemovalTheFileSystemOnlyReportsFails)
+{
+    // a read-only mount under Wine answers yes and keeps the file
+    KRLGetDiskWriter()->pfnRemove = [](const char*) { return 0; };
+    m_Client.WriteFile(PATH_401, "replaced");
+    m_Client.WriteFile(BAK_401, BackupFile(RLBK_TYPE_PACKAGE, ""));
+
+    EXPECT_FALSE(m_Backup.Restore("401"));
+    const std::vector<std::string> aText = m_Log.Texts();
+    ASSERT_FALSE(aText.empty());
+    EXPECT_EQ(std::string("The file ") + PATH_401 + " is still there after it was removed.", aText.front());
+    EXPECT_TRUE(m_Client.Exists(BAK_401));
+}
+
+#ifdef _WIN32
+// The Unix path of a Windows one, under Wine; empty elsewhere.
+std::string GetUnixPath(const std::string& strPath)
+{
+    typedef char* (CDECL * WINEGETUNIXFILENAME)(LPCWSTR);
+    WINEGETUNIXFILENAME pfnGetUnixFileName =
+        (WINEGETUNIXFILENAME)(void*)GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name");
+    char        szFullPath[MAX_PATH];
+    std::string strUnixPath;
+    if (!pfnGetUnixFileName || !GetFullPathNameA(strPath.c_str(), MAX_PATH, szFullPath, NULL))
+        return strUnixPath;
+    std::string  strFullPath = szFullPath;
+    std::wstring wstrFullPath(strFullPath.begin(), strFullPath.end());
+    char*        pszUnixPath = pfnGetUnixFileName(wstrFullPath.c_str());
+    if (pszUnixPath)
+        strUnixPath = pszUnixPath;
+    HeapFree(GetProcessHeap(), 0, pszUnixPath);
+    return strUnixPath;
+}
+
+// A system call of i386 Linux with two arguments: the 32-bit Wine process
+// is a Linux process.
+int CallLinux(int nCall, const char* pcszFirst, const char* pcszSecond)
+{
+    int nResult = -1;
+    __asm__ volatile("int $0x80" : "=a"(nResult) : "a"(nCall), "b"(pcszFirst), "c"(pcszSecond) : "memory");
+    return nResult;
+}
+#endif
+
+// A symbolic link at pcszLink (relative to the current directory) to the
+// absolute path strTarget; under Wine a Unix one, as a game client's folder
+// on Linux may hold. FALSE when links cannot be made here.
+bool PlantLink(const std::string& strTarget, const char* pcszLink)
+{
+#ifdef _WIN32
+    std::string strUnixTarget = GetUnixPath(strTarget);
+    std::string strUnixLink   = GetUnixPath(pcszLink);
+    return !strUnixTarget.empty() && !strUnixLink.empty() &&
+           CallLinux(83, strUnixTarget.c_str(), strUnixLink.c_str()) == 0;        // symlink(2)
+#else
+    std::error_code Error;
+    fs::create_symlink(strTarget, pcszLink, Error);
+    return !Error;
+#endif
+}
+
+// Removes the link itself: a cleanup that follows it would empty the outside.
+void RemoveLink(const char* pcszLink)
+{
+#ifdef _WIN32
+    std::string strUnixLink = GetUnixPath(pcszLink);
+    if (!strUnixLink.empty())
+        CallLinux(10, strUnixLink.c_str(), NULL);                                   // unlink(2)
+#else
+    std::error_code Error;
+    fs::remove(pcszLink, Error);
+#endif
+}
+
+TEST_F(KRLBackupTest, LinksAreNeverWrittenThroughNorFollowedOutOfTheClient)
+{
+    KTempFolder Outside;
+    Outside.WriteFile("victim", "outside");
+    Outside.WriteFile("bucket/00000401.krl", "outside 401");
+    const std::string strVictim = Outside.Join("victim");
+    std::error_code   Error;
+    std::vector<std::string> aName;
+
+    struct CASE
+    {
+        const char* pcszLink;           // in the client
+        std::string strTarget;          // outside
+        bool        bRefused;           // the store refuses the path (else it writes around the link)
+    } const Cases[] = {
+        {"represent/rl/00000400/00000401.krl.tmp", strVictim, false},        // the fixed names of old
+        {"represent/rl/00000400/00000401.krl.bak.tmp", strVictim, false},
+        {PATH_401, strVictim, true},
+        {BAK_401, strVictim, true},
+        {"represent/rl/00000400", Outside.Join("bucket"), true},
+    };
+    for (const CASE& Case : Cases)
+    {
+        // a client of its own for each case: Wine does not remove every link
+        KTempFolder       Client;
+        KCurrentDirectory InClient(Client.Path());
+        Client.WriteFile(PATH_33, "thirty-three");
+        fs::create_directories(Client.Join("represent/rl"));
+        if (std::string(Case.pcszLink) != "represent/rl/00000400")
+            Client.WriteFile(PATH_401, "four-oh-one");
+        fs::remove(Client.Join(Case.pcszLink), Error);
+        if (!PlantLink(Case.strTarget, Case.pcszLink))
+            GTEST_SKIP() << "no symbolic links here: " << Case.pcszLink;
+        m_Log.Clear();
+
+        // a replacement, then a restore with a backup planted behind the link
+        EXPECT_EQ(!Case.bRefused, m_Backup.ReplaceLooseFile("401", "thirty-three", 12) != FALSE) << Case.pcszLink;
+        if (Case.bRefused)
+        {
+            const std::vector<std::string> aText = m_Log.Texts();
+            EXPECT_TRUE(std::any_of(aText.begin(), aText.end(), [](const std::string& strText) {
+                return strText.find(" is a link.") != std::string::npos;
+            })) << Case.pcszLink;
+            // a package backup would remove the file behind the link
+            if (std::string(Case.pcszLink) == PATH_401)
+                Client.WriteFile(BAK_401, BackupFile(RLBK_TYPE_PACKAGE, ""));
+            EXPECT_FALSE(m_Backup.Restore("401")) << Case.pcszLink;
+        }
+        std::string strBytes;
+        EXPECT_TRUE(Outside.ReadFile("victim", &strBytes) && strBytes == "outside") << Case.pcszLink;
+        EXPECT_TRUE(Outside.ReadFile("bucket/00000401.krl", &strBytes) && strBytes == "outside 401") << Case.pcszLink;
+        RemoveLink(Case.pcszLink);
+
+        // nothing moved in or out either
+        aName.clear();
+        for (const auto& Entry : fs::recursive_directory_iterator(Outside.Path()))
+            aName.push_back(fs::relative(Entry.path(), Outside.Path()).generic_string());
+        std::sort(aName.begin(), aName.end());
+        EXPECT_EQ((std::vector<std::string>{"bucket", "bucket/00000401.krl", "victim"}), aName) << Case.pcszLink;
+    }
 }
 
 TEST_F(KRLBackupTest, CopyingAFileTheFileSystemCannotSupplyFails)
@@ -649,7 +823,7 @@ TEST_F(KRLBackupTest, ABlockedBackupOrRepresentFolderFailsCleanly)
     m_Client.WriteFile(PATH_33, "new");
     m_Client.WriteFile("represent/rl/00000400", "in the way");
     m_Log.Clear();
-    EXPECT_TRUE(m_Backup.Backup("401"));          // nothing to save
+    EXPECT_FALSE(m_Backup.Backup("401"));
     EXPECT_FALSE(m_Backup.CreateNewFile("33", "401"));
     EXPECT_TRUE(Logged("pFile", "KRLBackup::CreateNewFile"));
     EXPECT_EQ("in the way", Read("represent/rl/00000400"));

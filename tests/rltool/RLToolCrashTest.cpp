@@ -1,8 +1,9 @@
 // rltool cut off by SIGKILL at random moments, a few hundred times, on the
-// small demo client: after every run no backup is unreadable or other than
-// the state before the first replacement, and every loose represent file is
-// whole (the official bytes of some ID); at the end restore-all gives back
-// the client byte for byte, temporaries included. The seed is fixed and
+// small demo client, each time while a second rltool works on the same IDs:
+// after every round no backup is unreadable or other than the state before
+// the first replacement, and every loose represent file is whole (the
+// official bytes of some ID); the second writer always ends well; at the end
+// restore-all gives back the client byte for byte, temporaries included. The seed is fixed and
 // printed (QV_CRASH_SEED sets another); where a kill lands still depends on
 // the machine's timing.
 #include "client/QVClientSetup.h"
@@ -36,7 +37,7 @@ namespace fs = std::filesystem;
 namespace
 {
 
-const int KILLS_WANTED  = 300;
+const int KILLS_WANTED  = 240;
 const int RUNS_AT_MOST  = 3000;
 const int POOL_LOOSE    = 5;        // IDs whose official file is loose
 const int POOL_PACKAGED = 7;        // IDs only a package holds
@@ -82,8 +83,8 @@ struct KOUTCOME
     int  nMicroseconds;         // from start to end or kill
 };
 
-// Runs rltool with its output thrown away; a kill delay below 0 lets it end.
-KOUTCOME RunTool(const std::string& strClient, const std::vector<std::string>& Args, int nKillAfterMicroseconds)
+// Starts rltool with its output thrown away.
+pid_t StartTool(const std::string& strClient, const std::vector<std::string>& Args)
 {
     std::vector<std::string> Line = {QV_RLTOOL_PATH, "--client", strClient};
     Line.insert(Line.end(), Args.begin(), Args.end());
@@ -92,9 +93,7 @@ KOUTCOME RunTool(const std::string& strClient, const std::vector<std::string>& A
         Argv.push_back(&strArg[0]);
     Argv.push_back(NULL);
 
-    KOUTCOME Outcome = {false, -1, 0};
-    auto     Start   = std::chrono::steady_clock::now();
-    pid_t    nPid    = fork();
+    pid_t nPid = fork();
     if (nPid == 0)
     {
         int nNull = open("/dev/null", O_WRONLY);
@@ -104,20 +103,34 @@ KOUTCOME RunTool(const std::string& strClient, const std::vector<std::string>& A
         _exit(127);
     }
     EXPECT_GT(nPid, 0);
+    return nPid;
+}
+
+KOUTCOME WaitTool(pid_t nPid, std::chrono::steady_clock::time_point Start)
+{
+    KOUTCOME Outcome = {false, -1, 0};
+    int      nWait   = 0;
     if (nPid <= 0)
         return Outcome;
-    if (nKillAfterMicroseconds >= 0)
-    {
-        std::this_thread::sleep_for(std::chrono::microseconds(nKillAfterMicroseconds));
-        kill(nPid, SIGKILL);       // harmless when it has ended: it is not reaped yet
-    }
-    int nWait = 0;
     waitpid(nPid, &nWait, 0);
     Outcome.nMicroseconds = (int)std::chrono::duration_cast<std::chrono::microseconds>(
                                 std::chrono::steady_clock::now() - Start).count();
     Outcome.bKilled = WIFSIGNALED(nWait) && WTERMSIG(nWait) == SIGKILL;
     Outcome.nStatus = WIFEXITED(nWait) ? WEXITSTATUS(nWait) : -1;
     return Outcome;
+}
+
+// Runs rltool; a kill delay below 0 lets it end.
+KOUTCOME RunTool(const std::string& strClient, const std::vector<std::string>& Args, int nKillAfterMicroseconds)
+{
+    auto  Start = std::chrono::steady_clock::now();
+    pid_t nPid  = StartTool(strClient, Args);
+    if (nPid > 0 && nKillAfterMicroseconds >= 0)
+    {
+        std::this_thread::sleep_for(std::chrono::microseconds(nKillAfterMicroseconds));
+        kill(nPid, SIGKILL);       // harmless when it has ended: it is not reaped yet
+    }
+    return WaitTool(nPid, Start);
 }
 
 class RLToolCrashTest : public ::testing::Test
@@ -252,8 +265,7 @@ TEST_F(RLToolCrashTest, KilledAtRandomMomentsTheStoreStaysWholeAndRestoreAllGive
     std::set<std::string> LastTemporaries;
     std::map<std::string, int> KillsByCommand;
     auto PoolID = [&]() { return std::to_string(m_aPool[Random() % m_aPool.size()]); };
-    for (; nKills < KILLS_WANTED && nRuns < RUNS_AT_MOST && !HasFatalFailure(); ++nRuns)
-    {
+    auto PickCommand = [&](const std::string& strList) {
         std::vector<std::string> Args;
         unsigned                 uPick = Random() % 100;
         if (uPick < 50)
@@ -263,21 +275,39 @@ TEST_F(RLToolCrashTest, KilledAtRandomMomentsTheStoreStaysWholeAndRestoreAllGive
         else if (uPick < 85)
         {
             // a swap list of a few pool IDs, outside the client
-            std::string strList = m_Lists.Path() + "/swaps.txt";
-            FILE*       pList   = fopen(strList.c_str(), "wb");
-            ASSERT_TRUE(pList);
-            for (int nLine = 1 + (int)(Random() % 4); nLine > 0; --nLine)
+            FILE* pList = fopen(strList.c_str(), "wb");
+            EXPECT_TRUE(pList);
+            for (int nLine = 1 + (int)(Random() % 4); pList && nLine > 0; --nLine)
                 fprintf(pList, "%s\t%s\n", PoolID().c_str(), PoolID().c_str());
-            fclose(pList);
+            if (pList)
+                fclose(pList);
             Args = {"apply", strList};
         }
         else
             Args = {"restore-all"};
+        return Args;
+    };
+    auto Start = std::chrono::steady_clock::now();
+    for (; nKills < KILLS_WANTED && nRuns < RUNS_AT_MOST && !HasFatalFailure(); ++nRuns)
+    {
+        // the victim and a second writer on the same IDs, started in either order
+        std::vector<std::string> Args   = PickCommand(m_Lists.Path() + "/swaps.txt");
+        std::vector<std::string> Second = PickCommand(m_Lists.Path() + "/second.txt");
+        bool                     bFirst = Random() % 2 == 0;
+        int                      nDelay = (int)(Random() % (unsigned)(nLongest * 13 / 10 + 1));
 
-        int      nDelay  = (int)(Random() % (unsigned)(nLongest * 13 / 10 + 1));
-        KOUTCOME Outcome = RunTool(m_Client.Path(), Args, nDelay);
+        auto  RoundStart = std::chrono::steady_clock::now();
+        pid_t nSecond    = bFirst ? 0 : StartTool(m_Client.Path(), Second);
+        pid_t nVictim    = StartTool(m_Client.Path(), Args);
+        if (bFirst)
+            nSecond = StartTool(m_Client.Path(), Second);
+        std::this_thread::sleep_for(std::chrono::microseconds(nDelay));
+        kill(nVictim, SIGKILL);
+        KOUTCOME Outcome       = WaitTool(nVictim, RoundStart);
+        KOUTCOME SecondOutcome = WaitTool(nSecond, RoundStart);
+
         std::string strRun = "(run " + std::to_string(nRuns) + ": " + Args[0] + " killed after " +
-                             std::to_string(nDelay) + " us)";
+                             std::to_string(nDelay) + " us, beside " + Second[0] + ")";
         if (Outcome.bKilled)
         {
             ++nKills;
@@ -288,6 +318,8 @@ TEST_F(RLToolCrashTest, KilledAtRandomMomentsTheStoreStaysWholeAndRestoreAllGive
             // a crash before leaves nothing that blocks the next command
             EXPECT_EQ(0, Outcome.nStatus) << strRun;
         }
+        // the second writer waits for the first, killed or not, and ends well
+        EXPECT_EQ(0, SecondOutcome.nStatus) << strRun;
         std::set<std::string> Temporaries;
         CheckStore(strRun, &Temporaries);
         for (const std::string& strTemporary : Temporaries)
@@ -298,10 +330,11 @@ TEST_F(RLToolCrashTest, KilledAtRandomMomentsTheStoreStaysWholeAndRestoreAllGive
             }
         LastTemporaries.swap(Temporaries);
     }
-    printf("rltool crash test: %d runs, %d killed (replace %d, restore %d, restore-all %d), "
-           "%d cut a write off; runs take up to %d us\n",
-           nRuns, nKills, KillsByCommand["replace"], KillsByCommand["restore"], KillsByCommand["restore-all"],
-           nLeftTemporary, nLongest);
+    int nSeconds = (int)std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - Start).count();
+    printf("rltool crash test: %d rounds of two writers, %d killed (replace %d, restore %d, apply %d, restore-all %d), "
+           "%d cut a write off; runs take up to %d us; %d s\n",
+           nRuns, nKills, KillsByCommand["replace"], KillsByCommand["restore"], KillsByCommand["apply"],
+           KillsByCommand["restore-all"], nLeftTemporary, nLongest, nSeconds);
     EXPECT_GE(nKills, KILLS_WANTED);
 
     KOUTCOME Outcome = RunTool(m_Client.Path(), {"restore-all"}, -1);

@@ -3,12 +3,14 @@
 #include "QVVersion.h"
 #include "tools/rltool/KRLTool.h"
 
+#include "represent_files/KRLFileOps.h"
 #include "tools/democlient/KZipWriter.h"
 #include "tests/support/QVTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -17,7 +19,9 @@
 #include <vector>
 
 #ifndef _WIN32
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #endif
 
 namespace fs = std::filesystem;
@@ -107,7 +111,7 @@ TEST_F(RLToolTest, HelpDocumentsEveryCommandAndTheExitStatuses)
     KRUN Result = RunLine({"rltool", "--help"});
     EXPECT_EQ(0, Result.nStatus);
     for (const char* pcszWord : {"--client DIR", "path ID", "list", "show ID", "find NAME", "replace OLD NEW",
-                                 "restore ID", "restore-all", "status", "Exit status: 0"})
+                                 "restore [--force] ID", "restore-all", "status", "Exit status: 0"})
         EXPECT_NE(std::string::npos, Result.strOut.find(pcszWord)) << pcszWord;
 }
 
@@ -182,7 +186,7 @@ TEST_F(RLToolTest, ReplaceStatusRestore)
     KRUN Result = Run({"replace", "401", "33"});
     EXPECT_EQ(0, Result.nStatus) << Result.strErr;
     EXPECT_EQ("thirty-three", Read(PATH_401));
-    Result = Run({"replace", "402", "33"});          // nowhere before: no backup
+    Result = Run({"replace", "402", "33"});          // nowhere before: a package backup removes the copy
     EXPECT_EQ(0, Result.nStatus) << Result.strErr;
     EXPECT_EQ("thirty-three", Read(PATH_402));
 
@@ -190,7 +194,7 @@ TEST_F(RLToolTest, ReplaceStatusRestore)
     m_Client.WriteFile("represent/rl/00000400/00000033.krl.bak", "wrong folder");
     Result = Run({"status"});
     EXPECT_EQ(0, Result.nStatus);
-    EXPECT_EQ("7\tinvalid\n401\tloose\n", Result.strOut);
+    EXPECT_EQ("7\tinvalid\n401\tloose\n402\tpackage\n", Result.strOut);
 
     Result = Run({"restore", "401"});
     EXPECT_EQ(0, Result.nStatus);
@@ -448,7 +452,7 @@ protected:
 TEST_F(RLToolSwapListTest, ExportNamesTheOfficialFileEachReplacedIDHolds)
 {
     // a swap of 401 and 33, then 34 (a package file) takes 401's look and
-    // is edited by hand; 402 had no file and keeps no backup
+    // is edited by hand; 402 had no file and keeps a package backup
     ASSERT_EQ(0, Run({"replace", "401", "33"}).nStatus);
     ASSERT_EQ(0, Run({"replace", "33", "34"}).nStatus);
     ASSERT_EQ(0, Run({"replace", "34", "401"}).nStatus);
@@ -456,10 +460,10 @@ TEST_F(RLToolSwapListTest, ExportNamesTheOfficialFileEachReplacedIDHolds)
 
     KRUN Result = Run({"export"});
     EXPECT_EQ(0, Result.nStatus) << Result.strErr;
-    EXPECT_EQ("33\t34\n34\t33\n401\t33\n", Result.strOut);
+    EXPECT_EQ("33\t34\n34\t33\n401\t33\n402\t33\n", Result.strOut);
 
     m_Client.WriteFile(PATH_401, "edited by hand");
-    EXPECT_EQ("33\t34\n34\t33\n401\t?\n", Run({"export"}).strOut);
+    EXPECT_EQ("33\t34\n34\t33\n401\t?\n402\t33\n", Run({"export"}).strOut);
 }
 
 TEST_F(RLToolSwapListTest, ExportRestoreAllApplyGivesTheSameBytesAndApplyingTwiceIsOnce)
@@ -523,5 +527,120 @@ TEST_F(RLToolTest, TheProgramWritesBytesAndReturnsTheStatus)
     EXPECT_EQ(0, Result.nStatus);
     EXPECT_EQ("33\tGuard\n35\t\n401\t\xD5\xC5\xC8\xFD\n", Result.strOut);
 }
+
+}  // namespace
+
+// The represent file store as rltool meets it: files changed under it,
+// damaged backups, and a second writer.
+namespace
+{
+
+TEST_F(RLToolTest, AFileChangedAfterItsReplacementIsListedAndKeptUnlessForced)
+{
+    ASSERT_EQ(0, Run({"replace", "401", "33"}).nStatus);
+    ASSERT_EQ(0, Run({"replace", "402", "33"}).nStatus);
+    m_Client.WriteFile(PATH_401, "patched by the game");
+
+    EXPECT_EQ("401\tloose\n401\tchanged\n402\tpackage\n", Run({"status"}).strOut);
+
+    for (const std::vector<std::string>& Args : {std::vector<std::string>{"restore", "401"},
+                                                 std::vector<std::string>{"restore-all"}})
+    {
+        KRUN Result = Run(Args);
+        EXPECT_EQ(1, Result.nStatus) << Args[0];
+        EXPECT_NE(std::string::npos, Result.strErr.find("represent ID 401 is kept")) << Result.strErr;
+        EXPECT_EQ("patched by the game", Read(PATH_401)) << Args[0];
+        EXPECT_TRUE(m_Client.Exists(std::string(PATH_401) + ".bak")) << Args[0];
+    }
+    // restore-all still did the others
+    EXPECT_FALSE(m_Client.Exists(PATH_402));
+
+    KRUN Result = Run({"restore", "--force", "401"});
+    EXPECT_EQ(0, Result.nStatus) << Result.strErr;
+    EXPECT_EQ("four-oh-one", Read(PATH_401));
+    EXPECT_EQ("", Run({"status"}).strOut);
+}
+
+std::string Word(DWORD dwValue)
+{
+    return std::string((const char*)&dwValue, 4);
+}
+
+TEST_F(RLToolTest, HostileBackupsAreInvalidAndRefusedWithNothingDeleted)
+{
+    const std::string strHeader = Word(524) + Word(0x524C5055) + std::string(512, '\0') + Word(524);
+    struct CASE
+    {
+        const char* pcszName;
+        std::string strBackup;
+    } const Cases[] = {
+        {"unknown type", Word(524) + Word(0xDEADBEEF) + std::string(512, '\0') + Word(524)},
+        {"cut header", strHeader.substr(0, 300)},
+        {"size word too long", Word(600) + strHeader.substr(4) + "old"},
+        {"data offset too short", strHeader.substr(0, 520) + Word(100) + "old"},
+        {"package backup with content", Word(524) + Word(0x524C5050) + std::string(512, '\0') + Word(524) + "old"},
+        {"folder", ""},
+    };
+    const std::string strBackupPath = std::string(PATH_401) + ".bak";
+    m_Client.WriteFile(PATH_401, "replaced");
+    for (const CASE& Case : Cases)
+    {
+        fs::remove_all(m_Client.Join(strBackupPath));
+        if (std::string(Case.pcszName) == "folder")
+            fs::create_directories(m_Client.Join(strBackupPath));
+        else
+            m_Client.WriteFile(strBackupPath, Case.strBackup);
+
+        EXPECT_EQ("401\tinvalid\n", Run({"status"}).strOut) << Case.pcszName;
+        EXPECT_EQ(2, Run({"restore", "401"}).nStatus) << Case.pcszName;
+        EXPECT_EQ(2, Run({"restore", "--force", "401"}).nStatus) << Case.pcszName;
+        EXPECT_EQ(2, Run({"restore-all"}).nStatus) << Case.pcszName;
+        EXPECT_EQ(2, Run({"replace", "401", "33"}).nStatus) << Case.pcszName;
+        EXPECT_EQ("replaced", Read(PATH_401)) << Case.pcszName;
+        EXPECT_TRUE(fs::exists(m_Client.Join(strBackupPath))) << Case.pcszName;
+        if (std::string(Case.pcszName) != "folder")
+            EXPECT_EQ(Case.strBackup, Read(strBackupPath)) << Case.pcszName;
+    }
+}
+
+#ifndef _WIN32
+TEST_F(RLToolTest, ASecondWriterWaitsAFewSecondsThenSaysAnotherProgramWrites)
+{
+    int anPipe[2];
+    ASSERT_EQ(0, pipe(anPipe));
+    pid_t nPid = fork();
+    if (nPid == 0)
+    {
+        // the first writer: holds the client's lock until killed
+        KCurrentDirectory InClient(m_Client.Path());
+        KRLStoreLock      Lock;
+        char              cReady = Lock.Lock() ? 'y' : 'n';
+        if (write(anPipe[1], &cReady, 1) != 1)
+            _exit(1);
+        pause();
+        _exit(0);
+    }
+    char cReady = 0;
+    ASSERT_EQ(1, read(anPipe[0], &cReady, 1));
+    ASSERT_EQ('y', cReady);
+
+    auto Start  = std::chrono::steady_clock::now();
+    KRUN Result = Run({"replace", "401", "33"});
+    auto Waited = std::chrono::steady_clock::now() - Start;
+    EXPECT_EQ(2, Result.nStatus);
+    EXPECT_NE(std::string::npos, Result.strErr.find("another program is writing")) << Result.strErr;
+    EXPECT_GE(Waited, std::chrono::seconds(2));
+    EXPECT_EQ("four-oh-one", Read(PATH_401));
+    EXPECT_FALSE(m_Client.Exists(std::string(PATH_401) + ".bak"));
+
+    // the lock goes with the process that held it
+    kill(nPid, SIGKILL);
+    waitpid(nPid, NULL, 0);
+    close(anPipe[0]);
+    close(anPipe[1]);
+    EXPECT_EQ(0, Run({"replace", "401", "33"}).nStatus);
+    EXPECT_EQ("thirty-three", Read(PATH_401));
+}
+#endif
 
 }  // namespace

@@ -6,12 +6,15 @@
 #include "platform/KThread.h"
 #include "platform/QVBase.h"
 #include "platform/QVCheck.h"
+#include "represent_files/KRLFileOps.h"
 #include "represent_files/KRLFilePath.h"
+#include "represent_files/KRLOfficialFiles.h"
 #include "represent_files/KRLStoreFiles.h"
 #include "tables/KCharacterMgr.h"
 #include "tools/rltool/KRLToolCommands.h"
 #include "tools/rltool/KRLToolContext.h"
 
+#include <algorithm>
 #include <string.h>
 #include <string>
 #include <vector>
@@ -37,16 +40,19 @@ const char* const RLTOOL_HELP =
     "  replace OLD NEW    OLD's represent file becomes a loose copy of NEW's; OLD's state is\n"
     "                     backed up first (kept from before its first replacement). Both IDs\n"
     "                     need a character record\n"
-    "  restore ID         puts ID's backed-up state back and removes the backup\n"
-    "                     (done also when ID has no backup)\n"
-    "  restore-all        restores every represent ID of the character table, ascending,\n"
-    "                     stopping at the first failure, then removes every stale\n"
-    "                     temporary file (\"<represent file>.tmp\", \"<represent file>.bak.tmp\")\n"
+    "  restore [--force] ID  puts ID's backed-up state back and removes the backup\n"
+    "                     (done also when ID has no backup); an ID whose file changed after\n"
+    "                     the replacement is kept with its backup (status 1) unless --force\n"
+    "  restore-all        restores every represent ID with a backup, ascending, stopping at\n"
+    "                     the first failure, then removes every stale temporary file;\n"
+    "                     IDs whose file changed after the replacement are kept and\n"
+    "                     named (status 1)\n"
     "  status             every represent ID with a backup, ascending, one line\n"
     "                     \"ID<TAB>package|loose\": where its file was before the first\n"
     "                     replacement (\"invalid\" for a backup a restore would refuse);\n"
-    "                     then \"ID<TAB>stale\" when a write cut off by a crash left a\n"
-    "                     temporary file of ID's represent file or backup\n"
+    "                     then \"ID<TAB>changed\" when its loose file holds bytes no official\n"
+    "                     file has (changed after the replacement), and \"ID<TAB>stale\" when\n"
+    "                     a write cut off by a crash left a temporary file of ID's files\n"
     "  check OLD NEW      what replacing OLD by NEW would lose, read by the represent library,\n"
     "                     one finding a line: \"state<TAB>N<TAB>NAME\" (a state OLD has, NEW\n"
     "                     lacks), \"idle<TAB>missing\", \"file<TAB>KIND<TAB>PATH\" (mesh, part,\n"
@@ -85,9 +91,9 @@ const KRLTOOL_COMMAND s_aCommand[] = {
     {"show", 1, TRUE, FALSE, "show ID"},
     {"find", 1, TRUE, FALSE, "find NAME"},
     {"replace", 2, TRUE, TRUE, "replace OLD NEW"},
-    {"restore", 1, FALSE, TRUE, "restore ID"},
+    {"restore", 1, TRUE, TRUE, "restore [--force] ID"},     // the table: which bytes are official
     {"restore-all", 0, TRUE, TRUE, "restore-all"},
-    {"status", 0, FALSE, TRUE, "status"},
+    {"status", 0, TRUE, TRUE, "status"},
     {"check", 2, FALSE, FALSE, "check OLD NEW"},
     {"export", 0, TRUE, TRUE, "export"},
     {"apply", 1, TRUE, TRUE, "apply FILE|-"},
@@ -276,24 +282,42 @@ int ReplaceCommand(KRLToolContext* pContext, const char* pcszOldID, const char* 
     return eResult;
 }
 
-int RestoreCommand(KRLToolContext* pContext, const char* pcszID, FILE* pErr)
+void ReportKeptID(int nID, FILE* pErr)
 {
-    int nResult = RLTOOL_OK;
+    fprintf(pErr, "rltool: represent ID %d is kept with its backup: its file changed after the replacement "
+                  "(rltool restore --force %d restores it)\n", nID, nID);
+}
 
-    if (!pContext->RestoreCharacter(pcszID))
+int RestoreCommand(KRLToolContext* pContext, const char* pcszID, BOOL bForce, FILE* pErr)
+{
+    int  nResult = RLTOOL_OK;
+    BOOL bKept   = FALSE;
+
+    if (!pContext->RestoreCharacter(pcszID, bForce, &bKept))
     {
         fprintf(pErr, "rltool: restoring %s failed; see the log\n", pcszID);
         nResult = RLTOOL_FAILED;
+    }
+    else if (bKept)
+    {
+        ReportKeptID(RLStringToInteger(pcszID), pErr);
+        nResult = RLTOOL_NOTHING;
     }
     return nResult;
 }
 
 int RestoreAllCommand(KRLToolContext* pContext, FILE* pErr)
 {
-    int   nResult    = RLTOOL_OK;
-    DWORD dwFailedID = 0;
+    int                nResult    = RLTOOL_OK;
+    DWORD              dwFailedID = 0;
+    std::vector<DWORD> aKeptID;
+    BOOL               bRestored  = pContext->RestoreAllCharacter(&dwFailedID, &aKeptID);
 
-    if (!pContext->RestoreAllCharacter(&dwFailedID))
+    for (DWORD dwKeptID : aKeptID)
+        ReportKeptID((int)dwKeptID, pErr);
+    if (!aKeptID.empty())
+        nResult = RLTOOL_NOTHING;
+    if (!bRestored)
     {
         // no table row files ID 0: 0 is a failure after the walk
         if (dwFailedID == 0)
@@ -334,6 +358,10 @@ int StatusCommand(KRLToolContext* pContext, FILE* pOut, FILE* pErr)
     BOOL                        bStaleLine = FALSE;
     std::vector<KRL_STORE_FILE> Files;
 
+    std::vector<int>            aBackupID;
+    std::vector<int>            aUnitID;
+    std::vector<int>            aChanged;
+
     // a listing that misses a folder is not the whole state
     if (!KRLListStoreFiles(&Files))
     {
@@ -341,6 +369,14 @@ int StatusCommand(KRLToolContext* pContext, FILE* pOut, FILE* pErr)
         nResult = RLTOOL_FAILED;
         Files.clear();
     }
+
+    // "changed": the store's restore keeps these
+    for (const KRL_STORE_FILE& File : Files)
+        if (File.eKind == RLSF_BACKUP)
+            aBackupID.push_back(File.nID);
+    for (const auto& Character : pContext->CharacterMgr().m_CharacterMap)
+        aUnitID.push_back((int)Character.first);
+    aChanged = KRLFindChangedIDs(pContext->Backup(), aBackupID, aUnitID);
 
     for (const KRL_STORE_FILE& File : Files)
     {
@@ -354,16 +390,21 @@ int StatusCommand(KRLToolContext* pContext, FILE* pOut, FILE* pErr)
         }
 
         const char* pcszWhere = "invalid";
+        DWORD       dwType    = 0;
         KRLBackup&  rBackup   = pContext->Backup();
-        if (rBackup.ReadBackupFile(File.strPath.c_str()) && rBackup.m_uBuffer >= sizeof(KRL_BACKUP_FILE))
-        {
-            const KRL_BACKUP_FILE* prlBKFile = (const KRL_BACKUP_FILE*)rBackup.m_pvBuffer;
-            if (prlBKFile->cbSize == sizeof(KRL_BACKUP_FILE))
-                pcszWhere = prlBKFile->dwType == RLBK_TYPE_LOOSE ? "loose" : "package";
-        }
+        if (rBackup.ReadBackupFile(File.strPath.c_str()) && rBackup.CheckBackupFile(&dwType, "StatusCommand"))
+            pcszWhere = dwType == RLBK_TYPE_LOOSE ? "loose" : "package";
         fprintf(pOut, "%d\t%s\n", File.nID, pcszWhere);
+        if (std::find(aChanged.begin(), aChanged.end(), File.nID) != aChanged.end())
+            fprintf(pOut, "%d\tchanged\n", File.nID);
     }
     return nResult;
+}
+
+BOOL IsWritingCommand(const char* pcszName)
+{
+    return strcmp(pcszName, "replace") == 0 || strcmp(pcszName, "restore") == 0 ||
+           strcmp(pcszName, "restore-all") == 0 || strcmp(pcszName, "apply") == 0;
 }
 
 // What the command line asks for.
@@ -374,6 +415,7 @@ struct KRLTOOL_LINE
     const char*            pcszClient;     // null: the current directory
     const KRLTOOL_COMMAND* pCommand;
     char**                 ppszArgs;       // pCommand->nArguments of them
+    BOOL                   bForce;         // restore --force
 };
 
 // FALSE with a one-line message on stderr for a line that asks for nothing
@@ -423,6 +465,12 @@ BOOL ParseCommandLine(int argc, char** argv, KRLTOOL_LINE* pLine, FILE* pErr)
         goto Exit0;
     }
     pLine->ppszArgs = argv + nArg + 1;
+    if (strcmp(pLine->pCommand->pcszName, "restore") == 0 && nArg + 1 < argc && strcmp(argv[nArg + 1], "--force") == 0)
+    {
+        pLine->bForce = TRUE;
+        ++pLine->ppszArgs;
+        ++nArg;
+    }
     if (argc - nArg - 1 != pLine->pCommand->nArguments)
     {
         strError = std::string("usage: rltool [--client DIR] ") + pLine->pCommand->pcszUsage;
@@ -467,6 +515,7 @@ int RLToolMain(int argc, char** argv, FILE* pOut, FILE* pErr)
     const char*    pcszName = NULL;
     char**         ppszArgs = NULL;
     KRLTOOL_LINE   Line;
+    KRLStoreLock   StoreLock;
     std::string    strClient;
     std::string    strPriorRoot;
     KRLToolContext Context;
@@ -512,6 +561,17 @@ int RLToolMain(int argc, char** argv, FILE* pOut, FILE* pErr)
         goto Exit1;
     }
 
+    // one writer per client: a second one waits a little, then gives up
+    if (IsWritingCommand(pcszName) && !StoreLock.Lock())
+    {
+        if (KRLIsStoreBusy())
+            fprintf(pErr, "rltool: another program is writing the represent files of %s; nothing changed\n",
+                    strClient.c_str());
+        else
+            fprintf(pErr, "rltool: the represent files of %s cannot be locked; see the log\n", strClient.c_str());
+        goto Exit1;
+    }
+
     if (strcmp(pcszName, "path") == 0)
     {
         char szFilePath[MAX_PATH];
@@ -528,7 +588,7 @@ int RLToolMain(int argc, char** argv, FILE* pOut, FILE* pErr)
     else if (strcmp(pcszName, "replace") == 0)
         nResult = ReplaceCommand(&Context, ppszArgs[0], ppszArgs[1], pErr);
     else if (strcmp(pcszName, "restore") == 0)
-        nResult = RestoreCommand(&Context, ppszArgs[0], pErr);
+        nResult = RestoreCommand(&Context, ppszArgs[0], Line.bForce, pErr);
     else if (strcmp(pcszName, "restore-all") == 0)
         nResult = RestoreAllCommand(&Context, pErr);
     else if (strcmp(pcszName, "status") == 0)
@@ -541,6 +601,7 @@ int RLToolMain(int argc, char** argv, FILE* pOut, FILE* pErr)
         nResult = ApplyCommand(&Context, strPriorRoot.c_str(), ppszArgs[0], pErr);
 
 Exit1:
+    StoreLock.Unlock();
     Context.UnInit();
     ClearClientPackages();
     CloseClientLog();

@@ -85,24 +85,24 @@ Exit0:
     return eResult;
 }
 
-BOOL KRLToolContext::RestoreCharacter(const char* pcszID)
+BOOL KRLToolContext::RestoreCharacter(const char* pcszID, BOOL bForce, BOOL* pbKept)
 {
     BOOL bResult = FALSE;
 
     QVLOG_PROCESS_ERROR(m_pRepresent);
 
-    bResult = m_pRepresent->RestoreCharacter(pcszID);
+    bResult = m_pRepresent->RestoreCharacter(pcszID, bForce, pbKept);
 Exit0:
     return bResult;
 }
 
-BOOL KRLToolContext::RestoreAllCharacter(DWORD* pdwFailedID)
+BOOL KRLToolContext::RestoreAllCharacter(DWORD* pdwFailedID, std::vector<DWORD>* paKeptID)
 {
     BOOL bResult = FALSE;
 
     QVLOG_PROCESS_ERROR(m_pRepresent);
 
-    bResult = m_pRepresent->RestoreAllCharacter(pdwFailedID);
+    bResult = m_pRepresent->RestoreAllCharacter(pdwFailedID, paKeptID);
 Exit0:
     return bResult;
 }

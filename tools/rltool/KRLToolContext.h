@@ -36,10 +36,12 @@ public:
     // NEW's, after a backup of OLD; both must have a character record, else
     // nothing is touched (RLTOOL_NOTHING)
     RLTOOL_RESULT ReplaceCharacter(const char* pcszOldID, const char* pcszNewID);
-    BOOL          RestoreCharacter(const char* pcszID);
-    // every represent ID of the table, ascending; stops at the first failure
-    // and names its ID in pdwFailedID
-    BOOL          RestoreAllCharacter(DWORD* pdwFailedID);
+    // an ID whose file changed after its replacement is kept (*pbKept)
+    // unless bForce
+    BOOL          RestoreCharacter(const char* pcszID, BOOL bForce, BOOL* pbKept);
+    // every backup on disk, ascending; stops at the first failure and names
+    // its ID in pdwFailedID; IDs whose file changed are kept, in *paKeptID
+    BOOL          RestoreAllCharacter(DWORD* pdwFailedID, std::vector<DWORD>* paKeptID);
 
     KCharacterMgr& CharacterMgr() { return m_pRepresent->m_CharacterMgr; }   // after a successful Init
     KRLBackup&     Backup() { return m_pRepresent->m_Backup; }

@@ -16,7 +16,9 @@
 #include "platform/QVCheck.h"
 #include "represent_files/KRLBackup.h"
 #include "represent_files/KRLDiskWriter.h"
+#include "represent_files/KRLFileOps.h"
 #include "represent_files/KRLFilePath.h"
+#include "represent_files/KRLOfficialFiles.h"
 
 #include <map>
 #include <string.h>
@@ -25,91 +27,6 @@
 
 namespace
 {
-
-// The loose file as it lies on disk; FALSE when there is none or it cannot
-// be read whole.
-BOOL ReadLooseFile(const char* pcszPath, std::string* pstrBytes)
-{
-    BOOL  bResult = FALSE;
-    FILE* pFile   = NULL;
-    char  szBuffer[4096];
-    size_t uRead  = 0;
-
-    pstrBytes->clear();
-    QV_PROCESS_ERROR(KRLIsFileOnDisk(pcszPath));
-    pFile = fopen(pcszPath, "rb");
-    QVLOG_PROCESS_ERROR(pFile);
-    while ((uRead = fread(szBuffer, 1, sizeof(szBuffer), pFile)) > 0)
-        pstrBytes->append(szBuffer, uRead);
-    QVLOG_PROCESS_ERROR(!ferror(pFile));
-
-    bResult = TRUE;
-Exit0:
-    if (pFile)
-        fclose(pFile);
-    return bResult;
-}
-
-// The copy the file system gives for a game path; with bPackageOnly the
-// loose lookups go to a folder that holds nothing, so that the package copy
-// under a loose file is read.
-BOOL ReadGameFile(const char* pcszPath, const char* pcszPriorRoot, BOOL bPackageOnly, std::string* pstrBytes)
-{
-    BOOL         bResult = FALSE;
-    IQVDataFile* piFile  = NULL;
-    DWORD        uSize   = 0;
-
-    pstrBytes->clear();
-    if (bPackageOnly)
-        g_SetPriorRootPath((std::string(pcszPriorRoot) + "represent/rl/.rltool-no-loose-files/").c_str());
-    piFile = g_OpenFile(pcszPath, 0, 0);
-    if (bPackageOnly)
-        g_SetPriorRootPath(pcszPriorRoot);
-    QV_PROCESS_ERROR(piFile);
-
-    uSize = piFile->GetSize();
-    pstrBytes->resize(uSize);
-    QVLOG_PROCESS_ERROR(uSize == 0 || piFile->Read(&(*pstrBytes)[0], uSize) == uSize);
-
-    bResult = TRUE;
-Exit0:
-    if (piFile)
-        piFile->Release();
-    return bResult;
-}
-
-// The official bytes of an ID; FALSE when it has none (no file anywhere, or
-// a backup a restore would refuse).
-BOOL ReadOfficialBytes(KRLBackup& rBackup, const char* pcszID, const char* pcszPriorRoot, std::string* pstrBytes)
-{
-    BOOL                   bResult   = FALSE;
-    const KRL_BACKUP_FILE* prlBKFile = NULL;
-    char                   szFilePath[MAX_PATH];
-    std::string            strBackupPath;
-
-    QV_PROCESS_ERROR(GetRLFilePath(pcszID, szFilePath));
-    strBackupPath = std::string(szFilePath) + ".bak";
-    if (!KRLIsFileOnDisk(strBackupPath.c_str()))
-    {
-        bResult = ReadGameFile(szFilePath, pcszPriorRoot, FALSE, pstrBytes);
-        goto Exit0;
-    }
-
-    QV_PROCESS_ERROR(rBackup.ReadBackupFile(strBackupPath.c_str()));
-    QV_PROCESS_ERROR(rBackup.m_uBuffer >= sizeof(KRL_BACKUP_FILE));
-    prlBKFile = (const KRL_BACKUP_FILE*)rBackup.m_pvBuffer;
-    QV_PROCESS_ERROR(prlBKFile->cbSize == sizeof(KRL_BACKUP_FILE));
-    if (prlBKFile->dwType == RLBK_TYPE_LOOSE)
-    {
-        pstrBytes->assign((const char*)rBackup.m_pvBuffer + sizeof(KRL_BACKUP_FILE),
-                          rBackup.m_uBuffer - sizeof(KRL_BACKUP_FILE));
-        bResult = TRUE;
-        goto Exit0;
-    }
-    bResult = ReadGameFile(szFilePath, pcszPriorRoot, TRUE, pstrBytes);
-Exit0:
-    return bResult;
-}
 
 // One line of a swap list.
 struct KSWAP_LINE
@@ -179,14 +96,10 @@ Exit0:
 
 // OLD's loose file becomes NEW's official bytes, after the viewer's backup
 // of OLD; both need a character record, as for the viewer's replace.
-RLTOOL_RESULT ReplaceByOfficialBytes(KRLToolContext* pContext, const char* pcszOldID, const char* pcszNewID,
-                                     const char* pcszPriorRoot)
+RLTOOL_RESULT ReplaceByOfficialBytes(KRLToolContext* pContext, const char* pcszOldID, const char* pcszNewID)
 {
-    RLTOOL_RESULT eResult    = RLTOOL_FAILED;
-    int           nRetCode   = FALSE;
-    FILE*         pFile      = NULL;
-    char          szFilePath[MAX_PATH];
-    char          szTempPath[MAX_PATH];
+    RLTOOL_RESULT eResult  = RLTOOL_FAILED;
+    int           nRetCode = FALSE;
     std::string   strBytes;
 
     if (!pContext->CharacterMgr().GetCharacter(pcszOldID) || !pContext->CharacterMgr().GetCharacter(pcszNewID))
@@ -196,22 +109,10 @@ RLTOOL_RESULT ReplaceByOfficialBytes(KRLToolContext* pContext, const char* pcszO
     }
 
     // read before OLD's backup: OLD may be NEW
-    nRetCode = ReadOfficialBytes(pContext->Backup(), pcszNewID, pcszPriorRoot, &strBytes);
-    QVLOG_PROCESS_ERROR(nRetCode);
-    QVLOG_PROCESS_ERROR(strBytes.size() < MAX_FILE_LENGTH);
-
-    nRetCode = pContext->Backup().Backup(pcszOldID);
+    nRetCode = KRLReadOfficialBytes(pContext->Backup(), pcszNewID, &strBytes);
     QVLOG_PROCESS_ERROR(nRetCode);
 
-    nRetCode = GetRLFilePath(pcszOldID, szFilePath);
-    QVLOG_PROCESS_ERROR(nRetCode);
-    pFile = KRLCreateTempFile(szFilePath, szTempPath);
-    QVLOG_PROCESS_ERROR(pFile);
-    nRetCode = strBytes.empty() || KRLGetDiskWriter()->pfnWrite(strBytes.data(), strBytes.size(), pFile) == strBytes.size();
-    if (!nRetCode)
-        KRLDiscardTempFile(pFile, szTempPath);
-    QVLOG_PROCESS_ERROR(nRetCode);
-    nRetCode = KRLCommitTempFile(pFile, szTempPath, szFilePath);
+    nRetCode = pContext->Backup().ReplaceLooseFile(pcszOldID, strBytes.data(), (unsigned)strBytes.size());
     QVLOG_PROCESS_ERROR(nRetCode);
 
     eResult = RLTOOL_OK;
@@ -224,31 +125,17 @@ Exit0:
 int ExportCommand(KRLToolContext* pContext, const char* pcszPriorRoot, FILE* pOut, FILE* pErr)
 {
     std::vector<std::pair<int, std::string>> Backups = ListBackupFiles();
-    std::map<int, std::string>               Current;     // OLD -> its loose bytes now
+    std::vector<int>                         aOldID;
+    std::vector<int>                         aUnitID;
+    std::vector<int>                         aLooseID;
     std::map<int, int>                       Matched;     // OLD -> NEW
-    std::string                              strBytes;
-    char                                     szID[12];
-    char                                     szFilePath[MAX_PATH];
-
-    for (const auto& Backup : Backups)
-    {
-        snprintf(szID, sizeof(szID), "%d", Backup.first);
-        if (GetRLFilePath(szID, szFilePath) && ReadLooseFile(szFilePath, &strBytes))
-            Current[Backup.first] = strBytes;
-    }
 
     // the table's IDs ascending: the smallest match wins
+    for (const auto& Backup : Backups)
+        aOldID.push_back(Backup.first);
     for (const auto& Character : pContext->CharacterMgr().m_CharacterMap)
-    {
-        if (Matched.size() == Current.size())
-            break;
-        snprintf(szID, sizeof(szID), "%d", (int)Character.first);
-        if (!ReadOfficialBytes(pContext->Backup(), szID, pcszPriorRoot, &strBytes))
-            continue;
-        for (const auto& Old : Current)
-            if (!Matched.count(Old.first) && Old.second == strBytes)
-                Matched[Old.first] = (int)Character.first;
-    }
+        aUnitID.push_back((int)Character.first);
+    KRLMatchOfficialBytes(pContext->Backup(), aOldID, aUnitID, &aLooseID, &Matched);
 
     for (const auto& Backup : Backups)
     {
@@ -266,6 +153,7 @@ int ApplyCommand(KRLToolContext* pContext, const char* pcszPriorRoot, const char
     const char*             pcszName = strcmp(pcszListFile, "-") == 0 ? "standard input" : pcszListFile;
     std::string             strList;
     std::vector<KSWAP_LINE> Lines;
+    KRLStoreLock            StoreLock;
 
     if (!ReadListFile(pcszListFile, &strList))
     {
@@ -275,12 +163,19 @@ int ApplyCommand(KRLToolContext* pContext, const char* pcszPriorRoot, const char
     // the whole list is checked before anything is written
     if (!ParseSwapList(strList, pcszName, &Lines, pErr))
         goto Exit0;
+    // the whole list is one writer's: official bytes read by one line are
+    // still official when a later line copies them
+    if (!StoreLock.Lock())
+    {
+        fprintf(pErr, "rltool: another program is writing the represent files; nothing applied\n");
+        goto Exit0;
+    }
 
     for (const KSWAP_LINE& Line : Lines)
     {
         RLTOOL_RESULT eResult = RLTOOL_FAILED;
         if (pContext->Backup().IsBackupFileExist(Line.strNewID.c_str()))
-            eResult = ReplaceByOfficialBytes(pContext, Line.strOldID.c_str(), Line.strNewID.c_str(), pcszPriorRoot);
+            eResult = ReplaceByOfficialBytes(pContext, Line.strOldID.c_str(), Line.strNewID.c_str());
         else
             eResult = pContext->ReplaceCharacter(Line.strOldID.c_str(), Line.strNewID.c_str());
         if (eResult != RLTOOL_OK)
