@@ -3,6 +3,7 @@
 #include "platform/QVCheck.h"
 
 #include <assert.h>
+#include <stdint.h>
 #include <string.h>
 
 #include <algorithm>
@@ -17,13 +18,143 @@ const float QV_LOADING_MIN_RATE   = 0.003f;     // ...and never slower than this
 
 const char QV_LOADING_SECTION[] = "Loading";
 
+inline DWORD GetBitmapWord(const BYTE* p)  { return (DWORD)p[0] | ((DWORD)p[1] << 8); }
+inline DWORD GetBitmapDword(const BYTE* p) { return GetBitmapWord(p) | (GetBitmapWord(p + 2) << 16); }
+
+const DWORD QV_BITMAP_FILE_HEADER = 14;       // BITMAPFILEHEADER on disk
+const DWORD QV_BITMAP_MAX_HEADER  = 124;      // BITMAPV5HEADER, the largest info header
+const LONG  QV_BITMAP_MAX_SIDE    = 16384;    // far beyond any loading picture
+
+// Why the bitmap headers in pbyFile (uRead bytes of a file of uFileSize)
+// do not describe a picture the system can draw from the file; NULL when they
+// do.
+const char* GetBitmapRefusal(const BYTE* pbyFile, DWORD uRead, uint64_t uFileSize)
+{
+    const BYTE* pbyInfo     = pbyFile + QV_BITMAP_FILE_HEADER;
+    DWORD       uInfoSize   = 0;
+    DWORD       uOffBits    = 0;
+    LONG        nWidth      = 0;
+    LONG        nHeight     = 0;
+    DWORD       uPlanes     = 0;
+    DWORD       uBits       = 0;
+    DWORD       uCompress   = BI_RGB;
+    DWORD       uSizeImage  = 0;
+    DWORD       uColours    = 0;
+    DWORD       uEntrySize  = 4;
+    DWORD       uMasks      = 0;
+    uint64_t    uStride     = 0;
+
+    if (uRead < QV_BITMAP_FILE_HEADER + 12 || pbyFile[0] != 'B' || pbyFile[1] != 'M')
+        return "it is no bitmap file (no \"BM\" header)";
+    uOffBits  = GetBitmapDword(pbyFile + 10);
+    uInfoSize = GetBitmapDword(pbyInfo);
+    if (GetBitmapDword(pbyFile + 2) > uFileSize)
+        return "its header states more bytes than the file holds";
+    if (uInfoSize != 12 && uInfoSize != 40 && uInfoSize != 52 && uInfoSize != 56 && uInfoSize != 108 && uInfoSize != 124)
+        return "its info header has an unknown size";
+    if (QV_BITMAP_FILE_HEADER + uInfoSize > uRead)
+        return "the file ends inside its headers";
+    if (uInfoSize == 12)
+    {
+        // OS/2's BITMAPCOREHEADER: 16-bit sides, three-byte colours
+        nWidth     = (LONG)GetBitmapWord(pbyInfo + 4);
+        nHeight    = (LONG)GetBitmapWord(pbyInfo + 6);
+        uPlanes    = GetBitmapWord(pbyInfo + 8);
+        uBits      = GetBitmapWord(pbyInfo + 10);
+        uEntrySize = 3;
+    }
+    else
+    {
+        nWidth     = (LONG)GetBitmapDword(pbyInfo + 4);
+        nHeight    = (LONG)GetBitmapDword(pbyInfo + 8);
+        uPlanes    = GetBitmapWord(pbyInfo + 12);
+        uBits      = GetBitmapWord(pbyInfo + 14);
+        uCompress  = GetBitmapDword(pbyInfo + 16);
+        uSizeImage = GetBitmapDword(pbyInfo + 20);
+        uColours   = GetBitmapDword(pbyInfo + 32);
+        if (uCompress == BI_BITFIELDS && uInfoSize == 40)
+            uMasks = 12;
+    }
+    if (nWidth <= 0 || nWidth > QV_BITMAP_MAX_SIDE || nHeight == 0 || nHeight < -QV_BITMAP_MAX_SIDE || nHeight > QV_BITMAP_MAX_SIDE)
+        return "its width or height is out of range";
+    if (uPlanes != 1)
+        return "it states more than one plane";
+    if (uBits != 1 && uBits != 4 && uBits != 8 && uBits != 16 && uBits != 24 && uBits != 32)
+        return "its bit depth cannot be drawn";
+    if (!(uCompress == BI_RGB || (uCompress == BI_BITFIELDS && (uBits == 16 || uBits == 32))))
+        return "its compression cannot be drawn";
+    if (uBits <= 8)
+    {
+        if (uColours > (1u << uBits))
+            return "it states more colours than its bit depth has";
+        if (uColours == 0)
+            uColours = 1u << uBits;
+    }
+    else if (uColours > 256)
+        return "it states more colours than a bitmap has";
+    if ((uint64_t)QV_BITMAP_FILE_HEADER + uInfoSize + uMasks + (uint64_t)uColours * uEntrySize > uOffBits)
+        return "its pixels start inside its headers or colours";
+    uStride = (((uint64_t)nWidth * uBits + 31) / 32) * 4;
+    if ((uint64_t)uOffBits + uStride * (uint64_t)(nHeight < 0 ? -nHeight : nHeight) > uFileSize)
+        return "its pixels run past the end of the file";
+    if (uSizeImage && (uint64_t)uOffBits + uSizeImage > uFileSize)
+        return "its image size runs past the end of the file";
+    return NULL;
+}
+
+// The system's image loader believes a bitmap file's headers: a cut file or
+// one whose sizes lie takes it past the bytes it holds (under Wine a page
+// fault or a stack overflow of the loader). So the file is read and checked
+// first, on the same path LoadImage resolves. A file exchanged between this
+// check and the load is not guarded against: the pictures are the client's
+// own and only read during start-up.
+BOOL CheckBitmapFile(const char* pcszFile)
+{
+    BOOL          bResult    = FALSE;
+    const char*   pcszReason = NULL;
+    HANDLE        hFile      = INVALID_HANDLE_VALUE;
+    LARGE_INTEGER Size;
+    BYTE          abyHeader[QV_BITMAP_FILE_HEADER + QV_BITMAP_MAX_HEADER];
+    DWORD         uRead      = 0;
+
+    hFile = CreateFileA(pcszFile, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, NULL,
+                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+    if (hFile == INVALID_HANDLE_VALUE)
+    {
+        pcszReason = "it cannot be opened";
+        goto Exit0;
+    }
+    if (GetFileType(hFile) != FILE_TYPE_DISK || !GetFileSizeEx(hFile, &Size))
+    {
+        pcszReason = "it is not a regular file";
+        goto Exit0;
+    }
+    if (!ReadFile(hFile, abyHeader, sizeof(abyHeader), &uRead, NULL))
+    {
+        pcszReason = "it cannot be read";
+        goto Exit0;
+    }
+    pcszReason = GetBitmapRefusal(abyHeader, uRead, (uint64_t)Size.QuadPart);
+    if (pcszReason)
+        goto Exit0;
+
+    bResult = TRUE;
+Exit0:
+    if (!bResult)
+        QVLogPrintf(QVLOG_ERR, "Bitmap \"%s\" refused: %s\n", pcszFile, pcszReason);
+    if (hFile != INVALID_HANDLE_VALUE)
+        CloseHandle(hFile);
+    return bResult;
+}
+
 // A picture file as a DIB section, with its size; NULL when it cannot be loaded.
 HBITMAP LoadPicture(HINSTANCE hInstance, const char* pcszFile, int* pnWidth, int* pnHeight)
 {
     HBITMAP hBitmap = NULL;
     BITMAP  Bitmap;
 
-    hBitmap = (HBITMAP)LoadImageA(hInstance, pcszFile, IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION);
+    if (CheckBitmapFile(pcszFile))
+        hBitmap = (HBITMAP)LoadImageA(hInstance, pcszFile, IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION);
     if (hBitmap && !GetObjectA(hBitmap, sizeof(Bitmap), &Bitmap))
     {
         DeleteObject(hBitmap);

@@ -93,3 +93,49 @@ BOOL QVParseIntN(const char* pcText, size_t uLength, int* pnValue);
 // The N form copies at most uLength bytes and stops at a NUL before them.
 void QVCopyText(char* pszValue, unsigned uCapacity, const char* pcszText);
 void QVCopyTextN(char* pszValue, unsigned uCapacity, const char* pcText, size_t uLength);
+
+// A file of the system held by its own handle (a file descriptor natively, a
+// Win32 HANDLE on Windows), never by the C runtime's FILE table: a client
+// with hundreds of packages cannot use up the runtime's few hundred streams.
+#ifdef _WIN32
+typedef void* QV_SYSTEM_FILE;               // a HANDLE
+#define QV_NO_SYSTEM_FILE ((void*)(intptr_t)-1)
+#else
+typedef int QV_SYSTEM_FILE;
+#define QV_NO_SYSTEM_FILE (-1)
+#endif
+
+struct QV_OPEN_FILE
+{
+    QV_SYSTEM_FILE hFile;
+    uint64_t       uSize;
+    uint64_t       uVolume;   // with uIndex, names the file whatever path led to it
+    uint64_t       uIndex;
+};
+
+enum QV_OPEN_RESULT
+{
+    QV_OPEN_DONE        = 1,
+    QV_OPEN_NO_FILE     = 0,    // nothing there, or something that is no regular file (pcszReason says which)
+    QV_OPEN_FAILED      = -1,   // a regular file is there but cannot be opened (pcszReason says why)
+};
+
+// Opens a regular file for reading and nothing else: a folder, a FIFO, a
+// device or a socket is refused, so that no open or read can wait for a
+// writer that never comes. The open itself cannot wait (O_NONBLOCK natively;
+// Windows does not wait on a pipe's other end) and the handle opened is what
+// is checked, so no file swapped in between a check and the open gets
+// through. bCheckFirst also asks the path before opening (one more system
+// call), so that a device is not even opened; per-file reads leave it out.
+// *ppcszReason is set for every result but QV_OPEN_DONE (NULL for a plain
+// missing file).
+int  QVOpenRegularFile(const char* pcszPath, BOOL bCheckFirst, QV_OPEN_FILE* pFile, const char** ppcszReason);
+BOOL QVReadSystemFile(QV_SYSTEM_FILE hFile, uint64_t uOffset, void* pvBuffer, size_t uSize);   // all uSize bytes or FALSE
+void QVCloseSystemFile(QV_SYSTEM_FILE hFile);
+
+#ifdef _WIN32
+// A path whose last name is one of Windows' devices (CON, PRN, AUX, NUL,
+// COM1 to COM9, LPT1 to LPT9, with any extension): the system opens the
+// device wherever the name stands, and says it is a plain file.
+BOOL QVIsDeviceName(const char* pcszPath);
+#endif

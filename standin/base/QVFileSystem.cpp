@@ -41,6 +41,8 @@ struct REGISTERED_PACKAGE
     std::shared_ptr<KPackage> pPackage;
     int                       nPriority;
     int                       nGroup;
+    std::string               strKey;      // the path as GetPackageKey gives it
+    BOOL                      bRepeated;   // listed again (logged once)
 };
 
 std::shared_mutex               s_Lock;          // guards everything below
@@ -190,8 +192,10 @@ const char* GetLoosePath(const char* pcszFileName, size_t uLength, KPathBuffer* 
 BOOL IsLooseFile(const char* pcszPath)
 {
 #ifdef _WIN32
+    if (QVIsDeviceName(pcszPath))
+        return FALSE;
     DWORD dwAttributes = GetFileAttributesA(pcszPath);
-    return dwAttributes != INVALID_FILE_ATTRIBUTES && !(dwAttributes & FILE_ATTRIBUTE_DIRECTORY);
+    return dwAttributes != INVALID_FILE_ATTRIBUTES && !(dwAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE));
 #else
     struct stat Stat;
     return stat(pcszPath, &Stat) == 0 && S_ISREG(Stat.st_mode);
@@ -271,18 +275,18 @@ void ListLooseFiles(const std::string& strFolder, std::string* pstrRelative, int
 // cut the file shorter while it is mapped would end this one (SIGBUS), as
 // with every mapped file. Game tables are only replaced whole, and a view is
 // held just while a table is read.
-BOOL MapFile(FILE* pFile, size_t uSize, QV_FILE_VIEW* pView)
+BOOL MapFile(QV_SYSTEM_FILE hFile, size_t uSize, QV_FILE_VIEW* pView)
 {
 #ifndef _WIN32
     if (uSize < QV_MAP_MIN_SIZE)
         return FALSE;
-    void* pvMapped = mmap(NULL, uSize, PROT_READ, MAP_PRIVATE, fileno(pFile), 0);
+    void* pvMapped = mmap(NULL, uSize, PROT_READ, MAP_PRIVATE, hFile, 0);
     if (pvMapped == MAP_FAILED)
         return FALSE;   // read instead
     *pView = QV_FILE_VIEW{(const char*)pvMapped, uSize, NULL, pvMapped};
     return TRUE;
 #else
-    (void)pFile;
+    (void)hFile;
     (void)uSize;
     (void)pView;
     return FALSE;
@@ -294,37 +298,27 @@ BOOL MapFile(FILE* pFile, size_t uSize, QV_FILE_VIEW* pView)
 // -1 one is there but cannot be read (logged).
 int ViewLooseFile(const std::string& strPath, BOOL bMap, QV_FILE_VIEW* pView)
 {
-    int         nResult  = -1;
-    FILE*       pFile    = NULL;
-    char*       pszBytes = NULL;
-    const char* pcszReason = NULL;
-    struct stat Stat;
-    size_t      uSize = 0;
+    int          nResult    = -1;
+    char*        pszBytes   = NULL;
+    const char*  pcszReason = NULL;
+    size_t       uSize      = 0;
+    QV_OPEN_FILE File;
 
-    pFile = fopen(strPath.c_str(), "rb");
-    if (!pFile)
+    nResult = QVOpenRegularFile(strPath.c_str(), FALSE, &File, &pcszReason);
+    if (nResult != QV_OPEN_DONE)
     {
-        nResult = IsLooseFile(strPath.c_str()) ? -1 : 0;
-        pcszReason = "it cannot be opened";
+        if (nResult == QV_OPEN_NO_FILE && pcszReason)
+            QVLogPrintf(QVLOG_ERR, "File \"%s\" refused: %s\n", strPath.c_str(), pcszReason);
         goto Exit0;
     }
-    if (fstat(fileno(pFile), &Stat) != 0)
-    {
-        pcszReason = "its size cannot be read";
-        goto Exit0;
-    }
-    if (!S_ISREG(Stat.st_mode))
-    {
-        nResult = 0;   // a folder is no file
-        goto Exit0;
-    }
-    if ((unsigned long long)Stat.st_size > QV_MAX_FILE_SIZE)
+    nResult = -1;
+    if (File.uSize > QV_MAX_FILE_SIZE)
     {
         pcszReason = "it is larger than the 64 MiB a file may have";
         goto Exit0;
     }
-    uSize = (size_t)Stat.st_size;
-    if (bMap && MapFile(pFile, uSize, pView))
+    uSize = (size_t)File.uSize;
+    if (bMap && MapFile(File.hFile, uSize, pView))
     {
         nResult = 1;
         goto Exit0;
@@ -335,7 +329,7 @@ int ViewLooseFile(const std::string& strPath, BOOL bMap, QV_FILE_VIEW* pView)
         pcszReason = "out of memory";
         goto Exit0;
     }
-    if (fread(pszBytes, 1, uSize, pFile) != uSize)
+    if (!QVReadSystemFile(File.hFile, 0, pszBytes, uSize))
     {
         pcszReason = "it could not be read whole";
         goto Exit0;
@@ -348,8 +342,7 @@ Exit0:
     if (nResult < 0 && pcszReason)
         QVLogPrintf(QVLOG_ERR, "File \"%s\" cannot be read: %s\n", strPath.c_str(), pcszReason);
     free(pszBytes);
-    if (pFile)
-        fclose(pFile);
+    QVCloseSystemFile(File.hFile);
     return nResult;
 }
 
@@ -397,24 +390,62 @@ BOOL ViewGameFile(const char* pcszFileName, BOOL bMap, QV_FILE_VIEW* pView)
     return FALSE;
 }
 
-void InsertPackage(const std::shared_ptr<KPackage>& pPackage, int nPriority, int nGroup)
+// A package's path as registrations are compared: separators, repeated
+// separators and "./" as the name rule has them, and on Windows, where the
+// system ignores letter case, lowered.
+std::string GetPackageKey(const std::string& strPath)
 {
-    std::unique_lock<std::shared_mutex> Lock(s_Lock);
-    REGISTERED_PACKAGE Registered = {pPackage, nPriority, nGroup};
-    auto it = s_aPackage.begin();
-    while (it != s_aPackage.end() && it->nPriority > nPriority)
-        ++it;
-    s_aPackage.insert(it, Registered);   // before the equal priorities: the later one wins
+#ifdef _WIN32
+    const BOOL bLower = TRUE;
+#else
+    const BOOL bLower = FALSE;
+#endif
+    return (IsAbsolutePath(strPath.c_str()) ? "/" : "") + QVNormaliseName(strPath.c_str(), bLower);
 }
 
+// TRUE when the package is registered already, under this path or (pPackage
+// given) as the same file by another path; the first repeat is logged. The
+// caller holds the lock for writing.
+BOOL IsRegistered(const std::string& strKey, const KPackage* pPackage, const std::string& strPath)
+{
+    for (REGISTERED_PACKAGE& Registered : s_aPackage)
+    {
+        if (Registered.strKey != strKey && !(pPackage && Registered.pPackage->IsSameFile(*pPackage)))
+            continue;
+        if (!Registered.bRepeated)
+            QVLogPrintf(QVLOG_INFO, "Package \"%s\" is registered already (as \"%s\"): not registered again\n",
+                        strPath.c_str(), Registered.pPackage->GetName().c_str());
+        Registered.bRepeated = TRUE;
+        return TRUE;
+    }
+    return FALSE;
+}
+
+// A package listed again keeps its first registration and priority: each
+// file is held open once, however often a list names it.
 BOOL RegisterPackage(const std::string& strPath, int nPriority, int nGroup)
 {
+    std::string strKey = GetPackageKey(strPath);
+    {
+        std::unique_lock<std::shared_mutex> Lock(s_Lock);
+        if (IsRegistered(strKey, NULL, strPath))
+            return TRUE;
+    }
     std::shared_ptr<KPackage> pPackage(new (std::nothrow) KPackage());
     if (!pPackage)
         return FALSE;
     if (!pPackage->OpenFile(strPath.c_str()))
         return FALSE;
-    InsertPackage(pPackage, nPriority, nGroup);
+    {
+        std::unique_lock<std::shared_mutex> Lock(s_Lock);
+        if (IsRegistered(strKey, pPackage.get(), strPath))
+            return TRUE;
+        REGISTERED_PACKAGE Registered = {pPackage, nPriority, nGroup, strKey, FALSE};
+        auto it = s_aPackage.begin();
+        while (it != s_aPackage.end() && it->nPriority > nPriority)
+            ++it;
+        s_aPackage.insert(it, Registered);   // before the equal priorities: the later one wins
+    }
     QVLogPrintf(QVLOG_INFO, "Package \"%s\" loaded: %u files\n", strPath.c_str(), (unsigned)pPackage->GetEntryCount());
     return TRUE;
 }

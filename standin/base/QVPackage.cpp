@@ -11,6 +11,10 @@
 #include <string.h>
 #include <zlib.h>
 
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
+
 namespace
 {
 
@@ -30,42 +34,30 @@ const uint16_t ZIP_METHOD_DEFLATED      = 8;
 inline uint16_t GetWord(const unsigned char* p)  { return (uint16_t)(p[0] | (p[1] << 8)); }
 inline uint32_t GetDword(const unsigned char* p) { return (uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16) | ((uint32_t)p[3] << 24); }
 
-int SeekFile(FILE* pFile, uint64_t uOffset)
-{
-#ifdef _WIN32
-    return _fseeki64(pFile, (__int64)uOffset, SEEK_SET);
-#else
-    return fseeko(pFile, (off_t)uOffset, SEEK_SET);
-#endif
-}
+#ifndef _WIN32
+// Descriptors kept free for everything else: packages past this many below
+// the limit are refused, so that tables, represent files and backups can
+// still be opened however many packages a client lists.
+const rlim_t QV_RESERVED_FILES = 64;
 
-BOOL GetFileSize64(FILE* pFile, uint64_t* puSize)
+BOOL LeavesRoomForOtherFiles(int nFile)
 {
-#ifdef _WIN32
-    if (_fseeki64(pFile, 0, SEEK_END) != 0)
-        return FALSE;
-    __int64 nSize = _ftelli64(pFile);
-#else
-    if (fseeko(pFile, 0, SEEK_END) != 0)
-        return FALSE;
-    off_t nSize = ftello(pFile);
-#endif
-    if (nSize < 0)
-        return FALSE;
-    *puSize = (uint64_t)nSize;
-    return TRUE;
+    struct rlimit Limit;
+    if (getrlimit(RLIMIT_NOFILE, &Limit) != 0 || Limit.rlim_cur == RLIM_INFINITY)
+        return TRUE;
+    return (rlim_t)nFile + QV_RESERVED_FILES < Limit.rlim_cur;
 }
+#endif
 
 }  // namespace
 
-KPackage::KPackage() : m_pFile(NULL), m_pbyMemory(NULL), m_uFileSize(0), m_uDataEnd(0)
+KPackage::KPackage() : m_hFile(QV_NO_SYSTEM_FILE), m_uVolume(0), m_uIndex(0), m_pbyMemory(NULL), m_uFileSize(0), m_uDataEnd(0)
 {
 }
 
 KPackage::~KPackage()
 {
-    if (m_pFile)
-        fclose(m_pFile);
+    QVCloseSystemFile(m_hFile);
 }
 
 BOOL KPackage::Refuse(const char* pcszReason)
@@ -79,7 +71,10 @@ BOOL KPackage::Refuse(const char* pcszReason)
 
 BOOL KPackage::OpenFile(const char* pcszPath)
 {
-    BOOL bResult = FALSE;
+    BOOL         bResult    = FALSE;
+    int          nRetCode   = 0;
+    const char*  pcszReason = NULL;
+    QV_OPEN_FILE File;
 
     m_strName = pcszPath ? pcszPath : "";
     if (!pcszPath)
@@ -87,23 +82,32 @@ BOOL KPackage::OpenFile(const char* pcszPath)
         Refuse("no path");
         goto Exit0;
     }
-    m_pFile = fopen(pcszPath, "rb");
-    if (!m_pFile)
+    nRetCode = QVOpenRegularFile(pcszPath, TRUE, &File, &pcszReason);
+    if (nRetCode != QV_OPEN_DONE)
     {
-        Refuse("the file cannot be opened");
+        if (nRetCode == QV_OPEN_NO_FILE && pcszReason)
+            Refuse(pcszReason);
+        else
+            Refuse((std::string("the file cannot be opened") + (pcszReason ? std::string(": ") + pcszReason : "")).c_str());
         goto Exit0;
     }
-    if (!GetFileSize64(m_pFile, &m_uFileSize))
+    m_hFile     = File.hFile;
+    m_uFileSize = File.uSize;
+    m_uVolume   = File.uVolume;
+    m_uIndex    = File.uIndex;
+#ifndef _WIN32
+    if (!LeavesRoomForOtherFiles(m_hFile))
     {
-        Refuse("the file's size cannot be read");
+        Refuse("too many files are open");
         goto Exit0;
     }
+#endif
     bResult = ReadDirectory();
 Exit0:
-    if (!bResult && m_pFile)
+    if (!bResult)
     {
-        fclose(m_pFile);
-        m_pFile = NULL;
+        QVCloseSystemFile(m_hFile);
+        m_hFile = QV_NO_SYSTEM_FILE;
     }
     return bResult;
 }
@@ -127,12 +131,10 @@ BOOL KPackage::ReadAt(uint64_t uOffset, void* pvBuffer, size_t uSize)
         memcpy(pvBuffer, m_pbyMemory + uOffset, uSize);
         return TRUE;
     }
-    if (!m_pFile)
+    if (m_hFile == QV_NO_SYSTEM_FILE)
         return FALSE;
     std::lock_guard<std::mutex> Lock(m_Lock);
-    if (SeekFile(m_pFile, uOffset) != 0)
-        return FALSE;
-    return fread(pvBuffer, 1, uSize, m_pFile) == uSize;
+    return QVReadSystemFile(m_hFile, uOffset, pvBuffer, uSize);
 }
 
 BOOL KPackage::ReadDirectory()

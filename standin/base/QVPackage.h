@@ -9,6 +9,7 @@
 #pragma once
 
 #include "platform/QVBase.h"
+#include "standin/base/QVBasePrivate.h"
 
 #include <stdint.h>
 #include <stdio.h>
@@ -42,6 +43,11 @@ public:
     // '/'), with its name after the prefix; allocates nothing.
     void ListEntries(const char* pcszPrefix, size_t uPrefix, QVLISTFILE_CALLBACK pfnFile, void* pvArg) const;
     const std::string& GetName() const { return m_strName; }
+    // The same file opened twice, by any path, gives the same pair.
+    BOOL IsSameFile(const KPackage& Other) const
+    {
+        return m_hFile != QV_NO_SYSTEM_FILE && m_uVolume == Other.m_uVolume && m_uIndex == Other.m_uIndex;
+    }
 
 private:
     struct ENTRY
@@ -82,12 +88,14 @@ private:
     KPackage& operator=(const KPackage&);
 
     std::string                            m_strName;
-    FILE*                                  m_pFile;
+    QV_SYSTEM_FILE                         m_hFile;
+    uint64_t                               m_uVolume;         // with m_uIndex, the file's identity (IsSameFile)
+    uint64_t                               m_uIndex;
     const unsigned char*                   m_pbyMemory;
     uint64_t                               m_uFileSize;
     uint64_t                               m_uDataEnd;        // where the entries' data must end: the directory's start
     std::vector<ENTRY>                     m_aEntry;          // the files, first of equal names only
     std::vector<char>                      m_aName;           // their normalised names, one after another
     std::vector<uint32_t>                  m_aSlot;           // power-of-two table of entry index + 1; 0: empty
-    std::mutex                             m_Lock;            // one reader of m_pFile at a time
+    std::mutex                             m_Lock;            // one reader of m_hFile at a time
 };

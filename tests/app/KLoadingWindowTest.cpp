@@ -286,6 +286,74 @@ TEST_F(Loading, AMissingPictureEndsTheThreadWithoutAWindow)
     }
 }
 
+void SetFileDword(std::string* pstrFile, size_t uOffset, unsigned uValue)
+{
+    for (int i = 0; i < 4; ++i)
+        (*pstrFile)[uOffset + i] = (char)(uValue >> (8 * i));
+}
+
+// A picture whose headers do not hold (cut, empty, or stating more than it
+// has) is refused before the system's loader reads it, and taken as a
+// missing one: no window, the thread ends at once. Sound variants load.
+TEST_F(Loading, ABadPictureIsRefusedLikeAMissingOne)
+{
+    const std::string strGood = QVMakeBitmap(24, 32, 24, std::vector<unsigned>(24 * 32, 0xFF000000 | BG));
+    struct
+    {
+        const char*                             pcszWhat;
+        const char*                             pcszFile;
+        std::function<void(std::string*)>       fnDamage;
+        const char*                             pcszReason;
+        const char*                             pcszLogged;
+    } aCase[] = {
+        {"cut to 100 bytes", "background.bmp", [](std::string* p) { p->resize(100); }, "its header states more bytes", "m_hBg"},
+        {"empty", "background.bmp", [](std::string* p) { p->clear(); }, "it is no bitmap file", "m_hBg"},
+        {"cut, its stated size mended", "background.bmp",
+         [](std::string* p) { p->resize(100); SetFileDword(p, 2, 100); }, "its pixels run past the end", "m_hBg"},
+        {"taller than its pixels", "progress.bmp", [](std::string* p) { SetFileDword(p, 22, 4000); }, "its pixels run past the end", "m_hProgress"},
+        {"pixels past the end", "progress.bmp", [](std::string* p) { SetFileDword(p, 10, 0x7FFFFF00); }, "its pixels run past the end", "m_hProgress"},
+        {"pixels inside the headers", "sprite.bmp", [](std::string* p) { SetFileDword(p, 10, 20); }, "its pixels start inside its headers", "m_hSprite"},
+        {"info header of no known size", "sprite.bmp", [](std::string* p) { SetFileDword(p, 14, 0x7FFFFFFF); }, "its info header has an unknown size", "m_hSprite"},
+        {"bit depth 7", "sprite.bmp", [](std::string* p) { (*p)[28] = 7; }, "its bit depth cannot be drawn", "m_hSprite"},
+        {"width 0", "sprite.bmp", [](std::string* p) { SetFileDword(p, 18, 0); }, "its width or height is out of range", "m_hSprite"},
+        {"colours past any bitmap's", "sprite.bmp", [](std::string* p) { SetFileDword(p, 46, 0x10000000); }, "it states more colours", "m_hSprite"},
+        {"run-length compressed", "sprite.bmp", [](std::string* p) { SetFileDword(p, 30, 1); }, "its compression cannot be drawn", "m_hSprite"},
+    };
+    for (const auto& Case : aCase)
+    {
+        SCOPED_TRACE(Case.pcszWhat);
+        KTempFolder        CaseFolder;
+        KTestLoadingWindow CaseWindow;
+        KLogCapture        Log;
+        std::string        strBad = strGood;
+        WriteDefaultPictures(CaseFolder, Case.pcszFile);
+        Case.fnDamage(&strBad);
+        CaseFolder.WriteFile(std::string("UI/Loading/") + Case.pcszFile, strBad);
+        KCurrentDirectory Directory(CaseFolder.Path());
+        ASSERT_TRUE(Prepare(&CaseWindow, CaseFolder));
+
+        CaseWindow.Start();
+        EXPECT_TRUE(WaitFor([&CaseWindow] { return CaseWindow.m_bFinished != 0; }, 2000));
+        EXPECT_TRUE(CaseWindow.m_hWnd == NULL);
+        EXPECT_TRUE(Log.Contains(std::string("Bitmap \"UI\\Loading\\") + Case.pcszFile + "\" refused: " + Case.pcszReason));
+        EXPECT_TRUE(Log.Contains(std::string("QVLOG_PROCESS_ERROR(") + Case.pcszLogged + ") at line"));
+        CaseWindow.Stop();
+        EXPECT_FALSE(ClassRegistered());
+    }
+
+    // rows top first (a negative height) and a stated size of 0 are sound
+    std::string strTopDown = strGood;
+    SetFileDword(&strTopDown, 22, (unsigned)-32);
+    SetFileDword(&strTopDown, 34, 0);
+    WriteDefaultPictures(Folder);
+    Folder.WriteFile("UI/Loading/background.bmp", strTopDown);
+    KCurrentDirectory Directory(Folder.Path());
+    ASSERT_TRUE(Window.LoadSource());
+    EXPECT_EQ(24, Window.m_nBgWidth);
+    EXPECT_EQ(32, Window.m_nBgHeight);
+    Window.DeletePictures();
+}
+
 // Closing the splash window asks for the abort and destroys the window; the
 // thread goes on without it and its later draws do nothing.
 TEST_F(Loading, ClosingTheWindowAsksForTheAbort)

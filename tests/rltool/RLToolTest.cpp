@@ -350,6 +350,49 @@ KRUN RunProgram(const std::string& strClient, const std::string& strArgs)
     return Result;
 }
 
+// ---------------------------------------------------------------- package lists that are hostile
+
+#ifndef _WIN32
+// A FIFO named as a package holds no command, not even one that reads no
+// table: each runs, and the list's failure is logged.
+TEST_F(RLToolTest, AFifoNamedAsAPackageHoldsNoCommand)
+{
+    KFifo Fifo(m_Client.Join("pak/fifo.zip"));
+    m_Client.WriteFile("NewPackageList.txt", "pak/fifo.zip\n");
+    EXPECT_EQ("represent/rl/00000000/00000033.krl\n", Run({"path", "33"}).strOut);
+    KRUN Result = Run({"list"});
+    EXPECT_EQ(0, Result.nStatus);
+    EXPECT_EQ("33\tGuard\n35\t\n401\t\xD5\xC5\xC8\xFD\n", Result.strOut);
+    EXPECT_EQ(0, RunProgram(m_Client.Path(), "status").nStatus);
+    EXPECT_FALSE(Fifo.Released()) << "a command waited for a writer of the FIFO";
+}
+#endif
+
+// One package on 510 lines of the list is one registration: backups,
+// the listing and restore-all answer as with one line, in a process of its
+// own as a shell runs rltool.
+TEST_F(RLToolTest, APackageListedOnManyLinesIsRegisteredOnce)
+{
+    m_Client.WriteFile("b.zip", QVMakeZip({{"represent/rl/00000400/00000402.krl", "packaged 402", false}}).strBytes);
+    std::string strList;
+    for (int nLine = 0; nLine < 510; ++nLine)
+        strList += "b.zip\n";
+    m_Client.WriteFile("NewPackageList.txt", strList);
+
+    ASSERT_EQ(0, RunProgram(m_Client.Path(), "replace 401 33").nStatus);
+    ASSERT_EQ(0, RunProgram(m_Client.Path(), "replace 402 33").nStatus);
+    KRUN Result = RunProgram(m_Client.Path(), "status");
+    EXPECT_EQ(0, Result.nStatus);
+    EXPECT_EQ("401\tloose\n402\tpackage\n", Result.strOut);
+    Result = RunProgram(m_Client.Path(), "list");
+    EXPECT_EQ(0, Result.nStatus);
+    EXPECT_EQ("33\tGuard\n35\t\n401\t\xD5\xC5\xC8\xFD\n402\tSmith\n", Result.strOut);
+    EXPECT_EQ(0, RunProgram(m_Client.Path(), "restore-all").nStatus);
+    EXPECT_EQ("four-oh-one", Read(PATH_401));
+    EXPECT_FALSE(m_Client.Exists(PATH_402));
+    EXPECT_EQ("", RunProgram(m_Client.Path(), "status").strOut);
+}
+
 // ---------------------------------------------------------------- check
 
 // OLD (33) idles, walks and dies; each NEW below lacks something of it.

@@ -9,6 +9,13 @@
 #include <sstream>
 #include <string.h>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace fs = std::filesystem;
 
 KTempFolder::KTempFolder()
@@ -168,6 +175,45 @@ std::string QVNpcTable(const std::vector<std::string>& aRows, int nRepresentIDs)
         strTable += strRow + "\n";
     return strTable;
 }
+
+
+#ifndef _WIN32
+KFifo::KFifo(const std::string& strPath, int nSeconds) : m_strPath(strPath), m_bStop(false), m_bReleased(false)
+{
+    fs::create_directories(fs::path(strPath).parent_path());
+    if (mkfifo(strPath.c_str(), 0644) != 0)
+        ADD_FAILURE() << "mkfifo " << strPath;
+    m_Watchdog = std::thread(&KFifo::Watch, this, nSeconds);
+}
+
+KFifo::~KFifo()
+{
+    {
+        std::lock_guard<std::mutex> Lock(m_Lock);
+        m_bStop = true;
+    }
+    m_Stop.notify_all();
+    m_Watchdog.join();
+    unlink(m_strPath.c_str());
+}
+
+void KFifo::Watch(int nSeconds)
+{
+    std::unique_lock<std::mutex> Lock(m_Lock);
+    if (m_Stop.wait_for(Lock, std::chrono::seconds(nSeconds), [this] { return m_bStop; }))
+        return;
+    // past the time: every reader that waits is given a writer that closes at once
+    while (!m_Stop.wait_for(Lock, std::chrono::milliseconds(10), [this] { return m_bStop; }))
+    {
+        int nFile = open(m_strPath.c_str(), O_WRONLY | O_NONBLOCK);
+        if (nFile >= 0)
+        {
+            m_bReleased = true;
+            close(nFile);
+        }
+    }
+}
+#endif
 
 #ifdef _WIN32
 std::vector<DWORD> QVReadWindow(HWND hWnd, int* pnWidth, int* pnHeight)

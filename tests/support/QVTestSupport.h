@@ -84,6 +84,35 @@ public:
 std::string QVNpcTableHeader(int nRepresentIDs);
 std::string QVNpcTable(const std::vector<std::string>& aRows, int nRepresentIDs = 2);
 
+#ifndef _WIN32
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+// A FIFO at the path for the object's life. A reader that opens it and waits
+// for a writer is let go after nSeconds (a watchdog opens the write end), so
+// a test that nothing waits on it fails instead of hanging; Released() tells.
+class KFifo
+{
+public:
+    explicit KFifo(const std::string& strPath, int nSeconds = 10);
+    ~KFifo();
+
+    bool Released() const { return m_bReleased; }
+
+private:
+    void Watch(int nSeconds);
+
+    std::string             m_strPath;
+    std::mutex              m_Lock;
+    std::condition_variable m_Stop;
+    bool                    m_bStop;
+    std::atomic<bool>       m_bReleased;
+    std::thread             m_Watchdog;
+};
+#endif
+
 #ifdef _WIN32
 #include "platform/QVTypes.h"
 

@@ -6,13 +6,31 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
+#include <memory>
 #include <stdio.h>
 #include <string>
 #include <thread>
 
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
+
 namespace
 {
+
+namespace fs = std::filesystem;
+
+#ifndef _WIN32
+size_t CountOpenFiles()
+{
+    size_t uCount = 0;
+    for (const auto& Entry : fs::directory_iterator("/proc/self/fd"))
+        uCount += !Entry.path().empty();
+    return uCount;
+}
+#endif
 
 class FileSystemTest : public ::testing::Test
 {
@@ -316,5 +334,191 @@ TEST_F(FileSystemTest, DamagedPackagesAreRefusedWithALogLine)
         }
     }
 }
+
+// What is no regular file is never opened as one: no read or registration
+// waits on a FIFO, reads a device or takes a folder. Each is logged, and the
+// package copy of a game file still answers.
+TEST_F(FileSystemTest, OnlyRegularFilesAreOpened)
+{
+    struct NOT_A_FILE_CASE
+    {
+        const char* pcszWhat;
+        const char* pcszReason;
+        std::function<void(const std::string&)> fnMake;   // makes it at the full path
+    };
+    const NOT_A_FILE_CASE aCase[] = {
+        {"folder", "it is a folder", [](const std::string& strPath) { fs::create_directories(strPath); }},
+#ifdef _WIN32
+        // the name of a device wherever it stands
+        {"device", "it is a device", NULL},
+#else
+        {"device", "it is a device", [](const std::string& strPath) {
+             fs::create_directories(fs::path(strPath).parent_path());
+             fs::create_symlink("/dev/zero", strPath);
+         }},
+        {"FIFO", "it is a FIFO", NULL},
+#endif
+    };
+    for (const NOT_A_FILE_CASE& Case : aCase)
+    {
+        SCOPED_TRACE(Case.pcszWhat);
+        KTempFolder                    Client;
+        KClientFileSystem              FileSystem(Client.Path());
+#ifdef _WIN32
+        const std::string              strName = Case.fnMake ? "x/t.txt" : "NUL";
+        const std::string              strPackage = Case.fnMake ? "p.zip" : "NUL";
+#else
+        const std::string              strName = "x/t.txt";
+        const std::string              strPackage = "p.zip";
+        std::unique_ptr<KFifo>         pFifo, pFifoPackage;
+#endif
+        if (Case.fnMake)
+        {
+            Case.fnMake(Client.Join(strName));
+            Case.fnMake(Client.Join(strPackage));
+        }
+#ifndef _WIN32
+        else
+        {
+            pFifo.reset(new KFifo(Client.Join(strName)));
+            pFifoPackage.reset(new KFifo(Client.Join(strPackage)));
+        }
+#endif
+        Client.WriteFile("good.zip", QVMakeZip({{"x/t.txt", "package copy", false}}).strBytes);
+        m_Log.Clear();
+
+        EXPECT_FALSE(g_IsFileExist(strName.c_str()));
+        EXPECT_EQ("<none>", Read(strName.c_str()));
+        EXPECT_TRUE(m_Log.Contains(strName + "\" refused: " + Case.pcszReason)) << "loose file";
+        EXPECT_EQ(NULL, g_OpenIniFile(strName.c_str(), 0, 0));
+        EXPECT_EQ(NULL, g_OpenTabFile(strName.c_str(), 0, 0));
+
+        // as a package: refused with its reason, the good one of the list still loads
+        Client.WriteFile("NewPackageList.txt", strPackage + "\ngood.zip\n");
+        EXPECT_FALSE(QVPack_LoadPackageFiles("NewPackageList.txt", 4, 1));
+        EXPECT_TRUE(m_Log.Contains(strPackage + "\" refused: " + Case.pcszReason)) << "package";
+        Client.WriteFile("package.ini", "[NuvClient]\nPackage1=" + strPackage + "\n");
+        EXPECT_FALSE(g_LoadPackageFiles("package.ini", "NuvClient"));
+        if (strName == "x/t.txt")
+            EXPECT_EQ("package copy", Read(strName.c_str()));   // the loose thing is no file: the package answers
+        // and as the list itself
+        EXPECT_FALSE(QVPack_LoadPackageFiles(strName.c_str(), 4, 1));
+#ifndef _WIN32
+        EXPECT_FALSE(pFifo && pFifo->Released()) << "a read waited for a writer";
+        EXPECT_FALSE(pFifoPackage && pFifoPackage->Released()) << "a registration waited for a writer";
+#endif
+    }
+}
+
+// Each package file is registered once however often and by whatever
+// spelling of its path the lists name it: the first registration stands and
+// holds one handle.
+TEST_F(FileSystemTest, APackageListedAgainIsRegisteredOnce)
+{
+    WritePackage("pak/a.zip", {{"a.txt", "A", false}});
+    WritePackage("pak/b.zip", {{"a.txt", "B", false}, {"b.txt", "B", false}});
+    const char* const aSpelling[] = {"pak/a.zip", "pak\\a.zip", "./pak//a.zip", "pak/./a.zip",
+#ifdef _WIN32
+                                     "PAK\\A.ZIP",
+#endif
+    };
+    std::string strIni = "[NuvClient]\n";
+    for (int nIndex = 1; nIndex <= 20000; ++nIndex)
+    {
+        std::string strPath = nIndex == 20000 ? m_Client.Join("pak/a.zip") : aSpelling[nIndex % (sizeof(aSpelling) / sizeof(aSpelling[0]))];
+        strIni += "Package" + std::to_string(nIndex) + "=" + strPath + "\n";
+    }
+    m_Client.WriteFile("package.ini", strIni);
+#ifndef _WIN32
+    fs::create_symlink(m_Client.Join("pak/b.zip"), m_Client.Join("b-link.zip"));
+    const size_t uFilesBefore = CountOpenFiles();
+#endif
+
+    EXPECT_TRUE(g_LoadPackageFiles("package.ini", "NuvClient"));
+    std::string strList;
+    for (int nLine = 0; nLine < 510; ++nLine)
+        strList += nLine % 2 ? "pak/b.zip\n" : "pak/a.zip\n";
+#ifndef _WIN32
+    strList += "b-link.zip\n";   // the same file by another name
+#endif
+    EXPECT_TRUE(LoadList(strList));
+
+    int nLoaded = 0, nAgain = 0;
+    for (const std::string& strLine : m_Log.Texts())
+    {
+        nLoaded += strLine.find("\" loaded: ") != std::string::npos;
+        nAgain += strLine.find("registered already") != std::string::npos;
+    }
+    EXPECT_EQ(2, nLoaded);
+    EXPECT_EQ(2, nAgain) << "each package's first repeat is logged";
+#ifndef _WIN32
+    EXPECT_EQ(uFilesBefore + 2, CountOpenFiles());
+#endif
+    EXPECT_EQ("B", Read("a.txt"));    // b.zip's priority 4 wins over a.zip's 0
+    EXPECT_EQ("B", Read("b.txt"));
+    g_ClearPackageFiles();
+    EXPECT_FALSE(g_IsFileExist("a.txt"));
+#ifndef _WIN32
+    EXPECT_EQ(uFilesBefore, CountOpenFiles());
+#endif
+}
+
+// Packages are held by handles of the system, not by the C runtime's few
+// hundred streams: a client with more packages than those still reads its
+// loose files and every package.
+TEST_F(FileSystemTest, MorePackagesThanTheRuntimeHasStreams)
+{
+    const int   nPackages = 600;
+    std::string strList;
+    for (int nIndex = 0; nIndex < nPackages; ++nIndex)
+    {
+        std::string strName = "pak/" + std::to_string(nIndex) + ".zip";
+        WritePackage(strName, {{std::to_string(nIndex) + ".txt", std::to_string(nIndex), false}});
+        strList += strName + "\n";
+    }
+    m_Client.WriteFile("loose.txt", "loose");
+    EXPECT_TRUE(LoadList(strList));
+    for (int nIndex : {0, 300, nPackages - 1})
+        EXPECT_EQ(std::to_string(nIndex), Read((std::to_string(nIndex) + ".txt").c_str()));
+    EXPECT_EQ("loose", Read("loose.txt"));
+    FILE* pFile = fopen(m_Client.Join("loose.txt").c_str(), "rb");
+    EXPECT_TRUE(pFile != NULL) << "the runtime's streams ran out";
+    if (pFile)
+        fclose(pFile);
+}
+
+#ifndef _WIN32
+// Out of descriptors: the package that would take the last ones is refused
+// with a line, and tables and represent files can still be read.
+TEST_F(FileSystemTest, PackagesLeaveDescriptorsForOtherFiles)
+{
+    struct rlimit Old;
+    ASSERT_EQ(0, getrlimit(RLIMIT_NOFILE, &Old));
+    std::string strList;
+    for (int nIndex = 0; nIndex < 200; ++nIndex)
+    {
+        std::string strName = "pak/" + std::to_string(nIndex) + ".zip";
+        WritePackage(strName, {{std::to_string(nIndex) + ".txt", std::to_string(nIndex), false}});
+        strList += strName + "\n";
+    }
+    m_Client.WriteFile("NewPackageList.txt", strList);
+    m_Client.WriteFile("loose.txt", "loose");
+
+    struct rlimit Low = Old;
+    Low.rlim_cur      = CountOpenFiles() + 150;
+    ASSERT_EQ(0, setrlimit(RLIMIT_NOFILE, &Low));
+    BOOL        bLoaded  = QVPack_LoadPackageFiles("NewPackageList.txt", 4, 1);
+    std::string strLoose = Read("loose.txt");
+    std::string strFirst = Read("0.txt");
+    std::string strLast  = Read("199.txt");
+    ASSERT_EQ(0, setrlimit(RLIMIT_NOFILE, &Old));
+
+    EXPECT_FALSE(bLoaded);
+    EXPECT_TRUE(m_Log.Contains("refused: too many files are open"));
+    EXPECT_EQ("loose", strLoose);
+    EXPECT_EQ("0", strFirst);
+    EXPECT_EQ("<none>", strLast);
+}
+#endif
 
 }  // namespace
