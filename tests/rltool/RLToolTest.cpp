@@ -136,6 +136,42 @@ TEST_F(RLToolTest, BadCommandLinesFailWithOneLine)
     }
 }
 
+TEST_F(RLToolTest, EveryIDArgumentIsADecimalFrom1To29999)
+{
+    const std::vector<std::vector<std::string>> Commands = {
+        {"path", "@"}, {"show", "@"}, {"restore", "@"}, {"replace", "@", "33"}, {"replace", "33", "@"},
+        {"check", "@", "33"}, {"check", "33", "@"},
+    };
+    for (const char* pcszBad : {"-5", "0", "30000", "1e3", "33 ", " 33", "33abc", "+33", "033", "", "99999999999"})
+    {
+        for (std::vector<std::string> Args : Commands)
+        {
+            std::replace(Args.begin(), Args.end(), std::string("@"), std::string(pcszBad));
+            KRUN Result = Run(Args);
+            EXPECT_EQ(2, Result.nStatus) << Args[0] << " '" << pcszBad << "'";
+            EXPECT_EQ("", Result.strOut) << Args[0] << " '" << pcszBad << "'";
+            EXPECT_NE(std::string::npos, Result.strErr.find("'" + std::string(pcszBad) + "'")) << Result.strErr;
+            EXPECT_EQ(Result.strErr.size() - 1, Result.strErr.find('\n')) << Result.strErr;
+        }
+    }
+    EXPECT_EQ("represent/rl/00000000/00000001.krl\n", Run({"path", "1"}).strOut);
+    EXPECT_EQ("represent/rl/00029600/00029999.krl\n", Run({"path", "29999"}).strOut);
+}
+
+TEST_F(RLToolTest, IDsOutsideTheRangeAreNeverPrinted)
+{
+    // a row filed under -5 (4294967291) and 30000 only, beside a backup of an ID out of range
+    m_Client.WriteFile("settings/NpcTemplate.tab", std::string(NPC_TABLE) +
+                                                       "4\tGhost\t\t\t0\t0\t1\t10\t0\t-5\t30000\n"
+                                                       "5\tend\t\t\t0\t0\t1\t10\t0\t\t\n");
+    m_Client.WriteFile("represent/rl/00000000/-0000005.krl.bak", std::string(524, '\0'));
+    KRUN Result = Run({"find", "Ghost"});
+    EXPECT_EQ(1, Result.nStatus);
+    EXPECT_EQ("", Result.strOut);
+    EXPECT_EQ("", Run({"status"}).strOut);
+    EXPECT_EQ("", Run({"export"}).strOut);
+}
+
 TEST_F(RLToolTest, PathListShowAndFind)
 {
     KRUN Result = Run({"path", "401"});

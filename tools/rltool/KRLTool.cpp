@@ -5,6 +5,7 @@
 #include "platform/QVBase.h"
 #include "platform/QVCheck.h"
 #include "represent_files/KRLFilePath.h"
+#include "represent_files/KRLRepresentID.h"
 #include "represent_files/KRLStoreFiles.h"
 #include "tables/KCharacterMgr.h"
 #include "tools/rltool/KRLToolCommands.h"
@@ -22,7 +23,8 @@
 #define QV_PATH_SEPARATOR "/"
 #endif
 
-const char* const RLTOOL_HELP =
+// The help text's parts around the command table's lines.
+const char* const RLTOOL_HELP_HEAD =
     "usage: rltool [--client DIR] COMMAND [ARGUMENTS]\n"
     "\n"
     "Works on the represent files of a game client: the folder DIR (default: the\n"
@@ -32,38 +34,8 @@ const char* const RLTOOL_HELP =
     "before the first replacement is kept in \"<represent file>.bak\". The log goes\n"
     "to DIR/logs.\n"
     "\n"
-    "Commands (ID is a represent ID, a decimal number):\n"
-    "  path ID            the represent file's path, e.g. represent/rl/00000400/00000401.krl\n"
-    "  list               every ID from 1 to 29999 whose represent file exists, ascending,\n"
-    "                     one line \"ID<TAB>NAME\" (NAME: the NPC using the ID, as the table's\n"
-    "                     bytes; empty when no NPC uses it)\n"
-    "  show ID            the character record filed under ID, one \"FIELD<TAB>VALUE\" line\n"
-    "                     per field, then \"ForceName<TAB>...\"\n"
-    "  find NAME          the represent ID of the first record (smallest ID) named exactly NAME\n"
-    "  replace OLD NEW    OLD's represent file becomes a loose copy of NEW's; OLD's state is\n"
-    "                     backed up first (kept from before its first replacement). Both IDs\n"
-    "                     need a character record\n"
-    "  restore ID         puts ID's backed-up state back and removes the backup\n"
-    "                     (done also when ID has no backup)\n"
-    "  restore-all        restores every represent ID of the character table, ascending,\n"
-    "                     stopping at the first failure, then removes every stale\n"
-    "                     temporary file (\"<represent file>.tmp\", \"<represent file>.bak.tmp\")\n"
-    "  status             every represent ID with a backup, ascending, one line\n"
-    "                     \"ID<TAB>package|loose\": where its file was before the first\n"
-    "                     replacement (\"invalid\" for a backup a restore would refuse);\n"
-    "                     then \"ID<TAB>stale\" when a write cut off by a crash left a\n"
-    "                     temporary file of ID's represent file or backup\n"
-    "  check OLD NEW      what replacing OLD by NEW would lose, read by the represent library,\n"
-    "                     one finding a line: \"state<TAB>N<TAB>NAME\" (a state OLD has, NEW\n"
-    "                     lacks), \"idle<TAB>missing\", \"file<TAB>KIND<TAB>PATH\" (mesh, part,\n"
-    "                     material or animation not in the client), \"unit<TAB>unreadable\"\n"
-    "                     (NEW's file missing or refused), \"caption-height<TAB>OLD<TAB>NEW\"\n"
-    "                     (not a loss); status 0 nothing lost, 1 something lost, 2 failed\n"
-    "  export             the client's swap list: \"OLD<TAB>NEW\" for every ID with a backup, NEW\n"
-    "                     the ID whose official file holds OLD's bytes now (\"?\" when none)\n"
-    "  apply FILE|-       replace OLD NEW for every \"OLD<TAB>NEW\" line of FILE (-: standard\n"
-    "                     input), in order; blank and '#' lines are skipped; a malformed line\n"
-    "                     refuses the whole list, the first failing line stops it (status 2)\n"
+    "Commands (ID is a represent ID, a decimal number from 1 to 29999):\n";
+const char* const RLTOOL_HELP_TAIL =
     "\n"
     "Exit status: 0 done; 1 nothing to do (show, find: no such record; replace: OLD or\n"
     "NEW has no character record, nothing is touched); 2 failed (a one-line message on\n"
@@ -73,31 +45,6 @@ const char* const RLTOOL_HELP =
 
 namespace
 {
-
-const int MAX_LIST_ID = 29999;
-
-struct KRLTOOL_COMMAND
-{
-    const char* pcszName;
-    int         nArguments;
-    BOOL        bLoadTable;
-    BOOL        bBackupStore;
-    const char* pcszUsage;
-};
-
-const KRLTOOL_COMMAND s_aCommand[] = {
-    {"path", 1, FALSE, FALSE, "path ID"},
-    {"list", 0, FALSE, FALSE, "list"},        // loads the table itself, beside the checks
-    {"show", 1, TRUE, FALSE, "show ID"},
-    {"find", 1, TRUE, FALSE, "find NAME"},
-    {"replace", 2, TRUE, TRUE, "replace OLD NEW"},
-    {"restore", 1, FALSE, TRUE, "restore ID"},
-    {"restore-all", 0, TRUE, TRUE, "restore-all"},
-    {"status", 0, FALSE, TRUE, "status"},
-    {"check", 2, FALSE, FALSE, "check OLD NEW"},
-    {"export", 0, TRUE, TRUE, "export"},
-    {"apply", 1, TRUE, TRUE, "apply FILE|-"},
-};
 
 std::string GetCurrentFolder()
 {
@@ -133,25 +80,20 @@ std::string PrepareFileSystem(const std::string& strClientFolder)
     return strPriorRoot;
 }
 
-// A positive ID in decimal, as "%d" writes it (the list formats 50,000 of
-// them); returns the length.
-size_t FormatID(int nID, char szID[12])
+int PathCommand(KRLTOOL_RUN* pRun, char** ppszArgs)
 {
-    char   szReversed[12];
-    size_t uLength = 0;
-    size_t i       = 0;
-    do
+    int  nResult = RLTOOL_FAILED;
+    char szFilePath[MAX_PATH];
+
+    if (GetRLFilePath(ppszArgs[0], szFilePath))
     {
-        szReversed[uLength++] = (char)('0' + nID % 10);
-        nID /= 10;
-    } while (nID > 0);
-    for (; i < uLength; ++i)
-        szID[i] = szReversed[uLength - 1 - i];
-    szID[uLength] = '\0';
-    return uLength;
+        fprintf(pRun->pOut, "%s\n", szFilePath);
+        nResult = RLTOOL_OK;
+    }
+    return nResult;
 }
 
-// Which IDs from 0 to MAX_LIST_ID have a represent file: one listing of the
+// Which IDs from 0 to RLTOOL_MAX_ID have a represent file: one listing of the
 // represent folders and the package index.
 struct KLIST_CHECKS
 {
@@ -163,7 +105,7 @@ void CheckRepresentFiles(void* pvChecks)
 {
     KLIST_CHECKS* pChecks = (KLIST_CHECKS*)pvChecks;
 
-    pChecks->bDone = GetRLFileSet(MAX_LIST_ID, &pChecks->aExists);
+    pChecks->bDone = GetRLFileSet(RLTOOL_MAX_ID, &pChecks->aExists);
 }
 
 // The character list's rows: the IDs the character view lists, with the
@@ -173,8 +115,12 @@ void CheckRepresentFiles(void* pvChecks)
 // listing runs on a second thread while the table loads on this one (the two
 // share nothing but the file system, which takes concurrent readers); lines
 // are written in one piece.
-int ListCommand(KRLToolContext* pContext, const std::string& strClient, FILE* pOut, FILE* pErr)
+int ListCommand(KRLTOOL_RUN* pRun, char** /*ppszArgs*/)
 {
+    KRLToolContext*  pContext  = pRun->pContext;
+    std::string      strClient = pRun->pcszClient;
+    FILE*            pOut      = pRun->pOut;
+    FILE*            pErr      = pRun->pErr;
     int              nResult = RLTOOL_FAILED;
     BOOL             bThread = FALSE;
     BOOL             bLoaded = FALSE;
@@ -210,13 +156,14 @@ int ListCommand(KRLToolContext* pContext, const std::string& strClient, FILE* pO
     strLines.reserve(1 << 20);
     {
         size_t uEntry = 0;
-        for (int nID = 1; nID <= MAX_LIST_ID; ++nID)
+        for (int nID = 1; nID <= RLTOOL_MAX_ID; ++nID)
         {
             if (!Checks.aExists[nID])
                 continue;
             while (uEntry < Names.aEntry.size() && Names.aEntry[uEntry].dwRepresentID < (DWORD)nID)
                 ++uEntry;
-            strLines.append(szID, FormatID(nID, szID));
+            RLFormatRepresentID((DWORD)nID, szID);
+            strLines += szID;
             strLines += '\t';
             if (uEntry < Names.aEntry.size() && Names.aEntry[uEntry].dwRepresentID == (DWORD)nID)
                 strLines += Names.GetName(uEntry);
@@ -230,8 +177,12 @@ Exit0:
     return nResult;
 }
 
-int ShowCommand(KRLToolContext* pContext, const char* pcszID, FILE* pOut, FILE* pErr)
+int ShowCommand(KRLTOOL_RUN* pRun, char** ppszArgs)
 {
+    KRLToolContext*        pContext      = pRun->pContext;
+    const char*            pcszID        = ppszArgs[0];
+    FILE*                  pOut          = pRun->pOut;
+    FILE*                  pErr          = pRun->pErr;
     int                    nResult       = RLTOOL_NOTHING;
     const char*            pcszForceName = NULL;
     const KCHARACTER_INFO* pCharacter    = pContext->CharacterMgr().GetCharacter(pcszID);
@@ -259,11 +210,18 @@ Exit0:
     return nResult;
 }
 
-int FindCommand(KRLToolContext* pContext, const char* pcszName, FILE* pOut, FILE* pErr)
+int FindCommand(KRLTOOL_RUN* pRun, char** ppszArgs)
 {
+    KRLToolContext*        pContext   = pRun->pContext;
+    const char*            pcszName   = ppszArgs[0];
+    FILE*                  pOut       = pRun->pOut;
+    FILE*                  pErr       = pRun->pErr;
     int                    nResult    = RLTOOL_NOTHING;
     const KCHARACTER_INFO* pCharacter = pContext->CharacterMgr().FindCharacter(pcszName);
 
+    // the smallest ID first: a match above the range has none in it
+    if (pCharacter && pCharacter->dwRepresentID > (DWORD)RLTOOL_MAX_ID)
+        pCharacter = NULL;
     if (pCharacter)
     {
         fprintf(pOut, "%u\n", (unsigned)pCharacter->dwRepresentID);
@@ -276,8 +234,12 @@ int FindCommand(KRLToolContext* pContext, const char* pcszName, FILE* pOut, FILE
     return nResult;
 }
 
-int ReplaceCommand(KRLToolContext* pContext, const char* pcszOldID, const char* pcszNewID, FILE* pErr)
+int ReplaceCommand(KRLTOOL_RUN* pRun, char** ppszArgs)
 {
+    KRLToolContext* pContext  = pRun->pContext;
+    const char*     pcszOldID = ppszArgs[0];
+    const char*     pcszNewID = ppszArgs[1];
+    FILE*           pErr      = pRun->pErr;
     RLTOOL_RESULT eResult = pContext->ReplaceCharacter(pcszOldID, pcszNewID);
     if (eResult == RLTOOL_NOTHING)
     {
@@ -291,8 +253,11 @@ int ReplaceCommand(KRLToolContext* pContext, const char* pcszOldID, const char* 
     return eResult;
 }
 
-int RestoreCommand(KRLToolContext* pContext, const char* pcszID, FILE* pErr)
+int RestoreCommand(KRLTOOL_RUN* pRun, char** ppszArgs)
 {
+    KRLToolContext* pContext = pRun->pContext;
+    const char*     pcszID   = ppszArgs[0];
+    FILE*           pErr     = pRun->pErr;
     int nResult = RLTOOL_OK;
 
     if (!pContext->RestoreCharacter(pcszID))
@@ -303,8 +268,10 @@ int RestoreCommand(KRLToolContext* pContext, const char* pcszID, FILE* pErr)
     return nResult;
 }
 
-int RestoreAllCommand(KRLToolContext* pContext, FILE* pErr)
+int RestoreAllCommand(KRLTOOL_RUN* pRun, char** /*ppszArgs*/)
 {
+    KRLToolContext* pContext = pRun->pContext;
+    FILE*           pErr     = pRun->pErr;
     int   nResult    = RLTOOL_OK;
     DWORD dwFailedID = 0;
 
@@ -331,7 +298,7 @@ std::vector<std::pair<int, std::string>> ListBackupFiles()
 
     KRLListStoreFiles(&Files);
     for (const KRL_STORE_FILE& File : Files)
-        if (File.eKind == RLSF_BACKUP)
+        if (File.eKind == RLSF_BACKUP && File.nID >= 1 && File.nID <= RLTOOL_MAX_ID)
             Backups.emplace_back(File.nID, File.strPath);
     return Backups;
 }
@@ -342,8 +309,11 @@ namespace
 // Backups and stale temporaries are found on disk, in every folder of
 // represent/rl, so that those of any ID are reported (KRLStoreFiles.h); an
 // ID with stale temporaries gets one "stale" line, after its backup's.
-int StatusCommand(KRLToolContext* pContext, FILE* pOut, FILE* pErr)
+int StatusCommand(KRLTOOL_RUN* pRun, char** /*ppszArgs*/)
 {
+    KRLToolContext*             pContext   = pRun->pContext;
+    FILE*                       pOut       = pRun->pOut;
+    FILE*                       pErr       = pRun->pErr;
     int                         nResult    = RLTOOL_OK;
     int                         nStaleID   = 0;
     BOOL                        bStaleLine = FALSE;
@@ -359,6 +329,9 @@ int StatusCommand(KRLToolContext* pContext, FILE* pOut, FILE* pErr)
 
     for (const KRL_STORE_FILE& File : Files)
     {
+        // the IDs rltool takes, as everywhere
+        if (File.nID < 1 || File.nID > RLTOOL_MAX_ID)
+            continue;
         if (File.eKind == RLSF_STALE)
         {
             if (!bStaleLine || File.nID != nStaleID)
@@ -381,6 +354,111 @@ int StatusCommand(KRLToolContext* pContext, FILE* pOut, FILE* pErr)
     return nResult;
 }
 
+// ------------------------------------------------------------ the command table
+
+enum RLTOOL_ARGUMENT
+{
+    RLTA_NONE = 0,          // no further argument
+    RLTA_ID,                // a represent ID (IsRepresentID)
+    RLTA_TEXT,              // any text: a name, a file
+};
+
+// What a command needs before it runs.
+enum RLTOOL_NEED
+{
+    RLTN_TABLE  = 1,        // the character and force tables loaded
+    RLTN_BUFFER = 2,        // the transfer buffer of the backup store
+};
+
+struct KRLTOOL_COMMAND
+{
+    const char*        pcszName;
+    PFN_RLTOOL_COMMAND pfnRun;
+    RLTOOL_ARGUMENT    aeArgument[2];   // the kinds, in order; RLTA_NONE ends them
+    DWORD              dwNeeds;         // RLTOOL_NEED flags
+    const char*        pcszUsage;       // the command with its arguments' names
+    const char*        pcszHelp;        // its lines in --help, '\n' between them
+};
+
+// Every command, in the order --help lists them. list loads the table
+// itself, beside its file-system listing.
+const KRLTOOL_COMMAND s_aCommand[] = {
+    {"path", PathCommand, {RLTA_ID}, 0, "path ID",
+     "the represent file's path, e.g. represent/rl/00000400/00000401.krl"},
+    {"list", ListCommand, {RLTA_NONE}, 0, "list",
+     "every ID from 1 to 29999 whose represent file exists, ascending,\n"
+     "one line \"ID<TAB>NAME\" (NAME: the NPC using the ID, as the table's\n"
+     "bytes; empty when no NPC uses it)"},
+    {"show", ShowCommand, {RLTA_ID}, RLTN_TABLE, "show ID",
+     "the character record filed under ID, one \"FIELD<TAB>VALUE\" line\n"
+     "per field, then \"ForceName<TAB>...\""},
+    {"find", FindCommand, {RLTA_TEXT}, RLTN_TABLE, "find NAME",
+     "the represent ID of the first record (smallest ID) named exactly NAME"},
+    {"replace", ReplaceCommand, {RLTA_ID, RLTA_ID}, RLTN_TABLE | RLTN_BUFFER, "replace OLD NEW",
+     "OLD's represent file becomes a loose copy of NEW's; OLD's state is\n"
+     "backed up first (kept from before its first replacement). Both IDs\n"
+     "need a character record"},
+    {"restore", RestoreCommand, {RLTA_ID}, RLTN_BUFFER, "restore ID",
+     "puts ID's backed-up state back and removes the backup\n"
+     "(done also when ID has no backup)"},
+    {"restore-all", RestoreAllCommand, {RLTA_NONE}, RLTN_TABLE | RLTN_BUFFER, "restore-all",
+     "restores every represent ID of the character table, ascending,\n"
+     "stopping at the first failure, then removes every stale\n"
+     "temporary file (\"<represent file>.tmp\", \"<represent file>.bak.tmp\")"},
+    {"status", StatusCommand, {RLTA_NONE}, RLTN_BUFFER, "status",
+     "every represent ID with a backup, ascending, one line\n"
+     "\"ID<TAB>package|loose\": where its file was before the first\n"
+     "replacement (\"invalid\" for a backup a restore would refuse);\n"
+     "then \"ID<TAB>stale\" when a write cut off by a crash left a\n"
+     "temporary file of ID's represent file or backup"},
+    {"check", CheckCommand, {RLTA_ID, RLTA_ID}, 0, "check OLD NEW",
+     "what replacing OLD by NEW would lose, read by the represent library,\n"
+     "one finding a line: \"state<TAB>N<TAB>NAME\" (a state OLD has, NEW\n"
+     "lacks), \"idle<TAB>missing\", \"file<TAB>KIND<TAB>PATH\" (mesh, part,\n"
+     "material or animation not in the client), \"unit<TAB>unreadable\"\n"
+     "(NEW's file missing or refused), \"caption-height<TAB>OLD<TAB>NEW\"\n"
+     "(not a loss); status 0 nothing lost, 1 something lost, 2 failed"},
+    {"export", ExportCommand, {RLTA_NONE}, RLTN_TABLE | RLTN_BUFFER, "export",
+     "the client's swap list: \"OLD<TAB>NEW\" for every ID with a backup, NEW\n"
+     "the ID whose official file holds OLD's bytes now (\"?\" when none)"},
+    {"apply", ApplyCommand, {RLTA_TEXT}, RLTN_TABLE | RLTN_BUFFER, "apply FILE|-",
+     "replace OLD NEW for every \"OLD<TAB>NEW\" line of FILE (-: standard\n"
+     "input), in order; blank and '#' lines are skipped; a malformed line\n"
+     "refuses the whole list, the first failing line stops it (status 2)"},
+};
+
+int GetArgumentCount(const KRLTOOL_COMMAND& Command)
+{
+    int nCount = 0;
+    while (nCount < (int)(sizeof(Command.aeArgument) / sizeof(Command.aeArgument[0])) &&
+           Command.aeArgument[nCount] != RLTA_NONE)
+        ++nCount;
+    return nCount;
+}
+
+// --help: the head, a line per command (its help's later lines indented
+// under its first), the tail.
+void WriteHelp(FILE* pOut)
+{
+    const int RLTOOL_HELP_INDENT = 21;
+
+    fputs(RLTOOL_HELP_HEAD, pOut);
+    for (const KRLTOOL_COMMAND& Command : s_aCommand)
+    {
+        fprintf(pOut, "  %-*s", RLTOOL_HELP_INDENT - 3, Command.pcszUsage);
+        for (const char* pcszLine = Command.pcszHelp; pcszLine;)
+        {
+            const char* pcszEnd = strchr(pcszLine, '\n');
+            int         nLength = pcszEnd ? (int)(pcszEnd - pcszLine) : (int)strlen(pcszLine);
+            fprintf(pOut, " %.*s\n", nLength, pcszLine);
+            pcszLine = pcszEnd ? pcszEnd + 1 : NULL;
+            if (pcszLine)
+                fprintf(pOut, "%*s", RLTOOL_HELP_INDENT - 1, "");
+        }
+    }
+    fputs(RLTOOL_HELP_TAIL, pOut);
+}
+
 // What the command line asks for.
 struct KRLTOOL_LINE
 {
@@ -388,15 +466,16 @@ struct KRLTOOL_LINE
     BOOL                   bVersion;
     const char*            pcszClient;     // null: the current directory
     const KRLTOOL_COMMAND* pCommand;
-    char**                 ppszArgs;       // pCommand->nArguments of them
+    char**                 ppszArgs;       // as many as pCommand's argument kinds
 };
 
 // FALSE with a one-line message on stderr for a line that asks for nothing
 // rltool can do.
 BOOL ParseCommandLine(int argc, char** argv, KRLTOOL_LINE* pLine, FILE* pErr)
 {
-    BOOL        bResult = FALSE;
-    int         nArg    = 1;
+    BOOL        bResult    = FALSE;
+    int         nArg       = 1;
+    int         nArguments = 0;
     std::string strError;
 
     memset(pLine, 0, sizeof(*pLine));
@@ -438,19 +517,18 @@ BOOL ParseCommandLine(int argc, char** argv, KRLTOOL_LINE* pLine, FILE* pErr)
         goto Exit0;
     }
     pLine->ppszArgs = argv + nArg + 1;
-    if (argc - nArg - 1 != pLine->pCommand->nArguments)
+    nArguments      = GetArgumentCount(*pLine->pCommand);
+    if (argc - nArg - 1 != nArguments)
     {
         strError = std::string("usage: rltool [--client DIR] ") + pLine->pCommand->pcszUsage;
         goto Exit0;
     }
-    // every argument but find's NAME and apply's FILE is a represent ID
-    for (int i = 0; i < pLine->pCommand->nArguments && strcmp(pLine->pCommand->pcszName, "find") != 0 &&
-                    strcmp(pLine->pCommand->pcszName, "apply") != 0;
-         ++i)
+    for (int i = 0; i < nArguments; ++i)
     {
-        if (!IsRepresentID(pLine->ppszArgs[i]))
+        if (pLine->pCommand->aeArgument[i] == RLTA_ID && !IsRepresentID(pLine->ppszArgs[i]))
         {
-            strError = std::string("not a represent ID: '") + pLine->ppszArgs[i] + "'";
+            strError = std::string("not a represent ID (a decimal number from 1 to 29999): '") +
+                       pLine->ppszArgs[i] + "'";
             goto Exit0;
         }
     }
@@ -464,33 +542,31 @@ Exit0:
 
 }  // namespace
 
-// no typing slip lands on ID 0
+// no typing slip lands on ID 0, a negative ID or one no list shows
 BOOL IsRepresentID(const char* pcszText)
 {
-    const char* pcszDigits = pcszText[0] == '-' ? pcszText + 1 : pcszText;
-    size_t      uDigits    = strlen(pcszDigits);
-    if (uDigits == 0 || uDigits > 10 || strspn(pcszDigits, "0123456789") != uDigits)
+    size_t uDigits = strlen(pcszText);
+    if (uDigits == 0 || uDigits > 5 || pcszText[0] == '0' || strspn(pcszText, "0123456789") != uDigits)
         return FALSE;
-    long long llValue = strtoll(pcszText, NULL, 10);
-    return llValue >= -2147483648LL && llValue <= 2147483647LL;
+    return atoi(pcszText) <= RLTOOL_MAX_ID;
 }
 
 int RLToolMain(int argc, char** argv, FILE* pOut, FILE* pErr)
 {
     int            nResult  = RLTOOL_FAILED;
     BOOL           bLogInit = FALSE;
-    const char*    pcszName = NULL;
-    char**         ppszArgs = NULL;
     KRLTOOL_LINE   Line;
+    KRLTOOL_RUN    Run;
     std::string    strClient;
     std::string    strPriorRoot;
+    std::string    strStartFolder = GetCurrentFolder();
     KRLToolContext Context;
 
     if (!ParseCommandLine(argc, argv, &Line, pErr))
         goto Exit0;
     if (Line.bHelp)
     {
-        fputs(RLTOOL_HELP, pOut);
+        WriteHelp(pOut);
         nResult = RLTOOL_OK;
         goto Exit0;
     }
@@ -500,8 +576,6 @@ int RLToolMain(int argc, char** argv, FILE* pOut, FILE* pErr)
         nResult = RLTOOL_OK;
         goto Exit0;
     }
-    pcszName = Line.pCommand->pcszName;
-    ppszArgs = Line.ppszArgs;
 
     // relative represent paths work against the client folder, as in the viewer
     if (Line.pcszClient && !EnterFolder(Line.pcszClient))
@@ -514,46 +588,26 @@ int RLToolMain(int argc, char** argv, FILE* pOut, FILE* pErr)
     bLogInit = OpenClientLog("rltool");
     if (!bLogInit)
         fprintf(pErr, "rltool: warning: cannot open the log in %s" QV_PATH_SEPARATOR "logs\n", strClient.c_str());
-    QVLogPrintf(QVLOG_INFO, "<rltool Start> %s %s.\n", strClient.c_str(), pcszName);
+    QVLogPrintf(QVLOG_INFO, "<rltool Start> %s %s.\n", strClient.c_str(), Line.pCommand->pcszName);
 
     strPriorRoot = PrepareFileSystem(strClient);
 
-    if (!Context.Init(Line.pCommand->bLoadTable, Line.pCommand->bBackupStore))
+    if (!Context.Init((Line.pCommand->dwNeeds & RLTN_TABLE) != 0, (Line.pCommand->dwNeeds & RLTN_BUFFER) != 0))
     {
-        if (Line.pCommand->bLoadTable)
+        if (Line.pCommand->dwNeeds & RLTN_TABLE)
             fprintf(pErr, "rltool: the character table of %s cannot be loaded; see the log\n", strClient.c_str());
         else
             fprintf(pErr, "rltool: out of memory\n");
         goto Exit1;
     }
 
-    if (strcmp(pcszName, "path") == 0)
-    {
-        char szFilePath[MAX_PATH];
-        nResult = GetRLFilePath(ppszArgs[0], szFilePath) ? RLTOOL_OK : RLTOOL_FAILED;
-        if (nResult == RLTOOL_OK)
-            fprintf(pOut, "%s\n", szFilePath);
-    }
-    else if (strcmp(pcszName, "list") == 0)
-        nResult = ListCommand(&Context, strClient, pOut, pErr);
-    else if (strcmp(pcszName, "show") == 0)
-        nResult = ShowCommand(&Context, ppszArgs[0], pOut, pErr);
-    else if (strcmp(pcszName, "find") == 0)
-        nResult = FindCommand(&Context, ppszArgs[0], pOut, pErr);
-    else if (strcmp(pcszName, "replace") == 0)
-        nResult = ReplaceCommand(&Context, ppszArgs[0], ppszArgs[1], pErr);
-    else if (strcmp(pcszName, "restore") == 0)
-        nResult = RestoreCommand(&Context, ppszArgs[0], pErr);
-    else if (strcmp(pcszName, "restore-all") == 0)
-        nResult = RestoreAllCommand(&Context, pErr);
-    else if (strcmp(pcszName, "status") == 0)
-        nResult = StatusCommand(&Context, pOut, pErr);
-    else if (strcmp(pcszName, "check") == 0)
-        nResult = CheckCommand(ppszArgs[0], ppszArgs[1], pOut, pErr);
-    else if (strcmp(pcszName, "export") == 0)
-        nResult = ExportCommand(&Context, strPriorRoot.c_str(), pOut, pErr);
-    else if (strcmp(pcszName, "apply") == 0)
-        nResult = ApplyCommand(&Context, strPriorRoot.c_str(), ppszArgs[0], pErr);
+    Run.pContext        = &Context;
+    Run.pcszClient      = strClient.c_str();
+    Run.pcszPriorRoot   = strPriorRoot.c_str();
+    Run.pcszStartFolder = strStartFolder.c_str();
+    Run.pOut            = pOut;
+    Run.pErr            = pErr;
+    nResult             = Line.pCommand->pfnRun(&Run, Line.ppszArgs);
 
 Exit1:
     Context.UnInit();

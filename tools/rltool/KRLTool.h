@@ -13,4 +13,4 @@
 
 int RLToolMain(int argc, char** argv, FILE* pOut, FILE* pErr);
 
-extern const char* const RLTOOL_HELP;   // the text of rltool --help
+

@@ -98,8 +98,12 @@ std::set<int> GetStates(const KRLUnit* pUnit)
 //   idle<TAB>missing                NEW's unit has no "Idle" animation
 //   file<TAB>KIND<TAB>PATH          a file NEW's unit names is not in the client's file system
 //   caption-height<TAB>OLD<TAB>NEW  the caption moves (not a loss)
-int CheckCommand(const char* pcszOldID, const char* pcszNewID, FILE* pOut, FILE* pErr)
+int CheckCommand(KRLTOOL_RUN* pRun, char** ppszArgs)
 {
+    const char*    pcszOldID = ppszArgs[0];
+    const char*    pcszNewID = ppszArgs[1];
+    FILE*          pOut      = pRun->pOut;
+    FILE*          pErr      = pRun->pErr;
     int            nResult  = RLTOOL_FAILED;
     BOOL           bLost    = FALSE;
     const KRLUnit* pOldUnit = NULL;

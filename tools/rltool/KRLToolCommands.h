@@ -1,5 +1,5 @@
-// The commands of rltool that live in files of their own, and the few
-// helpers they share with KRLTool.cpp. Internal to rltool.
+// The commands of rltool: each is one row of the command table in
+// KRLTool.cpp, run by a handler of one shape. Internal to rltool.
 #pragma once
 
 #include "platform/QVTypes.h"
@@ -10,21 +10,39 @@
 #include <utility>
 #include <vector>
 
-// A represent ID as the command line and swap lists give it: an optional
-// minus sign and up to ten digits within the 32-bit range.
+const int RLTOOL_MAX_ID = 29999;           // the highest represent ID rltool takes or prints
+
+// What every command is handed: the run's represent context and streams.
+struct KRLTOOL_RUN
+{
+    KRLToolContext* pContext;
+    const char*     pcszClient;             // the client folder, as the current directory names it
+    const char*     pcszPriorRoot;          // the client folder as the file system's prior root (with its separator)
+    const char*     pcszStartFolder;        // where rltool was started: relative paths are taken from there
+    FILE*           pOut;
+    FILE*           pErr;
+};
+
+// The handler of a command: its arguments as the command line gives them,
+// already checked against the command's argument kinds; returns the exit
+// status (RLTOOL_RESULT).
+typedef int (*PFN_RLTOOL_COMMAND)(KRLTOOL_RUN* pRun, char** ppszArgs);
+
+// A represent ID as the command line and swap lists give it: decimal
+// digits without a sign or a leading zero, from 1 to RLTOOL_MAX_ID.
 BOOL IsRepresentID(const char* pcszText);
 
 // Every backup file on disk (every folder of represent/rl) whose name the
-// path rule of its ID gives exactly: (ID, backup path), ascending.
+// path rule of its ID gives exactly, for IDs from 1 to RLTOOL_MAX_ID: (ID,
+// backup path), ascending.
 std::vector<std::pair<int, std::string>> ListBackupFiles();
 
 // check OLD NEW: what replacing OLD's appearance by NEW's would lose, one
 // finding a line; read through the represent library.
-int CheckCommand(const char* pcszOldID, const char* pcszNewID, FILE* pOut, FILE* pErr);
+int CheckCommand(KRLTOOL_RUN* pRun, char** ppszArgs);
 
-// export: "OLD<TAB>NEW" for every ID with a backup. pcszPriorRoot is the
-// client folder as the file system's prior root (with its separator).
-int ExportCommand(KRLToolContext* pContext, const char* pcszPriorRoot, FILE* pOut, FILE* pErr);
+// export: "OLD<TAB>NEW" for every ID with a backup.
+int ExportCommand(KRLTOOL_RUN* pRun, char** ppszArgs);
 
 // apply FILE|-: replaces along a swap list, in order.
-int ApplyCommand(KRLToolContext* pContext, const char* pcszPriorRoot, const char* pcszListFile, FILE* pErr);
+int ApplyCommand(KRLTOOL_RUN* pRun, char** ppszArgs);

@@ -17,6 +17,7 @@
 #include "represent_files/KRLBackup.h"
 #include "represent_files/KRLDiskWriter.h"
 #include "represent_files/KRLFilePath.h"
+#include "represent_files/KRLRepresentID.h"
 
 #include <map>
 #include <string.h>
@@ -221,8 +222,11 @@ Exit0:
 
 }  // namespace
 
-int ExportCommand(KRLToolContext* pContext, const char* pcszPriorRoot, FILE* pOut, FILE* pErr)
+int ExportCommand(KRLTOOL_RUN* pRun, char** /*ppszArgs*/)
 {
+    KRLToolContext*                          pContext      = pRun->pContext;
+    const char*                              pcszPriorRoot = pRun->pcszPriorRoot;
+    FILE*                                    pOut          = pRun->pOut;
     std::vector<std::pair<int, std::string>> Backups = ListBackupFiles();
     std::map<int, std::string>               Current;     // OLD -> its loose bytes now
     std::map<int, int>                       Matched;     // OLD -> NEW
@@ -232,7 +236,7 @@ int ExportCommand(KRLToolContext* pContext, const char* pcszPriorRoot, FILE* pOu
 
     for (const auto& Backup : Backups)
     {
-        snprintf(szID, sizeof(szID), "%d", Backup.first);
+        RLFormatRepresentID((DWORD)Backup.first, szID);
         if (GetRLFilePath(szID, szFilePath) && ReadLooseFile(szFilePath, &strBytes))
             Current[Backup.first] = strBytes;
     }
@@ -240,9 +244,9 @@ int ExportCommand(KRLToolContext* pContext, const char* pcszPriorRoot, FILE* pOu
     // the table's IDs ascending: the smallest match wins
     for (const auto& Character : pContext->CharacterMgr().m_CharacterMap)
     {
-        if (Matched.size() == Current.size())
+        if (Matched.size() == Current.size() || Character.first > (DWORD)RLTOOL_MAX_ID)
             break;
-        snprintf(szID, sizeof(szID), "%d", (int)Character.first);
+        RLFormatRepresentID(Character.first, szID);
         if (!ReadOfficialBytes(pContext->Backup(), szID, pcszPriorRoot, &strBytes))
             continue;
         for (const auto& Old : Current)
@@ -260,8 +264,12 @@ int ExportCommand(KRLToolContext* pContext, const char* pcszPriorRoot, FILE* pOu
     return RLTOOL_OK;
 }
 
-int ApplyCommand(KRLToolContext* pContext, const char* pcszPriorRoot, const char* pcszListFile, FILE* pErr)
+int ApplyCommand(KRLTOOL_RUN* pRun, char** ppszArgs)
 {
+    KRLToolContext*         pContext      = pRun->pContext;
+    const char*             pcszPriorRoot = pRun->pcszPriorRoot;
+    const char*             pcszListFile  = ppszArgs[0];
+    FILE*                   pErr          = pRun->pErr;
     int                     nResult = RLTOOL_FAILED;
     const char*             pcszName = strcmp(pcszListFile, "-") == 0 ? "standard input" : pcszListFile;
     std::string             strList;
