@@ -129,14 +129,15 @@ HMODULE LoadProgramLibrary(const char* pcszExePath, const char* pcszName)
 }
 #endif
 
-BOOL InitPackageFiles()
+BOOL InitPackageFiles(BOOL* pbRefused)
 {
-    int nRetCode = FALSE;
+    int  nRetCode = FALSE;
+    BOOL bRefused = FALSE;
 
     g_SetFindFileMode(0);
 
     if (g_IsFileExist("package.ini"))
-        g_LoadPackageFiles("package.ini", "NuvClient");
+        bRefused = !g_LoadPackageFiles("package.ini", "NuvClient");
 
     if (g_IsFileExist("NewPackageList.txt"))
     {
@@ -144,12 +145,15 @@ BOOL InitPackageFiles()
         nRetCode = QVPack_LoadPackageFiles("NewPackageList.txt", 4, 1);
         if (!nRetCode)
             QVLogPrintf(QVLOG_ERR, "Load PackageList Failed!\n");
+        bRefused = bRefused || !nRetCode;
     }
 
+    if (pbRefused)
+        *pbRefused = bRefused;
     return TRUE;
 }
 
-BOOL PrepareClientFiles(const char* pcszClientFolder)
+BOOL PrepareClientFiles(const char* pcszClientFolder, BOOL* pbRefused)
 {
     BOOL bResult = FALSE;
 
@@ -157,7 +161,7 @@ BOOL PrepareClientFiles(const char* pcszClientFolder)
 
     SetClientRoot(pcszClientFolder);
 
-    bResult = InitPackageFiles();
+    bResult = InitPackageFiles(pbRefused);
 Exit0:
     return bResult;
 }

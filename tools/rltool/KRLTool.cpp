@@ -6,11 +6,14 @@
 #include "platform/QVCheck.h"
 #include "represent_files/KRLFilePath.h"
 #include "represent_files/KRLRepresentID.h"
+#include "represent_files/KRLDiskWriter.h"
 #include "represent_files/KRLStoreFiles.h"
 #include "tables/KCharacterMgr.h"
 #include "tools/rltool/KRLToolCommands.h"
 #include "tools/rltool/KRLToolContext.h"
 
+#include <errno.h>
+#include <stdarg.h>
 #include <string.h>
 #include <string>
 #include <vector>
@@ -46,6 +49,8 @@ const char* const RLTOOL_HELP_TAIL =
 namespace
 {
 
+const char* const RLTOOL_CLIENT_TABLE = "settings/NpcTemplate.tab";     // what makes a folder a game client
+
 std::string GetCurrentFolder()
 {
     char szFolder[MAX_PATH];
@@ -70,14 +75,73 @@ BOOL EnterFolder(const char* pcszFolder)
 
 // The viewer's file-system preparation, with the client folder as the
 // program's folder; returns that prior root, with its separator.
-std::string PrepareFileSystem(const std::string& strClientFolder)
+std::string PrepareFileSystem(const std::string& strClientFolder, BOOL* pbRefused)
 {
     std::string strPriorRoot = strClientFolder;
     if (strPriorRoot.empty() || (strPriorRoot.back() != '/' && strPriorRoot.back() != '\\'))
         strPriorRoot += QV_PATH_SEPARATOR;
 
-    PrepareClientFiles(strPriorRoot.c_str());
+    PrepareClientFiles(strPriorRoot.c_str(), pbRefused);
     return strPriorRoot;
+}
+
+// Why the character table did not load, naming the file.
+std::string DescribeTableFailure()
+{
+    const char* const aTable[] = {"settings/NpcTemplate.tab", "settings/RelationForce.tab"};
+    KCharacterMgr     Probe;
+
+    for (const char* pcszTable : aTable)
+    {
+        FILE* pFile = fopen(pcszTable, "rb");
+        if (!pFile)
+            return std::string(pcszTable) + ": " + RLToolSystemReason();
+        fclose(pFile);
+    }
+    if (!Probe.LoadNpcTemplate())
+        return std::string(aTable[0]) + ": no data rows under the column names";
+    return std::string(aTable[1]) + ": no data rows under the column names";
+}
+
+// Why the store failed on an ID, naming its file: a backup that a restore
+// refuses, else the system's reason for the last call that failed.
+std::string DescribeStoreFailure(KRLToolContext* pContext, const char* pcszID)
+{
+    int         nError = errno;
+    char        szFilePath[MAX_PATH];
+    std::string strBackupPath;
+
+    if (!GetRLFilePath(pcszID, szFilePath))
+        return std::string("represent ID ") + pcszID + " has no represent path";
+    strBackupPath = std::string(szFilePath) + ".bak";
+    if (KRLIsFileOnDisk(strBackupPath.c_str()) &&
+        strcmp(RLToolGetBackupKind(pContext->Backup(), strBackupPath.c_str()), "invalid") == 0)
+        return strBackupPath + ": not a backup of this store (a restore would lose the file it stands for)";
+    errno = nError;
+    return std::string(szFilePath) + ": " + RLToolSystemReason();
+}
+
+// Backups and temporaries on disk, for the journal's counts.
+struct KSTORE_COUNTS
+{
+    int nBackups;
+    int nTemporaries;
+};
+
+KSTORE_COUNTS CountStoreFiles()
+{
+    KSTORE_COUNTS               Counts = {0, 0};
+    std::vector<KRL_STORE_FILE> Files;
+
+    KRLListStoreFiles(&Files);
+    for (const KRL_STORE_FILE& File : Files)
+    {
+        if (File.eKind == RLSF_BACKUP)
+            ++Counts.nBackups;
+        else if (File.eKind == RLSF_STALE)
+            ++Counts.nTemporaries;
+    }
+    return Counts;
 }
 
 int PathCommand(KRLTOOL_RUN* pRun, char** ppszArgs)
@@ -120,7 +184,6 @@ int ListCommand(KRLTOOL_RUN* pRun, char** /*ppszArgs*/)
     KRLToolContext*  pContext  = pRun->pContext;
     std::string      strClient = pRun->pcszClient;
     FILE*            pOut      = pRun->pOut;
-    FILE*            pErr      = pRun->pErr;
     int              nResult = RLTOOL_FAILED;
     BOOL             bThread = FALSE;
     BOOL             bLoaded = FALSE;
@@ -142,12 +205,13 @@ int ListCommand(KRLTOOL_RUN* pRun, char** /*ppszArgs*/)
 
     if (!bLoaded)
     {
-        fprintf(pErr, "rltool: the character table of %s cannot be loaded; see the log\n", strClient.c_str());
+        RLToolFail(pRun, "the character table cannot be loaded: %s", DescribeTableFailure().c_str());
         goto Exit0;
     }
     if (!Checks.bDone)
     {
-        fprintf(pErr, "rltool: the represent files of %s cannot be listed; see the log\n", strClient.c_str());
+        RLToolFail(pRun, "the represent files of %s cannot be listed: represent/rl: %s", strClient.c_str(),
+                   RLToolSystemReason().c_str());
         goto Exit0;
     }
 
@@ -240,7 +304,10 @@ int ReplaceCommand(KRLTOOL_RUN* pRun, char** ppszArgs)
     const char*     pcszOldID = ppszArgs[0];
     const char*     pcszNewID = ppszArgs[1];
     FILE*           pErr      = pRun->pErr;
-    RLTOOL_RESULT eResult = pContext->ReplaceCharacter(pcszOldID, pcszNewID);
+    RLTOOL_RESULT   eResult   = RLTOOL_FAILED;
+
+    errno   = 0;
+    eResult = pContext->ReplaceCharacter(pcszOldID, pcszNewID);
     if (eResult == RLTOOL_NOTHING)
     {
         const char* pcszMissing = pContext->CharacterMgr().GetCharacter(pcszOldID) ? pcszNewID : pcszOldID;
@@ -248,7 +315,12 @@ int ReplaceCommand(KRLTOOL_RUN* pRun, char** ppszArgs)
     }
     else if (eResult == RLTOOL_FAILED)
     {
-        fprintf(pErr, "rltool: replacing %s by %s failed; see the log\n", pcszOldID, pcszNewID);
+        RLToolFail(pRun, "replacing %s by %s failed: %s", pcszOldID, pcszNewID,
+                   DescribeStoreFailure(pContext, pcszOldID).c_str());
+    }
+    else
+    {
+        RLToolJournalReplace(pRun, NULL, pcszOldID, pcszNewID);
     }
     return eResult;
 }
@@ -257,13 +329,18 @@ int RestoreCommand(KRLTOOL_RUN* pRun, char** ppszArgs)
 {
     KRLToolContext* pContext = pRun->pContext;
     const char*     pcszID   = ppszArgs[0];
-    FILE*           pErr     = pRun->pErr;
-    int nResult = RLTOOL_OK;
+    int             nResult  = RLTOOL_OK;
+    BOOL            bBackup  = pContext->Backup().IsBackupFileExist(pcszID);
 
+    errno = 0;
     if (!pContext->RestoreCharacter(pcszID))
     {
-        fprintf(pErr, "rltool: restoring %s failed; see the log\n", pcszID);
+        RLToolFail(pRun, "restoring %s failed: %s", pcszID, DescribeStoreFailure(pContext, pcszID).c_str());
         nResult = RLTOOL_FAILED;
+    }
+    else if (bBackup)
+    {
+        pRun->pJournal->Write("restore %s", pcszID);
     }
     return nResult;
 }
@@ -271,23 +348,89 @@ int RestoreCommand(KRLTOOL_RUN* pRun, char** ppszArgs)
 int RestoreAllCommand(KRLTOOL_RUN* pRun, char** /*ppszArgs*/)
 {
     KRLToolContext* pContext = pRun->pContext;
-    FILE*           pErr     = pRun->pErr;
-    int   nResult    = RLTOOL_OK;
-    DWORD dwFailedID = 0;
+    int             nResult    = RLTOOL_OK;
+    DWORD           dwFailedID = 0;
+    BOOL            bRestored  = FALSE;
+    KSTORE_COUNTS   Before     = CountStoreFiles();
+    KSTORE_COUNTS   After;
 
-    if (!pContext->RestoreAllCharacter(&dwFailedID))
+    errno     = 0;
+    bRestored = pContext->RestoreAllCharacter(&dwFailedID);
+    After     = CountStoreFiles();
+    if (Before.nBackups != After.nBackups || Before.nTemporaries != After.nTemporaries)
+        pRun->pJournal->Write("restore-all: %d restored, %d temporaries removed", Before.nBackups - After.nBackups,
+                              Before.nTemporaries - After.nTemporaries);
+    if (!bRestored)
     {
+        char szID[12];
+        RLFormatRepresentID(dwFailedID, szID);
         // no table row files ID 0: 0 is a failure after the walk
         if (dwFailedID == 0)
-            fprintf(pErr, "rltool: restore-all restored every ID but left stale temporary files; see the log\n");
+            RLToolFail(pRun, "restore-all restored every ID but left stale temporary files: %s",
+                       RLToolSystemReason().c_str());
         else
-            fprintf(pErr, "rltool: restore-all stopped at represent ID %d; see the log\n", (int)dwFailedID);
+            RLToolFail(pRun, "restore-all stopped at represent ID %s: %s", szID,
+                       DescribeStoreFailure(pContext, szID).c_str());
         nResult = RLTOOL_FAILED;
     }
     return nResult;
 }
 
 }  // namespace
+
+const char* RLToolGetBackupKind(KRLBackup& rBackup, const char* pcszBackupPath)
+{
+    const char* pcszKind = "invalid";
+
+    if (rBackup.ReadBackupFile(pcszBackupPath) && rBackup.m_uBuffer >= sizeof(KRL_BACKUP_FILE))
+    {
+        const KRL_BACKUP_FILE* prlBKFile = (const KRL_BACKUP_FILE*)rBackup.m_pvBuffer;
+        if (prlBKFile->cbSize == sizeof(KRL_BACKUP_FILE))
+            pcszKind = prlBKFile->dwType == RLBK_TYPE_LOOSE ? "loose" : "package";
+    }
+    return pcszKind;
+}
+
+void RLToolJournalReplace(KRLTOOL_RUN* pRun, const char* pcszPrefix, const char* pcszOldID, const char* pcszNewID)
+{
+    char        szFilePath[MAX_PATH];
+    std::string strBackup = "no backup (" + std::string(pcszOldID) + " had no file)";
+
+    if (GetRLFilePath(pcszOldID, szFilePath) && pRun->pContext->Backup().IsBackupFileExist(pcszOldID))
+        strBackup = std::string("backup kept (") +
+                    RLToolGetBackupKind(pRun->pContext->Backup(), (std::string(szFilePath) + ".bak").c_str()) + ")";
+    pRun->pJournal->Write("%s%sreplace %s by %s: %s", pcszPrefix ? pcszPrefix : "", pcszPrefix ? ": " : "",
+                          pcszOldID, pcszNewID, strBackup.c_str());
+}
+
+void RLToolFail(KRLTOOL_RUN* pRun, const char* pcszFormat, ...)
+{
+    char    szText[1024];
+    va_list Args;
+
+    va_start(Args, pcszFormat);
+    vsnprintf(szText, sizeof(szText), pcszFormat, Args);
+    va_end(Args);
+    fprintf(pRun->pErr, "rltool: %s\n", szText);
+    if (pRun->pJournal)
+        pRun->pJournal->Write("%s: %s", pRun->pcszCommand, szText);
+}
+
+std::string RLToolSystemReason()
+{
+    return errno != 0 ? strerror(errno) : "refused (no system error)";
+}
+
+std::string RLToolStartPath(const KRLTOOL_RUN* pRun, const char* pcszPath)
+{
+    BOOL bAbsolute = pcszPath[0] == '/' || pcszPath[0] == '\\';
+#ifdef _WIN32
+    bAbsolute = bAbsolute || (pcszPath[0] && pcszPath[1] == ':');
+#endif
+    if (bAbsolute || !pRun->pcszStartFolder[0])
+        return pcszPath;
+    return std::string(pRun->pcszStartFolder) + QV_PATH_SEPARATOR + pcszPath;
+}
 
 // The backups on disk, in every folder of represent/rl, ascending by ID, with
 // their paths (KRLStoreFiles.h); a listing that misses a folder is logged.
@@ -313,16 +456,16 @@ int StatusCommand(KRLTOOL_RUN* pRun, char** /*ppszArgs*/)
 {
     KRLToolContext*             pContext   = pRun->pContext;
     FILE*                       pOut       = pRun->pOut;
-    FILE*                       pErr       = pRun->pErr;
     int                         nResult    = RLTOOL_OK;
     int                         nStaleID   = 0;
     BOOL                        bStaleLine = FALSE;
     std::vector<KRL_STORE_FILE> Files;
 
     // a listing that misses a folder is not the whole state
+    errno = 0;
     if (!KRLListStoreFiles(&Files))
     {
-        fprintf(pErr, "rltool: a represent folder cannot be read; see the log\n");
+        RLToolFail(pRun, "a represent folder cannot be read: represent/rl: %s", RLToolSystemReason().c_str());
         nResult = RLTOOL_FAILED;
         Files.clear();
     }
@@ -341,15 +484,7 @@ int StatusCommand(KRLTOOL_RUN* pRun, char** /*ppszArgs*/)
             continue;
         }
 
-        const char* pcszWhere = "invalid";
-        KRLBackup&  rBackup   = pContext->Backup();
-        if (rBackup.ReadBackupFile(File.strPath.c_str()) && rBackup.m_uBuffer >= sizeof(KRL_BACKUP_FILE))
-        {
-            const KRL_BACKUP_FILE* prlBKFile = (const KRL_BACKUP_FILE*)rBackup.m_pvBuffer;
-            if (prlBKFile->cbSize == sizeof(KRL_BACKUP_FILE))
-                pcszWhere = prlBKFile->dwType == RLBK_TYPE_LOOSE ? "loose" : "package";
-        }
-        fprintf(pOut, "%d\t%s\n", File.nID, pcszWhere);
+        fprintf(pOut, "%d\t%s\n", File.nID, RLToolGetBackupKind(pContext->Backup(), File.strPath.c_str()));
     }
     return nResult;
 }
@@ -367,7 +502,8 @@ enum RLTOOL_ARGUMENT
 enum RLTOOL_NEED
 {
     RLTN_TABLE  = 1,        // the character and force tables loaded
-    RLTN_BUFFER = 2,        // the transfer buffer of the backup store
+    RLTN_BUFFER   = 2,      // the transfer buffer of the backup store
+    RLTN_PACKAGES = 4,      // the answer comes from the packages too: incomplete when one was refused
 };
 
 struct KRLTOOL_COMMAND
@@ -385,7 +521,7 @@ struct KRLTOOL_COMMAND
 const KRLTOOL_COMMAND s_aCommand[] = {
     {"path", PathCommand, {RLTA_ID}, 0, "path ID",
      "the represent file's path, e.g. represent/rl/00000400/00000401.krl"},
-    {"list", ListCommand, {RLTA_NONE}, 0, "list",
+    {"list", ListCommand, {RLTA_NONE}, RLTN_PACKAGES, "list",
      "every ID from 1 to 29999 whose represent file exists, ascending,\n"
      "one line \"ID<TAB>NAME\" (NAME: the NPC using the ID, as the table's\n"
      "bytes; empty when no NPC uses it)"},
@@ -411,14 +547,14 @@ const KRLTOOL_COMMAND s_aCommand[] = {
      "replacement (\"invalid\" for a backup a restore would refuse);\n"
      "then \"ID<TAB>stale\" when a write cut off by a crash left a\n"
      "temporary file of ID's represent file or backup"},
-    {"check", CheckCommand, {RLTA_ID, RLTA_ID}, 0, "check OLD NEW",
+    {"check", CheckCommand, {RLTA_ID, RLTA_ID}, RLTN_PACKAGES, "check OLD NEW",
      "what replacing OLD by NEW would lose, read by the represent library,\n"
      "one finding a line: \"state<TAB>N<TAB>NAME\" (a state OLD has, NEW\n"
      "lacks), \"idle<TAB>missing\", \"file<TAB>KIND<TAB>PATH\" (mesh, part,\n"
      "material or animation not in the client), \"unit<TAB>unreadable\"\n"
      "(NEW's file missing or refused), \"caption-height<TAB>OLD<TAB>NEW\"\n"
      "(not a loss); status 0 nothing lost, 1 something lost, 2 failed"},
-    {"export", ExportCommand, {RLTA_NONE}, RLTN_TABLE | RLTN_BUFFER, "export",
+    {"export", ExportCommand, {RLTA_NONE}, RLTN_TABLE | RLTN_BUFFER | RLTN_PACKAGES, "export",
      "the client's swap list: \"OLD<TAB>NEW\" for every ID with a backup, NEW\n"
      "the ID whose official file holds OLD's bytes now (\"?\" when none)"},
     {"apply", ApplyCommand, {RLTA_TEXT}, RLTN_TABLE | RLTN_BUFFER, "apply FILE|-",
@@ -551,16 +687,68 @@ BOOL IsRepresentID(const char* pcszText)
     return atoi(pcszText) <= RLTOOL_MAX_ID;
 }
 
+namespace
+{
+
+// A reader that went away (| head) is no failure to report: rltool ends as
+// quietly as a process that SIGPIPE ends.
+BOOL IsClosedPipe(FILE* pOut, int nError)
+{
+#ifdef _WIN32
+    // the CRT turns ERROR_NO_DATA into EINVAL (Wine) or EPIPE
+    DWORD dwError = GetLastError();
+    if (GetFileType((HANDLE)_get_osfhandle(_fileno(pOut))) != FILE_TYPE_PIPE)
+        return FALSE;
+    return dwError == ERROR_NO_DATA || dwError == ERROR_BROKEN_PIPE || nError == EPIPE || nError == EINVAL;
+#else
+    (void)pOut;
+    return nError == EPIPE;
+#endif
+}
+
+// A client is a folder whose settings/NpcTemplate.tab lies on disk; TRUE
+// or FALSE with the reason.
+BOOL IsGameClient(std::string* pstrReason)
+{
+    BOOL  bResult = FALSE;
+    FILE* pFile   = NULL;
+
+    errno = 0;
+    pFile = fopen(RLTOOL_CLIENT_TABLE, "rb");
+    if (!pFile)
+    {
+        *pstrReason = std::string(RLTOOL_CLIENT_TABLE) + ": " + RLToolSystemReason();
+        goto Exit0;
+    }
+    if (!KRLIsFileOnDisk(RLTOOL_CLIENT_TABLE))
+    {
+        *pstrReason = std::string(RLTOOL_CLIENT_TABLE) + ": not a file";
+        goto Exit0;
+    }
+    bResult = TRUE;
+Exit0:
+    if (pFile)
+        fclose(pFile);
+    return bResult;
+}
+
+}  // namespace
+
 int RLToolMain(int argc, char** argv, FILE* pOut, FILE* pErr)
 {
-    int            nResult  = RLTOOL_FAILED;
-    BOOL           bLogInit = FALSE;
+    int            nResult   = RLTOOL_FAILED;
+    BOOL           bRefused  = FALSE;
+    int            nError    = 0;
     KRLTOOL_LINE   Line;
     KRLTOOL_RUN    Run;
     std::string    strClient;
     std::string    strPriorRoot;
+    std::string    strReason;
     std::string    strStartFolder = GetCurrentFolder();
+    KRLToolJournal Journal;
     KRLToolContext Context;
+
+    memset(&Run, 0, sizeof(Run));
 
     if (!ParseCommandLine(argc, argv, &Line, pErr))
         goto Exit0;
@@ -580,44 +768,60 @@ int RLToolMain(int argc, char** argv, FILE* pOut, FILE* pErr)
     // relative represent paths work against the client folder, as in the viewer
     if (Line.pcszClient && !EnterFolder(Line.pcszClient))
     {
-        fprintf(pErr, "rltool: cannot enter the client folder %s\n", Line.pcszClient);
+        fprintf(pErr, "rltool: cannot enter the client folder %s: %s\n", Line.pcszClient, RLToolSystemReason().c_str());
         goto Exit0;
     }
     strClient = GetCurrentFolder();
+    if (!IsGameClient(&strReason))
+    {
+        fprintf(pErr, "rltool: %s is not a game client: %s\n", strClient.c_str(), strReason.c_str());
+        goto Exit0;
+    }
+    Journal.Open(strClient.c_str(), pErr);
 
-    bLogInit = OpenClientLog("rltool");
-    if (!bLogInit)
-        fprintf(pErr, "rltool: warning: cannot open the log in %s" QV_PATH_SEPARATOR "logs\n", strClient.c_str());
-    QVLogPrintf(QVLOG_INFO, "<rltool Start> %s %s.\n", strClient.c_str(), Line.pCommand->pcszName);
+    strPriorRoot = PrepareFileSystem(strClient, &bRefused);
 
-    strPriorRoot = PrepareFileSystem(strClient);
+    Run.pContext         = &Context;
+    Run.pcszCommand      = Line.pCommand->pcszName;
+    Run.pcszClient       = strClient.c_str();
+    Run.pcszPriorRoot    = strPriorRoot.c_str();
+    Run.pcszStartFolder  = strStartFolder.c_str();
+    Run.pJournal         = &Journal;
+    Run.bPackagesRefused = bRefused;
+    Run.pOut             = pOut;
+    Run.pErr             = pErr;
 
+    errno = 0;
     if (!Context.Init((Line.pCommand->dwNeeds & RLTN_TABLE) != 0, (Line.pCommand->dwNeeds & RLTN_BUFFER) != 0))
     {
         if (Line.pCommand->dwNeeds & RLTN_TABLE)
-            fprintf(pErr, "rltool: the character table of %s cannot be loaded; see the log\n", strClient.c_str());
+            RLToolFail(&Run, "the character table cannot be loaded: %s", DescribeTableFailure().c_str());
         else
-            fprintf(pErr, "rltool: out of memory\n");
+            RLToolFail(&Run, "out of memory");
         goto Exit1;
     }
 
-    Run.pContext        = &Context;
-    Run.pcszClient      = strClient.c_str();
-    Run.pcszPriorRoot   = strPriorRoot.c_str();
-    Run.pcszStartFolder = strStartFolder.c_str();
-    Run.pOut            = pOut;
-    Run.pErr            = pErr;
-    nResult             = Line.pCommand->pfnRun(&Run, Line.ppszArgs);
+    nResult = Line.pCommand->pfnRun(&Run, Line.ppszArgs);
+
+    // an answer read from the file system lacks what the refused package holds
+    if (bRefused && (Line.pCommand->dwNeeds & RLTN_PACKAGES) && nResult != RLTOOL_FAILED)
+    {
+        fprintf(pErr, "rltool: a package listed in package.ini or NewPackageList.txt was refused; the answer lacks "
+                      "what it holds\n");
+        nResult = nResult == RLTOOL_OK ? RLTOOL_NOTHING : nResult;
+    }
 
 Exit1:
     Context.UnInit();
     ClearClientPackages();
-    CloseClientLog();
 Exit0:
     // a script must not take a cut-off listing for a whole one
+    errno = 0;
     if (fflush(pOut) != 0 || ferror(pOut))
     {
-        fprintf(pErr, "rltool: the output could not be written\n");
+        nError = errno;
+        if (!IsClosedPipe(pOut, nError))
+            fprintf(pErr, "rltool: the output could not be written: %s\n", strerror(nError ? nError : EIO));
         nResult = RLTOOL_FAILED;
     }
     return nResult;

@@ -4,6 +4,7 @@
 
 #include "platform/QVTypes.h"
 #include "tools/rltool/KRLToolContext.h"
+#include "tools/rltool/KRLToolJournal.h"
 
 #include <stdio.h>
 #include <string>
@@ -16,9 +17,12 @@ const int RLTOOL_MAX_ID = 29999;           // the highest represent ID rltool ta
 struct KRLTOOL_RUN
 {
     KRLToolContext* pContext;
+    const char*     pcszCommand;            // the command's name, for the journal
     const char*     pcszClient;             // the client folder, as the current directory names it
     const char*     pcszPriorRoot;          // the client folder as the file system's prior root (with its separator)
     const char*     pcszStartFolder;        // where rltool was started: relative paths are taken from there
+    KRLToolJournal* pJournal;               // open in a game client
+    BOOL            bPackagesRefused;       // a listed package was refused: the file system lacks its files
     FILE*           pOut;
     FILE*           pErr;
 };
@@ -27,6 +31,29 @@ struct KRLTOOL_RUN
 // already checked against the command's argument kinds; returns the exit
 // status (RLTOOL_RESULT).
 typedef int (*PFN_RLTOOL_COMMAND)(KRLTOOL_RUN* pRun, char** ppszArgs);
+
+// A failure: "rltool: TEXT" on standard error and TEXT in the journal.
+void RLToolFail(KRLTOOL_RUN* pRun, const char* pcszFormat, ...)
+#ifdef __GNUC__
+    __attribute__((format(printf, 2, 3)))
+#endif
+    ;
+
+// The system's words for the last failed call (errno), for messages that
+// name a file and why it failed.
+std::string RLToolSystemReason();
+
+// A path given on the command line as a file opens it: relative to the
+// folder rltool was started in.
+std::string RLToolStartPath(const KRLTOOL_RUN* pRun, const char* pcszPath);
+
+// The journal's line for a replacement just done: "[PREFIX: ]replace OLD by
+// NEW: backup kept (package|loose)", or "...: no backup (OLD had no file)".
+void RLToolJournalReplace(KRLTOOL_RUN* pRun, const char* pcszPrefix, const char* pcszOldID, const char* pcszNewID);
+
+// What a backup file holds: "package", "loose", or "invalid" for one a
+// restore would refuse; read through the store's transfer buffer.
+const char* RLToolGetBackupKind(KRLBackup& rBackup, const char* pcszBackupPath);
 
 // A represent ID as the command line and swap lists give it: decimal
 // digits without a sign or a leading zero, from 1 to RLTOOL_MAX_ID.
