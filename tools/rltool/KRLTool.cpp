@@ -28,7 +28,7 @@
 
 // The help text's parts around the command table's lines.
 const char* const RLTOOL_HELP_HEAD =
-    "usage: rltool [--client DIR] COMMAND [ARGUMENTS]\n"
+    "usage: rltool [--client DIR] [--encoding gbk|utf-8] COMMAND [ARGUMENTS]\n"
     "\n"
     "Works on the represent files of a game client: the folder DIR (default: the\n"
     "current directory), which holds settings/NpcTemplate.tab and, when present,\n"
@@ -83,6 +83,14 @@ std::string PrepareFileSystem(const std::string& strClientFolder, BOOL* pbRefuse
 
     PrepareClientFiles(strPriorRoot.c_str(), pbRefused);
     return strPriorRoot;
+}
+
+// Table text in the user's encoding, for a field of its own.
+std::string GetUserText(KRLTOOL_RUN* pRun, const char* pcszTable, DWORD dwRepresentID)
+{
+    std::string strText;
+    RLToolAppendText(pRun, pcszTable, dwRepresentID, &strText);
+    return strText;
 }
 
 // Why the character table did not load, naming the file.
@@ -230,7 +238,7 @@ int ListCommand(KRLTOOL_RUN* pRun, char** /*ppszArgs*/)
             strLines += szID;
             strLines += '\t';
             if (uEntry < Names.aEntry.size() && Names.aEntry[uEntry].dwRepresentID == (DWORD)nID)
-                strLines += Names.GetName(uEntry);
+                RLToolAppendText(pRun, Names.GetName(uEntry), (DWORD)nID, &strLines);
             strLines += '\n';
         }
     }
@@ -260,15 +268,15 @@ int ShowCommand(KRLTOOL_RUN* pRun, char** ppszArgs)
 
     fprintf(pOut, "dwRepresentID\t%u\n", (unsigned)pCharacter->dwRepresentID);
     fprintf(pOut, "nID\t%d\n", pCharacter->nID);
-    fprintf(pOut, "szName\t%s\n", pCharacter->szName);
-    fprintf(pOut, "szTitle\t%s\n", pCharacter->szTitle);
-    fprintf(pOut, "szMapName\t%s\n", pCharacter->szMapName);
+    fprintf(pOut, "szName\t%s\n", GetUserText(pRun, pCharacter->szName, pCharacter->dwRepresentID).c_str());
+    fprintf(pOut, "szTitle\t%s\n", GetUserText(pRun, pCharacter->szTitle, pCharacter->dwRepresentID).c_str());
+    fprintf(pOut, "szMapName\t%s\n", GetUserText(pRun, pCharacter->szMapName, pCharacter->dwRepresentID).c_str());
     fprintf(pOut, "nForceID\t%d\n", pCharacter->nForceID);
     fprintf(pOut, "nSpecies\t%d\n", pCharacter->nSpecies);
     fprintf(pOut, "nLevel\t%d\n", pCharacter->nLevel);
     fprintf(pOut, "nMaxLife\t%d\n", pCharacter->nMaxLife);
     fprintf(pOut, "nMaxMana\t%d\n", pCharacter->nMaxMana);
-    fprintf(pOut, "ForceName\t%s\n", pcszForceName ? pcszForceName : "");
+    fprintf(pOut, "ForceName\t%s\n", GetUserText(pRun, pcszForceName ? pcszForceName : "", pCharacter->dwRepresentID).c_str());
     nResult = RLTOOL_OK;
 Exit0:
     return nResult;
@@ -280,8 +288,14 @@ int FindCommand(KRLTOOL_RUN* pRun, char** ppszArgs)
     const char*            pcszName   = ppszArgs[0];
     FILE*                  pOut       = pRun->pOut;
     FILE*                  pErr       = pRun->pErr;
-    int                    nResult    = RLTOOL_NOTHING;
-    const KCHARACTER_INFO* pCharacter = pContext->CharacterMgr().FindCharacter(pcszName);
+    int                    nResult    = RLTOOL_FAILED;
+    const KCHARACTER_INFO* pCharacter = NULL;
+    std::string            strName;
+
+    if (!RLToolGetTableText(pRun, pcszName, &strName))
+        return nResult;
+    nResult    = RLTOOL_NOTHING;
+    pCharacter = pContext->CharacterMgr().FindCharacter(strName.c_str());
 
     // the smallest ID first: a match above the range has none in it
     if (pCharacter && pCharacter->dwRepresentID > (DWORD)RLTOOL_MAX_ID)
@@ -414,6 +428,26 @@ void RLToolFail(KRLTOOL_RUN* pRun, const char* pcszFormat, ...)
     fprintf(pRun->pErr, "rltool: %s\n", szText);
     if (pRun->pJournal)
         pRun->pJournal->Write("%s: %s", pRun->pcszCommand, szText);
+}
+
+void RLToolAppendText(KRLTOOL_RUN* pRun, const char* pcszTable, DWORD dwRepresentID, std::string* pstrLine)
+{
+    if (pRun->pText->AppendOutput(pcszTable, pstrLine))
+        return;
+    fprintf(pRun->pErr, "rltool: represent ID %u: the table's text (bytes %s) cannot be written in %s; left out\n",
+            (unsigned)dwRepresentID, RLDescribeBytes(pcszTable, strlen(pcszTable)).c_str(),
+            pRun->pText->GetUserEncoding());
+    pRun->bTextRefused = TRUE;
+}
+
+BOOL RLToolGetTableText(KRLTOOL_RUN* pRun, const char* pcszText, std::string* pstrTable)
+{
+    if (pRun->pText->ToTable(pcszText, pstrTable))
+        return TRUE;
+    fprintf(pRun->pErr, "rltool: '%s' (bytes %s) is not %s text that %s can hold\n", pcszText,
+            RLDescribeBytes(pcszText, strlen(pcszText)).c_str(), pRun->pText->GetUserEncoding(),
+            pRun->pText->GetTableEncoding());
+    return FALSE;
 }
 
 std::string RLToolSystemReason()
@@ -601,6 +635,7 @@ struct KRLTOOL_LINE
     BOOL                   bHelp;
     BOOL                   bVersion;
     const char*            pcszClient;     // null: the current directory
+    const char*            pcszEncoding;   // null: the locale's (KRLToolText)
     const KRLTOOL_COMMAND* pCommand;
     char**                 ppszArgs;       // as many as pCommand's argument kinds
 };
@@ -629,6 +664,16 @@ BOOL ParseCommandLine(int argc, char** argv, KRLTOOL_LINE* pLine, FILE* pErr)
             pLine->bHelp = TRUE;
             bResult      = TRUE;
             goto Exit0;
+        }
+        if (strcmp(argv[nArg], "--encoding") == 0)
+        {
+            if (nArg + 1 >= argc)
+            {
+                strError = "--encoding needs gbk or utf-8";
+                goto Exit0;
+            }
+            pLine->pcszEncoding = argv[++nArg];
+            continue;
         }
         if (strcmp(argv[nArg], "--client") != 0)
             break;
@@ -746,6 +791,7 @@ int RLToolMain(int argc, char** argv, FILE* pOut, FILE* pErr)
     std::string    strReason;
     std::string    strStartFolder = GetCurrentFolder();
     KRLToolJournal Journal;
+    KRLToolText    Text;
     KRLToolContext Context;
 
     memset(&Run, 0, sizeof(Run));
@@ -762,6 +808,12 @@ int RLToolMain(int argc, char** argv, FILE* pOut, FILE* pErr)
     {
         fputs("rltool " QV_VERSION_TEXT "\n", pOut);
         nResult = RLTOOL_OK;
+        goto Exit0;
+    }
+
+    if (!Text.Init(Line.pcszEncoding, pOut, &strReason))
+    {
+        fprintf(pErr, "rltool: %s; see rltool --help\n", strReason.c_str());
         goto Exit0;
     }
 
@@ -787,6 +839,7 @@ int RLToolMain(int argc, char** argv, FILE* pOut, FILE* pErr)
     Run.pcszPriorRoot    = strPriorRoot.c_str();
     Run.pcszStartFolder  = strStartFolder.c_str();
     Run.pJournal         = &Journal;
+    Run.pText            = &Text;
     Run.bPackagesRefused = bRefused;
     Run.pOut             = pOut;
     Run.pErr             = pErr;
@@ -810,6 +863,9 @@ int RLToolMain(int argc, char** argv, FILE* pOut, FILE* pErr)
                       "what it holds\n");
         nResult = nResult == RLTOOL_OK ? RLTOOL_NOTHING : nResult;
     }
+
+    if (Run.bTextRefused && nResult == RLTOOL_OK)
+        nResult = RLTOOL_NOTHING;
 
 Exit1:
     Context.UnInit();

@@ -15,39 +15,6 @@ namespace
 
 const float RLTOOL_CAPTION_ABOVE_HEIGHT = 30.0f;    // the scene character's caption sits this far above the unit's height
 
-// A state name as output bytes: the ANSI code page on Windows (as the
-// table's names), UTF-8 elsewhere.
-std::string GetStateNameBytes(int nState)
-{
-    const wchar_t* pcwszName = GetAnimationStateName(nState);
-    std::string    strName;
-#ifdef _WIN32
-    char szName[64];
-    int  nLength = WideCharToMultiByte(CP_ACP, 0, pcwszName, -1, szName, sizeof(szName), NULL, NULL);
-    if (nLength > 0)
-        strName.assign(szName, nLength - 1);
-#else
-    for (; *pcwszName; ++pcwszName)
-    {
-        unsigned uCode = (unsigned)*pcwszName;
-        if (uCode < 0x80)
-            strName += (char)uCode;
-        else if (uCode < 0x800)
-        {
-            strName += (char)(0xC0 | (uCode >> 6));
-            strName += (char)(0x80 | (uCode & 0x3F));
-        }
-        else
-        {
-            strName += (char)(0xE0 | (uCode >> 12));
-            strName += (char)(0x80 | ((uCode >> 6) & 0x3F));
-            strName += (char)(0x80 | (uCode & 0x3F));
-        }
-    }
-#endif
-    return strName;
-}
-
 // The files a unit names, each once, in the order the viewer loads them.
 class KFileFindings
 {
@@ -134,7 +101,10 @@ int CheckCommand(KRLTOOL_RUN* pRun, char** ppszArgs)
     {
         if (NewStates.count(nState))
             continue;
-        fprintf(pOut, "state\t%d\t%s\n", nState, GetStateNameBytes(nState).c_str());
+        std::string strName;
+        // the state names are rltool's own: one of them not convertible is a fault of ours
+        pRun->pText->AppendOutput(GetAnimationStateName(nState), &strName);
+        fprintf(pOut, "state\t%d\t%s\n", nState, strName.c_str());
         bLost = TRUE;
     }
 

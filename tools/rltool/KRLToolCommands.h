@@ -5,6 +5,7 @@
 #include "platform/QVTypes.h"
 #include "tools/rltool/KRLToolContext.h"
 #include "tools/rltool/KRLToolJournal.h"
+#include "tools/rltool/KRLToolText.h"
 
 #include <stdio.h>
 #include <string>
@@ -22,6 +23,8 @@ struct KRLTOOL_RUN
     const char*     pcszPriorRoot;          // the client folder as the file system's prior root (with its separator)
     const char*     pcszStartFolder;        // where rltool was started: relative paths are taken from there
     KRLToolJournal* pJournal;               // open in a game client
+    KRLToolText*    pText;                  // the user's encoding
+    BOOL            bTextRefused;           // a text was left out of the output: it could not be converted
     BOOL            bPackagesRefused;       // a listed package was refused: the file system lacks its files
     FILE*           pOut;
     FILE*           pErr;
@@ -38,6 +41,15 @@ void RLToolFail(KRLTOOL_RUN* pRun, const char* pcszFormat, ...)
     __attribute__((format(printf, 2, 3)))
 #endif
     ;
+
+// Appends table text to an output line in the user's encoding. A text that
+// cannot be converted is left out, named on standard error with its ID and
+// bytes, and the run exits 1 (its answer is incomplete).
+void RLToolAppendText(KRLTOOL_RUN* pRun, const char* pcszTable, DWORD dwRepresentID, std::string* pstrLine);
+
+// A name or term from the command line as table bytes; FALSE after a
+// message naming its bytes when it has no table equivalent.
+BOOL RLToolGetTableText(KRLTOOL_RUN* pRun, const char* pcszText, std::string* pstrTable);
 
 // The system's words for the last failed call (errno), for messages that
 // name a file and why it failed.
