@@ -11,6 +11,7 @@
 #include "tables/KCharacterMgr.h"
 #include "tools/rltool/KRLToolCommands.h"
 #include "tools/rltool/KRLToolContext.h"
+#include "tools/rltool/KRLToolSearch.h"
 
 #include <errno.h>
 #include <stdarg.h>
@@ -312,6 +313,49 @@ int FindCommand(KRLTOOL_RUN* pRun, char** ppszArgs)
     return nResult;
 }
 
+// The terms run to the end of the command line. Only the names and titles
+// are read, as list reads only the names.
+int SearchCommand(KRLTOOL_RUN* pRun, char** ppszArgs)
+{
+    int                      nResult = RLTOOL_FAILED;
+    std::vector<std::string> Terms;
+    std::vector<size_t>      Found;
+    KCHARACTER_NAMES         Names;
+    std::string              strLines;
+    char                     szID[12];
+
+    for (int i = 0; i < pRun->nArgs; ++i)
+    {
+        Terms.emplace_back();
+        if (!RLToolGetTableText(pRun, ppszArgs[i], &Terms.back()))
+            goto Exit0;
+    }
+    if (!LoadCharacterNames(&Names, TRUE))
+    {
+        RLToolFail(pRun, "the character table cannot be loaded: %s", DescribeTableFailure().c_str());
+        goto Exit0;
+    }
+
+    RLSearchCharacters(Names, Terms, (DWORD)RLTOOL_MAX_ID, &Found);
+    for (size_t uEntry : Found)
+    {
+        DWORD dwRepresentID = Names.aEntry[uEntry].dwRepresentID;
+        RLFormatRepresentID(dwRepresentID, szID);
+        strLines += szID;
+        strLines += '\t';
+        RLToolAppendText(pRun, Names.GetName(uEntry), dwRepresentID, &strLines);
+        strLines += '\t';
+        RLToolAppendText(pRun, Names.GetTitle(uEntry), dwRepresentID, &strLines);
+        strLines += '\n';
+    }
+    fwrite(strLines.data(), 1, strLines.size(), pRun->pOut);
+    nResult = Found.empty() ? RLTOOL_NOTHING : RLTOOL_OK;
+    if (Found.empty())
+        fprintf(pRun->pErr, "rltool: no character's name or title holds every term\n");
+Exit0:
+    return nResult;
+}
+
 int ReplaceCommand(KRLTOOL_RUN* pRun, char** ppszArgs)
 {
     KRLToolContext* pContext  = pRun->pContext;
@@ -530,6 +574,7 @@ enum RLTOOL_ARGUMENT
     RLTA_NONE = 0,          // no further argument
     RLTA_ID,                // a represent ID (IsRepresentID)
     RLTA_TEXT,              // any text: a name, a file
+    RLTA_TEXTS,             // one text or more, to the end of the line (last only)
 };
 
 // What a command needs before it runs.
@@ -564,6 +609,9 @@ const KRLTOOL_COMMAND s_aCommand[] = {
      "per field, then \"ForceName<TAB>...\""},
     {"find", FindCommand, {RLTA_TEXT}, RLTN_TABLE, "find NAME",
      "the represent ID of the first record (smallest ID) named exactly NAME"},
+    {"search", SearchCommand, {RLTA_TEXTS}, 0, "search TERM...",
+     "every NPC whose name or title holds every TERM (ASCII letters\n"
+     "without case), ascending: one line \"ID<TAB>NAME<TAB>TITLE\""},
     {"replace", ReplaceCommand, {RLTA_ID, RLTA_ID}, RLTN_TABLE | RLTN_BUFFER, "replace OLD NEW",
      "OLD's represent file becomes a loose copy of NEW's; OLD's state is\n"
      "backed up first (kept from before its first replacement). Both IDs\n"
@@ -637,7 +685,8 @@ struct KRLTOOL_LINE
     const char*            pcszClient;     // null: the current directory
     const char*            pcszEncoding;   // null: the locale's (KRLToolText)
     const KRLTOOL_COMMAND* pCommand;
-    char**                 ppszArgs;       // as many as pCommand's argument kinds
+    char**                 ppszArgs;       // nArgs of them, as pCommand's argument kinds ask
+    int                    nArgs;
 };
 
 // FALSE with a one-line message on stderr for a line that asks for nothing
@@ -647,6 +696,7 @@ BOOL ParseCommandLine(int argc, char** argv, KRLTOOL_LINE* pLine, FILE* pErr)
     BOOL        bResult    = FALSE;
     int         nArg       = 1;
     int         nArguments = 0;
+    BOOL        bMore      = FALSE;
     std::string strError;
 
     memset(pLine, 0, sizeof(*pLine));
@@ -698,8 +748,10 @@ BOOL ParseCommandLine(int argc, char** argv, KRLTOOL_LINE* pLine, FILE* pErr)
         goto Exit0;
     }
     pLine->ppszArgs = argv + nArg + 1;
+    pLine->nArgs    = argc - nArg - 1;
     nArguments      = GetArgumentCount(*pLine->pCommand);
-    if (argc - nArg - 1 != nArguments)
+    bMore           = nArguments > 0 && pLine->pCommand->aeArgument[nArguments - 1] == RLTA_TEXTS;
+    if (argc - nArg - 1 != nArguments && !(bMore && argc - nArg - 1 > nArguments))
     {
         strError = std::string("usage: rltool [--client DIR] ") + pLine->pCommand->pcszUsage;
         goto Exit0;
@@ -840,6 +892,7 @@ int RLToolMain(int argc, char** argv, FILE* pOut, FILE* pErr)
     Run.pcszStartFolder  = strStartFolder.c_str();
     Run.pJournal         = &Journal;
     Run.pText            = &Text;
+    Run.nArgs            = Line.nArgs;
     Run.bPackagesRefused = bRefused;
     Run.pOut             = pOut;
     Run.pErr             = pErr;

@@ -19,6 +19,7 @@ struct KRLTOOL_RUN
 {
     KRLToolContext* pContext;
     const char*     pcszCommand;            // the command's name, for the journal
+    int             nArgs;                  // the arguments after the command's name
     const char*     pcszClient;             // the client folder, as the current directory names it
     const char*     pcszPriorRoot;          // the client folder as the file system's prior root (with its separator)
     const char*     pcszStartFolder;        // where rltool was started: relative paths are taken from there
