@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
+#include <stdlib.h>
 #include <stdio.h>
 #include <string>
 #include <vector>
@@ -29,13 +31,53 @@ const char* const NPC_TABLE =
     "ID\tName\tTitle\tMapName\tForceID\tSpecies\tLevel\tMaxLife\tMaxMana\tRepresentID1\tRepresentID2\n"
     "1\tGuard\tCaptain\tTown\t2\t1\t30\t3000\t300\t33\t34\n"
     "2\t\xD5\xC5\xC8\xFD\t\t\t1\t0\t1\t10\t0\t401\t\n"
-    "3\tSmith\t\t\t0\t0\t1\t10\t0\t402\t\n";
+    "3\tSmith\t\t\t0\t0\t1\t10\t0\t402\t\n"
+    "4\t\x81\x5C\x81\x7C\tGate\t\t0\t0\t1\t10\t0\t403\t\n"      // trail bytes '\\' and '|'
+    "5\tBad\x81\x20name\t\t\t0\t0\t1\t10\t0\t404\t\n";         // not GBK text
 const char* const FORCE_TABLE = "ID\tName\n1\tLight\n2\tShadow\n";
 
 const char* const PATH_33  = "represent/rl/00000000/00000033.krl";
 const char* const PATH_35  = "represent/rl/00000000/00000035.krl";
 const char* const PATH_401 = "represent/rl/00000400/00000401.krl";
 const char* const PATH_402 = "represent/rl/00000400/00000402.krl";
+
+// The locale variables for a scope: rltool's default encoding follows them.
+class KLocale
+{
+public:
+    KLocale(const char* pcszAll, const char* pcszCType, const char* pcszLang)
+    {
+        const char* const apcszName[] = {"LC_ALL", "LC_CTYPE", "LANG"};
+        const char* const apcszValue[] = {pcszAll, pcszCType, pcszLang};
+        for (int i = 0; i < 3; ++i)
+        {
+            const char* pcszOld = getenv(apcszName[i]);
+            m_aOld[i] = pcszOld ? std::optional<std::string>(pcszOld) : std::nullopt;
+            Set(apcszName[i], apcszValue[i]);
+        }
+    }
+    ~KLocale()
+    {
+        const char* const apcszName[] = {"LC_ALL", "LC_CTYPE", "LANG"};
+        for (int i = 0; i < 3; ++i)
+            Set(apcszName[i], m_aOld[i] ? m_aOld[i]->c_str() : NULL);
+    }
+
+private:
+    static void Set(const char* pcszName, const char* pcszValue)
+    {
+#ifdef _WIN32
+        _putenv_s(pcszName, pcszValue ? pcszValue : "");
+#else
+        if (pcszValue)
+            setenv(pcszName, pcszValue, 1);
+        else
+            unsetenv(pcszName);
+#endif
+    }
+
+    std::optional<std::string> m_aOld[3];
+};
 
 struct KRUN
 {
@@ -63,6 +105,8 @@ protected:
     void SetUp() override
     {
         m_pCurrentDirectory.reset(new KCurrentDirectory(QVGetCurrentDirectory()));
+        // the table's bytes unless a test asks for another encoding
+        m_pLocale.reset(new KLocale("C", NULL, NULL));
         m_Client.WriteFile("settings/NpcTemplate.tab", NPC_TABLE);
         m_Client.WriteFile("settings/RelationForce.tab", FORCE_TABLE);
         m_Client.WriteFile(PATH_33, "thirty-three");
@@ -98,8 +142,31 @@ protected:
         return strBytes;
     }
 
+    // The client's journal, each line without its time stamp.
+    std::vector<std::string> ReadJournal() const
+    {
+        std::vector<std::string> Lines;
+        if (!m_Client.Exists("logs"))
+            return Lines;
+        for (const auto& Entry : fs::directory_iterator(m_Client.Join("logs")))
+        {
+            std::string strLog;
+            EXPECT_EQ(0u, Entry.path().filename().string().find("rltool_")) << Entry.path();
+            m_Client.ReadFile("logs/" + Entry.path().filename().string(), &strLog);
+            for (size_t uStart = 0; uStart < strLog.size();)
+            {
+                size_t uEnd = strLog.find('\n', uStart);
+                // "YYYY-MM-DD hh:mm:ss " before each line
+                Lines.push_back(strLog.substr(uStart + 20, uEnd - uStart - 20));
+                uStart = uEnd + 1;
+            }
+        }
+        return Lines;
+    }
+
     KTempFolder                        m_Client;
     std::unique_ptr<KCurrentDirectory> m_pCurrentDirectory;    // rltool enters the client folder
+    std::unique_ptr<KLocale>           m_pLocale;
 };
 
 TEST_F(RLToolTest, HelpDocumentsEveryCommandAndTheExitStatuses)
@@ -233,17 +300,8 @@ TEST_F(RLToolTest, ReplaceStatusRestore)
     EXPECT_EQ("four-oh-one", Read(PATH_401));
     Result = Run({"restore", "7"});
     EXPECT_EQ(2, Result.nStatus);
-    EXPECT_NE(std::string::npos, Result.strErr.find("7")) << Result.strErr;
-
-    // the log is where the viewer keeps it
-    bool bStarted = false;
-    for (const auto& Entry : fs::directory_iterator(m_Client.Join("logs")))
-    {
-        std::string strLog;
-        m_Client.ReadFile("logs/" + Entry.path().filename().string(), &strLog);
-        bStarted = bStarted || strLog.find("<rltool Start>") != std::string::npos;
-    }
-    EXPECT_TRUE(bStarted);
+    EXPECT_NE(std::string::npos, Result.strErr.find("represent/rl/00000000/00000007.krl.bak: not a backup"))
+        << Result.strErr;
 }
 
 TEST_F(RLToolTest, RestoreAllStopsAtTheFirstFailure)
@@ -314,31 +372,43 @@ TEST_F(RLToolTest, PackagesOfBothListsAreSeenAndAPackageFileIsMarked)
     EXPECT_EQ("", Run({"status"}).strOut);
 }
 
-TEST_F(RLToolTest, AFailingPackageListIsLoggedAndTheRunGoesOn)
+TEST_F(RLToolTest, ARefusedPackageMakesAnAnswerFromTheFilesIncomplete)
 {
-    m_Client.WriteFile("NewPackageList.txt", "missing.zip\n");
-    KRUN Result = Run({"list"});
-    EXPECT_EQ(0, Result.nStatus);
-    EXPECT_EQ("33\tGuard\n35\t\n401\t\xD5\xC5\xC8\xFD\n", Result.strOut);
-
-    std::string strLogs;
-    for (const auto& Entry : fs::directory_iterator(m_Client.Join("logs")))
+    // one list refuses a package, the other registers its own
+    m_Client.WriteFile("b.zip", QVMakeZip({{"represent/rl/00000400/00000402.krl", "packaged 402", false}}).strBytes);
+    m_Client.WriteFile("package.ini", "[NuvClient]\nPackage1=missing.zip\nPackage2=b.zip\n");
+    for (const char* pcszList : {"", "NewPackageList.txt"})
     {
-        std::string strLog;
-        m_Client.ReadFile("logs/" + Entry.path().filename().string(), &strLog);
-        strLogs += strLog;
+        if (pcszList[0])
+        {
+            m_Client.WriteFile("package.ini", "[NuvClient]\nPackage1=b.zip\n");
+            m_Client.WriteFile(pcszList, "missing.zip\n");
+        }
+        KRUN Result = Run({"list"});
+        EXPECT_EQ(1, Result.nStatus) << pcszList;
+        EXPECT_EQ("33\tGuard\n35\t\n401\t\xD5\xC5\xC8\xFD\n402\tSmith\n", Result.strOut);
+        EXPECT_NE(std::string::npos, Result.strErr.find("refused")) << Result.strErr;
+        // an answer from the table alone is whole
+        EXPECT_EQ(0, Run({"show", "33"}).nStatus);
     }
-    EXPECT_NE(std::string::npos, strLogs.find(" 3 Load PackageList Failed!")) << strLogs;
 }
 
-TEST_F(RLToolTest, AMissingTableFails)
+TEST_F(RLToolTest, AFolderWithoutTheNpcTableIsNoClient)
 {
     fs::remove(m_Client.Join("settings/NpcTemplate.tab"));
-    KRUN Result = Run({"list"});
-    EXPECT_EQ(2, Result.nStatus);
-    EXPECT_EQ("", Result.strOut);
-    // the path rule needs no table
-    EXPECT_EQ(0, Run({"path", "33"}).nStatus);
+    fs::create_directories(m_Client.Join("settings/NpcTemplate.tab"));    // a folder of that name is no table
+    for (const std::vector<std::string>& Args :
+         {std::vector<std::string>{"path", "33"}, {"list"}, {"status"}, {"restore-all"}, {"search", "a"}})
+    {
+        KRUN Result = Run(Args);
+        EXPECT_EQ(2, Result.nStatus) << Args[0];
+        EXPECT_EQ("", Result.strOut) << Args[0];
+        EXPECT_NE(std::string::npos, Result.strErr.find("is not a game client: settings/NpcTemplate.tab")) << Result.strErr;
+    }
+    fs::remove(m_Client.Join("settings/NpcTemplate.tab"));
+    KRUN Result = Run({"status"});
+    EXPECT_NE(std::string::npos, Result.strErr.find("settings/NpcTemplate.tab: No such file or directory")) << Result.strErr;
+    EXPECT_FALSE(m_Client.Exists("logs"));
 }
 
 // The program itself, as a shell runs it: its exit status and its output
@@ -358,9 +428,13 @@ std::string NativePath(const std::string& strPath)
 #endif
 }
 
+// strArgs may end in a redirection of standard input; standard error is
+// caught in a file of its own.
 KRUN RunProgram(const std::string& strClient, const std::string& strArgs)
 {
-    std::string strCommand = "\"" + NativePath(QV_RLTOOL_PATH) + "\" --client \"" + NativePath(strClient) + "\" " + strArgs;
+    KTempFolder ErrFolder;
+    std::string strCommand = "\"" + NativePath(QV_RLTOOL_PATH) + "\" --client \"" + NativePath(strClient) + "\" " + strArgs +
+                             " 2>\"" + NativePath(ErrFolder.Join("stderr.txt")) + "\"";
     KRUN        Result     = {-1, "", ""};
 #ifdef _WIN32
     FILE* pPipe = _popen(("\"" + strCommand + "\"").c_str(), "rb");
@@ -379,6 +453,7 @@ KRUN RunProgram(const std::string& strClient, const std::string& strArgs)
     int nStatus    = pclose(pPipe);
     Result.nStatus = WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : -1;
 #endif
+    ErrFolder.ReadFile("stderr.txt", &Result.strErr);
     return Result;
 }
 
@@ -391,13 +466,9 @@ const char* const UNIT_33 =
     "[Animation]\nID = 2\nState = 2\nFile = data/walk.ani\n"
     "[Animation]\nID = 3\nState = 8\nFile = data/die.ani\n";
 
-// the state names as output bytes: the ANSI code page (936 here) on
-// Windows, UTF-8 elsewhere
-#ifdef _WIN32
+// the state names in the table's encoding, as the names (GBK: code page
+// 936 under Wine, the C locale natively)
 #define STATE_LINES "state\t1\t\xC6\xD5\xCD\xA8\xB4\xFD\xBB\xFA\nstate\t8\t\xCB\xC0\xCD\xF6\n"
-#else
-#define STATE_LINES "state\t1\t\xE6\x99\xAE\xE9\x80\x9A\xE5\xBE\x85\xE6\x9C\xBA\nstate\t8\t\xE6\xAD\xBB\xE4\xBA\xA1\n"
-#endif
 
 TEST_F(RLToolTest, CheckReportsWhatTheSwapLoses)
 {
@@ -559,5 +630,217 @@ TEST_F(RLToolTest, TheProgramWritesBytesAndReturnsTheStatus)
     EXPECT_EQ(0, Result.nStatus);
     EXPECT_EQ("33\tGuard\n35\t\n401\t\xD5\xC5\xC8\xFD\n", Result.strOut);
 }
+
+}  // namespace
+
+namespace
+{
+
+// ---------------------------------------------------------------- encoding
+
+// 张三 and 乗亅 (GBK trail bytes '\' and '|') in UTF-8
+const char* const ZHANG_SAN_UTF8 = "\xE5\xBC\xA0\xE4\xB8\x89";
+const char* const TRAILS_UTF8    = "\xE4\xB9\x97\xE4\xBA\x85";
+
+TEST_F(RLToolTest, TextIsWrittenAndReadInTheUsersEncoding)
+{
+    struct KCASE
+    {
+        const char*              pcszLocale;    // LANG; null: the fixture's C locale
+        std::vector<std::string> Args;
+        int                      nStatus;
+        std::string              strOut;
+    };
+    const std::vector<KCASE> aCase = {
+        // --encoding on both builds: gbk keeps the table's bytes exactly
+        {NULL, {"--encoding", "utf-8", "list"}, 0, std::string("33\tGuard\n35\t\n401\t") + ZHANG_SAN_UTF8 + "\n"},
+        {NULL, {"--encoding", "gbk", "list"}, 0, "33\tGuard\n35\t\n401\t\xD5\xC5\xC8\xFD\n"},
+        {NULL, {"--encoding", "utf-8", "show", "403"}, 0, ""},
+        {NULL, {"--encoding", "gbk", "find", "\x81\x5C\x81\x7C"}, 0, "403\n"},
+        {NULL, {"--encoding", "utf-8", "search", "Gate"}, 0, std::string("403\t") + TRAILS_UTF8 + "\tGate\n"},
+        // a name that is no GBK text is named by its bytes, never written as garbage
+        {NULL, {"--encoding", "utf-8", "search", "name"}, 1, "404\t\t\n"},
+        {NULL, {"--encoding", "latin-1", "list"}, 2, ""},
+#ifndef _WIN32
+        // natively the locale decides; the command line is read in it too
+        {"zh_CN.UTF-8", {"list"}, 0, std::string("33\tGuard\n35\t\n401\t") + ZHANG_SAN_UTF8 + "\n"},
+        {"zh_CN.UTF-8", {"find", ZHANG_SAN_UTF8}, 0, "401\n"},
+        {"zh_CN.UTF-8", {"find", TRAILS_UTF8}, 0, "403\n"},
+        {"zh_CN.UTF-8", {"find", "\xD5\xC5\xC8\xFD"}, 2, ""},           // GBK bytes are no UTF-8 text
+        {"zh_CN.UTF-8", {"find", "\xF0\x9F\x98\x80"}, 2, ""},           // no GBK character for it
+        {"zh_CN.UTF-8", {"--encoding", "gbk", "find", "\xD5\xC5\xC8\xFD"}, 0, "401\n"},
+        {"zh_CN.GBK", {"list"}, 0, "33\tGuard\n35\t\n401\t\xD5\xC5\xC8\xFD\n"},
+#endif
+    };
+    for (const KCASE& Case : aCase)
+    {
+        std::unique_ptr<KLocale> pLocale;
+        if (Case.pcszLocale)
+            pLocale.reset(new KLocale(NULL, NULL, Case.pcszLocale));
+        KRUN Result = Run(Case.Args);
+        std::string strCase = Case.Args[Case.Args.size() - 1] + (Case.pcszLocale ? Case.pcszLocale : "");
+        EXPECT_EQ(Case.nStatus, Result.nStatus) << strCase << ": " << Result.strErr;
+        if (Case.Args[Case.Args.size() - 2] != "show")
+        {
+            EXPECT_EQ(Case.strOut, Result.strOut) << strCase;
+        }
+        if (Case.nStatus == 2 && Case.Args[0] != "--encoding")
+        {
+            EXPECT_NE(std::string::npos, Result.strErr.find("bytes ")) << Result.strErr;
+        }
+    }
+    // the bytes of the name that cannot be converted are named
+    KRUN Result = Run({"--encoding", "utf-8", "show", "404"});
+    EXPECT_EQ(1, Result.nStatus);
+    EXPECT_NE(std::string::npos, Result.strErr.find("bytes 42 61 64 81 20 6E 61 6D 65")) << Result.strErr;
+    EXPECT_NE(std::string::npos, Run({"--encoding", "utf-8", "show", "403"}).strOut.find(std::string("szName\t") + TRAILS_UTF8 + "\n"));
+}
+
+// ---------------------------------------------------------------- journal
+
+TEST_F(RLToolTest, ReadOnlyCommandsLeaveNoTrace)
+{
+    for (const std::vector<std::string>& Args :
+         {std::vector<std::string>{"path", "33"}, {"list"}, {"show", "33"}, {"find", "Guard"}, {"search", "guard"},
+          {"status"}, {"export"}, {"check", "33", "401"}, {"--help"}, {"restore", "33"}})
+        Run(Args);
+    EXPECT_FALSE(m_Client.Exists("logs"));
+}
+
+TEST_F(RLToolTest, TheJournalHasALinePerChangeAndNamesTheFileOfAFailure)
+{
+    m_Client.WriteFile("swaps.txt", "# the guard\n402\t33\n33\t401\n");
+    ASSERT_EQ(0, Run({"replace", "401", "33"}).nStatus);
+    ASSERT_EQ(0, Run({"restore", "401"}).nStatus);
+    ASSERT_EQ(0, Run({"restore", "401"}).nStatus);        // nothing to restore: no change
+    ASSERT_EQ(0, Run({"apply", m_Client.Join("swaps.txt")}).nStatus);
+    m_Client.WriteFile(std::string(PATH_33) + ".tmp", "cut off");
+    ASSERT_EQ(0, Run({"restore-all"}).nStatus);
+    const std::string strList = m_Client.Join("swaps.txt");
+    EXPECT_EQ((std::vector<std::string>{
+                  "replace 401 by 33: backup kept (loose)",
+                  "restore 401",
+                  "apply " + strList + " line 2: replace 402 by 33: no backup (402 had no file)",
+                  "apply " + strList + " line 3: replace 33 by 401: backup kept (loose)",
+                  "restore-all: 1 restored, 1 temporaries removed",
+              }),
+              ReadJournal());
+
+    // a failure names its file and the system's reason, here and on standard error
+    fs::remove(m_Client.Join("settings/RelationForce.tab"));
+    KRUN Result = Run({"show", "33"});
+    EXPECT_EQ(2, Result.nStatus);
+    EXPECT_EQ("rltool: the character table cannot be loaded: settings/RelationForce.tab: No such file or directory\n",
+              Result.strErr);
+    EXPECT_EQ("show: the character table cannot be loaded: settings/RelationForce.tab: No such file or directory",
+              ReadJournal().back());
+}
+
+// ---------------------------------------------------------------- search
+
+TEST_F(RLToolTest, SearchFindsEveryRecordHoldingAllTerms)
+{
+    struct KCASE
+    {
+        std::vector<std::string> Terms;
+        int                      nStatus;
+        const char*              pcszOut;
+    };
+    const KCASE aCase[] = {
+        {{"guard"}, 0, "33\tGuard\tCaptain\n34\tGuard\tCaptain\n"},    // every ID the template files
+        {{"GUARD", "cap"}, 0, "33\tGuard\tCaptain\n34\tGuard\tCaptain\n"},
+        {{"sMi"}, 0, "402\tSmith\t\n"},
+        {{"te"}, 0, "403\t\x81\x5C\x81\x7C\tGate\n"},
+        {{"\xC8\xFD"}, 0, "401\t\xD5\xC5\xC8\xFD\t\n"},
+        // a trail byte is no character of its own, nor a trail and the next lead byte one
+        {{"\\"}, 1, ""},
+        {{"|"}, 1, ""},
+        {{"\x5C\x81"}, 1, ""},
+        {{"guard", "smith"}, 1, ""},
+    };
+    for (const KCASE& Case : aCase)
+    {
+        std::vector<std::string> Args = {"search"};
+        Args.insert(Args.end(), Case.Terms.begin(), Case.Terms.end());
+        KRUN Result = Run(Args);
+        EXPECT_EQ(Case.nStatus, Result.nStatus) << Case.Terms[0];
+        EXPECT_EQ(Case.pcszOut, Result.strOut) << Case.Terms[0];
+    }
+    EXPECT_EQ(2, Run({"search"}).nStatus);
+}
+
+// ---------------------------------------------------------------- swap lists as bytes
+
+TEST_F(RLToolSwapListTest, AListIsReadAsBytesFromAFileAndFromStandardInputAlike)
+{
+    const std::map<std::string, std::string> Before = ReadRepresentFiles(m_Client);
+    struct KCASE
+    {
+        const char* pcszName;
+        std::string strList;
+    };
+    const KCASE aCase[] = {
+        {"Ctrl-Z", std::string("402\t33\n\x1A\n")},
+        {"CR CR LF", std::string("402\t33\r\r\n")},
+        {"NUL", std::string("402\t33\0\n", 8)},
+        {"NUL in a comment", std::string("# \0\n402\t33\n", 11)},
+        {"10 MB line", "402\t33\n" + std::string(10 << 20, '7') + "\n"},
+    };
+    for (const KCASE& Case : aCase)
+    {
+        m_Client.WriteFile("swaps.txt", Case.strList);
+        for (const std::string& strArgs : {"apply \"" + NativePath(m_Client.Join("swaps.txt")) + "\"",
+                                           "apply - < \"" + NativePath(m_Client.Join("swaps.txt")) + "\""})
+        {
+            KRUN Result = RunProgram(m_Client.Path(), strArgs);
+            EXPECT_EQ(2, Result.nStatus) << Case.pcszName << ": " << strArgs;
+            EXPECT_NE(std::string::npos, Result.strErr.find("nothing applied")) << Case.pcszName << ": " << Result.strErr;
+            EXPECT_LT(Result.strErr.size(), 250u) << Case.pcszName;
+            EXPECT_EQ(Before, ReadRepresentFiles(m_Client)) << Case.pcszName;
+        }
+    }
+    // a CR LF list applies from both alike
+    m_Client.WriteFile("swaps.txt", "402\t33\r\n");
+    EXPECT_EQ(0, RunProgram(m_Client.Path(), "apply - < \"" + NativePath(m_Client.Join("swaps.txt")) + "\"").nStatus);
+    EXPECT_EQ("thirty-three", Read(PATH_402));
+}
+
+TEST_F(RLToolSwapListTest, ARelativeListIsTakenFromTheStartingFolder)
+{
+    KTempFolder Elsewhere;
+    Elsewhere.WriteFile("guards.swaps", "402\t33\n");
+    m_Client.WriteFile("guards.swaps", "401\t33\n");       // not this one
+    KCurrentDirectory InElsewhere(Elsewhere.Path());
+
+    KRUN Result = Run({"apply", "guards.swaps"});
+    EXPECT_EQ(0, Result.nStatus) << Result.strErr;
+    EXPECT_EQ("thirty-three", Read(PATH_402));
+    EXPECT_EQ("four-oh-one", Read(PATH_401));
+    Result = Run({"apply", "no-such.swaps"});
+    EXPECT_EQ(2, Result.nStatus);
+    EXPECT_NE(std::string::npos, Result.strErr.find("no-such.swaps: No such file or directory")) << Result.strErr;
+}
+
+#ifndef _WIN32
+// A reader that goes away before rltool has written (| true) ends it
+// without a word, whether SIGPIPE ends it or the write fails with EPIPE.
+TEST_F(RLToolTest, AClosedPipeEndsQuietly)
+{
+    std::string strTable = "ID\tName\tTitle\tRepresentID1\n";
+    for (int nID = 1; nID <= 5000; ++nID)
+        strTable += std::to_string(nID) + "\t" + std::string(100, 'g') + "\t\t" + std::to_string(nID) + "\n";
+    m_Client.WriteFile("settings/NpcTemplate.tab", strTable + "end\n");
+    for (const char* pcszSignal : {"", "trap '' PIPE; "})
+    {
+        KTempFolder Err;
+        std::string strCommand = std::string("(") + pcszSignal + "\"" QV_RLTOOL_PATH "\" --client \"" + m_Client.Path() +
+                                 "\" search g 2>\"" + Err.Join("err") + "\" | true)";
+        EXPECT_EQ(0, system(strCommand.c_str()));
+        std::string strErr;
+        Err.ReadFile("err", &strErr);
+        EXPECT_EQ("", strErr) << pcszSignal;
+    }
+}
+#endif
 
 }  // namespace

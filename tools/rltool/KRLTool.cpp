@@ -21,8 +21,10 @@
 
 #ifdef _WIN32
 #include <direct.h>
+#include <io.h>
 #define QV_PATH_SEPARATOR "\\"
 #else
+#include <poll.h>
 #include <unistd.h>
 #define QV_PATH_SEPARATOR "/"
 #endif
@@ -788,18 +790,27 @@ namespace
 {
 
 // A reader that went away (| head) is no failure to report: rltool ends as
-// quietly as a process that SIGPIPE ends.
+// quietly as a process that SIGPIPE ends. The failed write's error may be
+// gone by the end, so the pipe itself is asked.
 BOOL IsClosedPipe(FILE* pOut, int nError)
 {
 #ifdef _WIN32
     // the CRT turns ERROR_NO_DATA into EINVAL (Wine) or EPIPE
-    DWORD dwError = GetLastError();
-    if (GetFileType((HANDLE)_get_osfhandle(_fileno(pOut))) != FILE_TYPE_PIPE)
+    HANDLE hOut     = (HANDLE)_get_osfhandle(_fileno(pOut));
+    DWORD  dwError  = GetLastError();
+    DWORD  dwLength = 0;
+    if (GetFileType(hOut) != FILE_TYPE_PIPE)
         return FALSE;
+    if (!WriteFile(hOut, "", 0, &dwLength, NULL))
+        dwError = GetLastError();
     return dwError == ERROR_NO_DATA || dwError == ERROR_BROKEN_PIPE || nError == EPIPE || nError == EINVAL;
 #else
-    (void)pOut;
-    return nError == EPIPE;
+    // a pipe without a reader polls as an error
+    struct pollfd Poll;
+    Poll.fd      = fileno(pOut);
+    Poll.events  = 0;
+    Poll.revents = 0;
+    return nError == EPIPE || (poll(&Poll, 1, 0) == 1 && (Poll.revents & POLLERR));
 #endif
 }
 
