@@ -795,15 +795,18 @@ namespace
 BOOL IsClosedPipe(FILE* pOut, int nError)
 {
 #ifdef _WIN32
-    // the CRT turns ERROR_NO_DATA into EINVAL (Wine) or EPIPE
+    // the CRT turns ERROR_NO_DATA into EINVAL (Wine) or EPIPE; Wine's pipe
+    // to a Unix reader says ERROR_PIPE_NOT_CONNECTED
     HANDLE hOut     = (HANDLE)_get_osfhandle(_fileno(pOut));
     DWORD  dwError  = GetLastError();
     DWORD  dwLength = 0;
     if (GetFileType(hOut) != FILE_TYPE_PIPE)
         return FALSE;
-    if (!WriteFile(hOut, "", 0, &dwLength, NULL))
+    // only a failed output is asked: a byte more on a pipe that broke is lost with the rest
+    if (!WriteFile(hOut, "\n", 1, &dwLength, NULL))
         dwError = GetLastError();
-    return dwError == ERROR_NO_DATA || dwError == ERROR_BROKEN_PIPE || nError == EPIPE || nError == EINVAL;
+    return dwError == ERROR_NO_DATA || dwError == ERROR_BROKEN_PIPE || dwError == ERROR_PIPE_NOT_CONNECTED ||
+           nError == EPIPE || nError == EINVAL;
 #else
     // a pipe without a reader polls as an error
     struct pollfd Poll;
