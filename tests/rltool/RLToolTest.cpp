@@ -174,7 +174,8 @@ TEST_F(RLToolTest, HelpDocumentsEveryCommandAndTheExitStatuses)
     KRUN Result = RunLine({"rltool", "--help"});
     EXPECT_EQ(0, Result.nStatus);
     for (const char* pcszWord : {"--client DIR", "path ID", "list", "show ID", "find NAME", "replace OLD NEW",
-                                 "restore ID", "restore-all", "status", "Exit status: 0"})
+                                 "restore ID", "restore-all", "status", "check OLD NEW", "export", "apply FILE|-",
+                                 "search TERM...", "--encoding gbk|utf-8", "Exit status: 0"})
         EXPECT_NE(std::string::npos, Result.strOut.find(pcszWord)) << pcszWord;
 }
 

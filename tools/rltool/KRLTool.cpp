@@ -37,15 +37,20 @@ const char* const RLTOOL_HELP_HEAD =
     "current directory), which holds settings/NpcTemplate.tab and, when present,\n"
     "package.ini and NewPackageList.txt. Represent files are found in the packages\n"
     "and as loose files; replaced files are written as loose files, and the state\n"
-    "before the first replacement is kept in \"<represent file>.bak\". The log goes\n"
-    "to DIR/logs.\n"
+    "before the first replacement is kept in \"<represent file>.bak\". Every change\n"
+    "and failure is journaled in DIR/logs/rltool_<YYYYMMDD>.log.\n"
+    "\n"
+    "Names and titles are written and read in the locale's encoding (UTF-8 in a\n"
+    "UTF-8 locale; rltool.exe: the console's code page); --encoding gbk writes the\n"
+    "table's bytes unchanged, --encoding utf-8 UTF-8.\n"
     "\n"
     "Commands (ID is a represent ID, a decimal number from 1 to 29999):\n";
 const char* const RLTOOL_HELP_TAIL =
     "\n"
-    "Exit status: 0 done; 1 nothing to do (show, find: no such record; replace: OLD or\n"
-    "NEW has no character record, nothing is touched); 2 failed (a one-line message on\n"
-    "stderr, the details in the log).\n"
+    "Exit status: 0 done; 1 nothing to do (show, find, search: no such record;\n"
+    "replace: OLD or NEW has no character record, nothing is touched) or an answer\n"
+    "that lacks something (a refused package, a text that cannot be converted: said\n"
+    "on stderr); 2 failed (a one-line message on stderr naming the file and why).\n"
     "  --help             this text\n"
     "  --version          rltool's version\n";
 
@@ -296,7 +301,7 @@ int FindCommand(KRLTOOL_RUN* pRun, char** ppszArgs)
     std::string            strName;
 
     if (!RLToolGetTableText(pRun, pcszName, &strName))
-        return nResult;
+        goto Exit0;
     nResult    = RLTOOL_NOTHING;
     pCharacter = pContext->CharacterMgr().FindCharacter(strName.c_str());
 
@@ -312,6 +317,7 @@ int FindCommand(KRLTOOL_RUN* pRun, char** ppszArgs)
     {
         fprintf(pErr, "rltool: no character named %s\n", pcszName);
     }
+Exit0:
     return nResult;
 }
 
@@ -604,8 +610,8 @@ const KRLTOOL_COMMAND s_aCommand[] = {
      "the represent file's path, e.g. represent/rl/00000400/00000401.krl"},
     {"list", ListCommand, {RLTA_NONE}, RLTN_PACKAGES, "list",
      "every ID from 1 to 29999 whose represent file exists, ascending,\n"
-     "one line \"ID<TAB>NAME\" (NAME: the NPC using the ID, as the table's\n"
-     "bytes; empty when no NPC uses it)"},
+     "one line \"ID<TAB>NAME\" (NAME: the NPC using the ID; empty when no\n"
+     "NPC uses it)"},
     {"show", ShowCommand, {RLTA_ID}, RLTN_TABLE, "show ID",
      "the character record filed under ID, one \"FIELD<TAB>VALUE\" line\n"
      "per field, then \"ForceName<TAB>...\""},
