@@ -70,7 +70,6 @@ int CheckCommand(KRLTOOL_RUN* pRun, char** ppszArgs)
     const char*    pcszOldID = ppszArgs[0];
     const char*    pcszNewID = ppszArgs[1];
     FILE*          pOut      = pRun->pOut;
-    FILE*          pErr      = pRun->pErr;
     int            nResult  = RLTOOL_FAILED;
     BOOL           bLost    = FALSE;
     const KRLUnit* pOldUnit = NULL;
@@ -81,7 +80,7 @@ int CheckCommand(KRLTOOL_RUN* pRun, char** ppszArgs)
 
     if (!Library.Load(&strError))
     {
-        fprintf(pErr, "rltool: %s\n", strError.c_str());
+        RLToolFail(pRun, "%s", strError.c_str());
         goto Exit0;
     }
 
