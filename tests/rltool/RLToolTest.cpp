@@ -703,8 +703,11 @@ TEST_F(RLToolTest, ReadOnlyCommandsLeaveNoTrace)
 {
     for (const std::vector<std::string>& Args :
          {std::vector<std::string>{"path", "33"}, {"list"}, {"show", "33"}, {"find", "Guard"}, {"search", "guard"},
-          {"status"}, {"export"}, {"check", "33", "401"}, {"--help"}, {"restore", "33"}})
-        Run(Args);
+          {"status"}, {"export"}, {"--help"}, {"restore", "33"}})
+        EXPECT_NE(2, Run(Args).nStatus) << Args[0];
+    EXPECT_FALSE(m_Client.Exists("logs"));
+    // check reads through the represent library beside the program
+    EXPECT_NE(2, RunProgram(m_Client.Path(), "check 33 401").nStatus);
     EXPECT_FALSE(m_Client.Exists("logs"));
 }
 
