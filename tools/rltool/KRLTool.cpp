@@ -484,22 +484,24 @@ void RLToolFail(KRLTOOL_RUN* pRun, const char* pcszFormat, ...)
 
 void RLToolAppendText(KRLTOOL_RUN* pRun, const char* pcszTable, DWORD dwRepresentID, std::string* pstrLine)
 {
-    if (pRun->pText->AppendOutput(pcszTable, pstrLine))
-        return;
-    fprintf(pRun->pErr, "rltool: represent ID %u: the table's text (bytes %s) cannot be written in %s; left out\n",
-            (unsigned)dwRepresentID, RLDescribeBytes(pcszTable, strlen(pcszTable)).c_str(),
-            pRun->pText->GetUserEncoding());
-    pRun->bTextRefused = TRUE;
+    if (!pRun->pText->AppendOutput(pcszTable, pstrLine))
+    {
+        fprintf(pRun->pErr, "rltool: represent ID %u: the table's text (bytes %s) cannot be written in %s; left out\n",
+                (unsigned)dwRepresentID, RLDescribeBytes(pcszTable, strlen(pcszTable)).c_str(),
+                pRun->pText->GetUserEncoding());
+        pRun->bTextRefused = TRUE;
+    }
 }
 
 BOOL RLToolGetTableText(KRLTOOL_RUN* pRun, const char* pcszText, std::string* pstrTable)
 {
-    if (pRun->pText->ToTable(pcszText, pstrTable))
-        return TRUE;
-    fprintf(pRun->pErr, "rltool: '%s' (bytes %s) is not %s text that %s can hold\n", pcszText,
-            RLDescribeBytes(pcszText, strlen(pcszText)).c_str(), pRun->pText->GetUserEncoding(),
-            pRun->pText->GetTableEncoding());
-    return FALSE;
+    BOOL bResult = pRun->pText->ToTable(pcszText, pstrTable);
+
+    if (!bResult)
+        fprintf(pRun->pErr, "rltool: '%s' (bytes %s) is not %s text that %s can hold\n", pcszText,
+                RLDescribeBytes(pcszText, strlen(pcszText)).c_str(), pRun->pText->GetUserEncoding(),
+                pRun->pText->GetTableEncoding());
+    return bResult;
 }
 
 std::string RLToolSystemReason()
@@ -943,6 +945,7 @@ int RLToolMain(int argc, char** argv, FILE* pOut, FILE* pErr)
 Exit1:
     Context.UnInit();
     ClearClientPackages();
+    Journal.Close(nResult == RLTOOL_FAILED);
 Exit0:
     // a script must not take a cut-off listing for a whole one
     errno = 0;

@@ -1,29 +1,107 @@
 #include "tools/rltool/KRLToolJournal.h"
 
+#include "app/QVClientSetup.h"
+#include "platform/QVBase.h"
+
 #include <errno.h>
+#include <filesystem>
 #include <stdarg.h>
 #include <string.h>
 #include <time.h>
 
 #ifdef _WIN32
 #include <direct.h>
+#include <process.h>
 #define QV_PATH_SEPARATOR "\\"
+#define GetProcessNumber  _getpid
 #else
 #include <sys/stat.h>
+#include <unistd.h>
 #define QV_PATH_SEPARATOR "/"
+#define GetProcessNumber  getpid
 #endif
 
 KRLToolJournal::KRLToolJournal()
     : m_pErr(NULL)
+    , m_pLog(NULL)
     , m_bBroken(FALSE)
 {
 }
 
+KRLToolJournal::~KRLToolJournal()
+{
+    Close(FALSE);
+}
+
 void KRLToolJournal::Open(const char* pcszClientFolder, FILE* pErr)
 {
+    static int      s_nRun = 0;
+    std::error_code Error;
+    QVLOG_PARAM     LogParam;
+
     m_strFolder = pcszClientFolder ? pcszClientFolder : "";
     m_pErr      = pErr;
     m_bBroken   = FALSE;
+
+    // a folder of the run's own: runs of other processes, and earlier runs
+    // of this one, never share it
+    m_strLogFolder.clear();
+    for (int nTry = 0; nTry < 100 && m_strLogFolder.empty(); ++nTry)
+    {
+        std::filesystem::path Folder = std::filesystem::temp_directory_path(Error) /
+                                       ("rltool-" + std::to_string(GetProcessNumber()) + "-" + std::to_string(++s_nRun));
+        if (!Error && std::filesystem::create_directory(Folder, Error) && !Error)
+            m_strLogFolder = Folder.string();
+    }
+    // without it the run goes on, only without the check reports
+    if (!m_strLogFolder.empty() &&
+        !(FillLogParam(m_strLogFolder.c_str(), "rltool", &LogParam) && QVLogInit(&LogParam, NULL)))
+    {
+        std::filesystem::remove_all(m_strLogFolder, Error);
+        m_strLogFolder.clear();
+    }
+#ifndef _WIN32
+    // read through a handle of our own and gone from the disk at once: a run
+    // that is killed leaves nothing behind
+    for (const auto& Entry : std::filesystem::recursive_directory_iterator(m_strLogFolder, Error))
+        if (!m_pLog && Entry.is_regular_file())
+            m_pLog = fopen(Entry.path().string().c_str(), "rb");
+    if (!m_strLogFolder.empty())
+        std::filesystem::remove_all(m_strLogFolder, Error);
+#endif
+}
+
+void KRLToolJournal::Close(BOOL bFailed)
+{
+    std::error_code Error;
+
+    char            szLine[4096];
+
+    if (m_strLogFolder.empty())
+        return;
+    QVLogUnInit(NULL);
+#ifdef _WIN32
+    for (const auto& Entry : std::filesystem::recursive_directory_iterator(m_strLogFolder, Error))
+        if (!m_pLog && Entry.is_regular_file())
+            m_pLog = fopen(Entry.path().string().c_str(), "rb");
+#endif
+    while (bFailed && m_pLog && fgets(szLine, sizeof(szLine), m_pLog))
+    {
+        // "yyyy-mm-dd hh:mm:ss.mmm PRIORITY TEXT": the journal gives its own time
+        const char* pcszText = szLine;
+        for (int nField = 0; nField < 3 && pcszText; ++nField)
+            pcszText = strchr(pcszText, ' ') ? strchr(pcszText, ' ') + 1 : NULL;
+        szLine[strcspn(szLine, "\r\n")] = '\0';
+        if (pcszText)
+            Write("%s", pcszText);
+    }
+    if (m_pLog)
+    {
+        fclose(m_pLog);
+        m_pLog = NULL;
+    }
+    std::filesystem::remove_all(m_strLogFolder, Error);
+    m_strLogFolder.clear();
 }
 
 void KRLToolJournal::Write(const char* pcszFormat, ...)
