@@ -15,11 +15,41 @@
 #define QV_PATH_SEPARATOR "\\"
 #define GetProcessNumber  _getpid
 #else
+#include <signal.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #define QV_PATH_SEPARATOR "/"
 #define GetProcessNumber  getpid
 #endif
+
+namespace
+{
+
+const char* const RLTOOL_LOG_FOLDER_PREFIX = "rltool-";     // "rltool-<process>-<run>" in the temporary folder
+
+// The folders of runs killed before they removed theirs (SIGKILL between
+// making the folder and removing it): natively, those whose process is gone.
+void RemoveStaleLogFolders()
+{
+#ifndef _WIN32
+    std::error_code Error;
+    size_t          uPrefix = strlen(RLTOOL_LOG_FOLDER_PREFIX);
+
+    for (const auto& Entry : std::filesystem::directory_iterator(std::filesystem::temp_directory_path(Error), Error))
+    {
+        std::string strName = Entry.path().filename().string();
+        pid_t       nPID    = 0;
+        if (strName.compare(0, uPrefix, RLTOOL_LOG_FOLDER_PREFIX) != 0)
+            continue;
+        nPID = (pid_t)atoi(strName.c_str() + uPrefix);
+        if (nPID > 0 && nPID != getpid() && kill(nPID, 0) != 0 && errno == ESRCH)
+            std::filesystem::remove_all(Entry.path(), Error);
+    }
+#endif
+}
+
+}  // namespace
 
 KRLToolJournal::KRLToolJournal()
     : m_pErr(NULL)
@@ -43,13 +73,16 @@ void KRLToolJournal::Open(const char* pcszClientFolder, FILE* pErr)
     m_pErr      = pErr;
     m_bBroken   = FALSE;
 
+    RemoveStaleLogFolders();
+
     // a folder of the run's own: runs of other processes, and earlier runs
     // of this one, never share it
     m_strLogFolder.clear();
     for (int nTry = 0; nTry < 100 && m_strLogFolder.empty(); ++nTry)
     {
         std::filesystem::path Folder = std::filesystem::temp_directory_path(Error) /
-                                       ("rltool-" + std::to_string(GetProcessNumber()) + "-" + std::to_string(++s_nRun));
+                                       (RLTOOL_LOG_FOLDER_PREFIX + std::to_string(GetProcessNumber()) + "-" +
+                                        std::to_string(++s_nRun));
         if (!Error && std::filesystem::create_directory(Folder, Error) && !Error)
             m_strLogFolder = Folder.string();
     }

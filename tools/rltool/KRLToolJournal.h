@@ -5,7 +5,8 @@
 //
 // The base library's log (the check reports of the store and the context)
 // goes to a private temporary folder meanwhile: a run that fails adds its
-// lines to the journal after its own, one that succeeds drops them.
+// lines to the journal after its own, one that succeeds drops them. The
+// folders of killed runs are removed by the next run.
 //
 // Rules for callers: Open on a folder that is a game client (nothing is
 // written before the first line, so a run that changes nothing and fails
