@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <stdlib.h>
+#include <string.h>
 #include <stdio.h>
 #include <string>
 #include <vector>
@@ -830,26 +831,62 @@ TEST_F(RLToolSwapListTest, ARelativeListIsTakenFromTheStartingFolder)
     EXPECT_NE(std::string::npos, Result.strErr.find("no-such.swaps: No such file or directory")) << Result.strErr;
 }
 
-#ifndef _WIN32
 // A reader that goes away before rltool has written (| true) ends it
-// without a word, whether SIGPIPE ends it or the write fails with EPIPE.
+// without a word: natively whether SIGPIPE ends it or the write fails with
+// EPIPE, as rltool.exe whatever error Wine's pipe gives.
 TEST_F(RLToolTest, AClosedPipeEndsQuietly)
 {
     std::string strTable = "ID\tName\tTitle\tRepresentID1\n";
     for (int nID = 1; nID <= 5000; ++nID)
         strTable += std::to_string(nID) + "\t" + std::string(100, 'g') + "\t\t" + std::to_string(nID) + "\n";
     m_Client.WriteFile("settings/NpcTemplate.tab", strTable + "end\n");
+    KTempFolder Err;
+    std::string strErr;
+#ifdef _WIN32
+    SECURITY_ATTRIBUTES Inherit = {sizeof(Inherit), NULL, TRUE};
+    HANDLE              hRead   = NULL;
+    HANDLE              hWrite  = NULL;
+    STARTUPINFOA        Start;
+    PROCESS_INFORMATION Process;
+    DWORD               dwStatus = 0;
+    std::string         strCommand = "\"" + NativePath(QV_RLTOOL_PATH) + "\" --client \"" + NativePath(m_Client.Path()) + "\" search g";
+    ASSERT_TRUE(CreatePipe(&hRead, &hWrite, &Inherit, 0));
+    SetHandleInformation(hRead, HANDLE_FLAG_INHERIT, 0);     // the reader stays ours, to close
+    HANDLE hErr = CreateFileA(NativePath(Err.Join("err")).c_str(), GENERIC_WRITE, FILE_SHARE_READ, &Inherit,
+                              CREATE_ALWAYS, 0, NULL);
+    memset(&Start, 0, sizeof(Start));
+    Start.cb         = sizeof(Start);
+    Start.dwFlags    = STARTF_USESTDHANDLES;
+    Start.hStdInput  = GetStdHandle(STD_INPUT_HANDLE);
+    Start.hStdOutput = hWrite;
+    Start.hStdError  = hErr;
+    ASSERT_TRUE(CreateProcessA(NULL, &strCommand[0], NULL, NULL, TRUE, 0, NULL, NULL, &Start, &Process));
+    // the reader is gone before the first line
+    CloseHandle(hWrite);
+    CloseHandle(hRead);
+    if (WaitForSingleObject(Process.hProcess, 60000) != WAIT_OBJECT_0)
+    {
+        ADD_FAILURE() << "rltool.exe still writes into a pipe without a reader";
+        TerminateProcess(Process.hProcess, 3);
+        WaitForSingleObject(Process.hProcess, 5000);
+    }
+    GetExitCodeProcess(Process.hProcess, &dwStatus);
+    CloseHandle(Process.hProcess);
+    CloseHandle(Process.hThread);
+    CloseHandle(hErr);
+    EXPECT_EQ(2u, dwStatus);
+    Err.ReadFile("err", &strErr);
+    EXPECT_EQ("", strErr);
+#else
     for (const char* pcszSignal : {"", "trap '' PIPE; "})
     {
-        KTempFolder Err;
         std::string strCommand = std::string("(") + pcszSignal + "\"" QV_RLTOOL_PATH "\" --client \"" + m_Client.Path() +
                                  "\" search g 2>\"" + Err.Join("err") + "\" | true)";
         EXPECT_EQ(0, system(strCommand.c_str()));
-        std::string strErr;
         Err.ReadFile("err", &strErr);
         EXPECT_EQ("", strErr) << pcszSignal;
     }
-}
 #endif
+}
 
 }  // namespace
