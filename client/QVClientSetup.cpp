@@ -86,14 +86,15 @@ void CloseClientLog()
     }
 }
 
-BOOL InitPackageFiles()
+BOOL InitPackageFiles(BOOL* pbRefused)
 {
-    int nRetCode = FALSE;
+    int  nRetCode = FALSE;
+    BOOL bRefused = FALSE;
 
     g_SetFindFileMode(0);
 
     if (g_IsFileExist("package.ini"))
-        g_LoadPackageFiles("package.ini", "NuvClient");
+        bRefused = !g_LoadPackageFiles("package.ini", "NuvClient");
 
     if (g_IsFileExist("NewPackageList.txt"))
     {
@@ -101,12 +102,15 @@ BOOL InitPackageFiles()
         nRetCode = QVPack_LoadPackageFiles("NewPackageList.txt", 4, 1);
         if (!nRetCode)
             QVLogPrintf(QVLOG_ERR, "Load PackageList Failed!\n");
+        bRefused = bRefused || !nRetCode;
     }
 
+    if (pbRefused)
+        *pbRefused = bRefused;
     return TRUE;
 }
 
-BOOL PrepareClientFiles(const char* pcszClientFolder)
+BOOL PrepareClientFiles(const char* pcszClientFolder, BOOL* pbRefused)
 {
     BOOL bResult = FALSE;
 
@@ -114,7 +118,7 @@ BOOL PrepareClientFiles(const char* pcszClientFolder)
 
     SetClientRoot(pcszClientFolder);
 
-    bResult = InitPackageFiles();
+    bResult = InitPackageFiles(pbRefused);
 Exit0:
     return bResult;
 }

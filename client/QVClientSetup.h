@@ -26,13 +26,14 @@ BOOL OpenClientLog(const char* pcszIdent);
 void CloseClientLog();
 
 // Registers "package.ini" and "NewPackageList.txt" when they exist; a package
-// list that fails to load is only logged. Always TRUE.
-BOOL InitPackageFiles();
+// list that fails to load is only logged (and *pbRefused set, when given:
+// a package that either list names was refused). Always TRUE.
+BOOL InitPackageFiles(BOOL* pbRefused = NULL);
 
 // The client folder as the file system's root: relative game paths are
 // found in pcszClientFolder (which ends with its separator) and in the
-// registered packages from then on.
-BOOL PrepareClientFiles(const char* pcszClientFolder);
+// registered packages from then on. pbRefused: as for InitPackageFiles.
+BOOL PrepareClientFiles(const char* pcszClientFolder, BOOL* pbRefused = NULL);
 
 // The file system on pcszClientFolder (which ends with its separator) and
 // nothing else: every package given back, no root path or file path, the

@@ -625,6 +625,10 @@ BOOL KRepresent::RestoreCharacter(const char* pcszID, BOOL bForce, BOOL* pbKept)
     if (pbKept)
         *pbKept = FALSE;
 
+    // nothing to restore writes nothing, so it takes no lock either
+    if (!m_Backup.IsBackupPathTaken(pcszID))
+        goto Exit1;
+
     nRetCode = StoreLock.Lock();
     QVLOG_PROCESS_ERROR(nRetCode);
 

@@ -114,6 +114,26 @@ Exit0:
     return bResult;
 }
 
+BOOL KRLBackup::IsBackupPathTaken(const char* pcszID)
+{
+    BOOL bResult  = FALSE;
+    int  nRetCode = FALSE;
+    char szFilePath[MAX_PATH];
+    char szBackupPath[MAX_PATH];
+
+    QV_PROCESS_ERROR(pcszID);
+
+    nRetCode = GetRLFilePath(pcszID, szFilePath);
+    QVLOG_PROCESS_ERROR(nRetCode);
+
+    nRetCode = GetBackupFilePath(szFilePath, szBackupPath);
+    QVLOG_PROCESS_ERROR(nRetCode);
+
+    bResult = !KRLIsPathGone(szBackupPath);
+Exit0:
+    return bResult;
+}
+
 BOOL KRLBackup::WriteBackupFile(KRL_BACKUP_FILE* prlBKFile, const char* pcszFilePath)
 {
     BOOL   bResult  = FALSE;

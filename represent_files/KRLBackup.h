@@ -71,6 +71,7 @@ public:
     BOOL Restore(const char* pcszID);                       // TRUE also when there is nothing to restore
     BOOL CreateNewFile(const char* pcszNewID, const char* pcszOldID);  // old ID's loose file = new ID's file
     BOOL IsBackupFileExist(const char* pcszID);             // the backup file is on disk
+    BOOL IsBackupPathTaken(const char* pcszID);             // anything stands at the backup path (a folder too)
     // The whole replacement of one ID, the old ID's loose file becoming
     // pvBytes: a backup on disk is kept, else the current state is saved
     // first; a failure leaves the disk as it found it (no backup of its own).

@@ -171,7 +171,7 @@ Exit0:
     return bResult;
 }
 
-BOOL LoadCharacterNames(KCHARACTER_NAMES* pNames)
+BOOL LoadCharacterNames(KCHARACTER_NAMES* pNames, BOOL bTitles)
 {
     BOOL                   bResult   = FALSE;
     IQVTableFile*          piTabFile = NULL;
@@ -179,6 +179,7 @@ BOOL LoadCharacterNames(KCHARACTER_NAMES* pNames)
     char                   szFileName[MAX_PATH];
     std::vector<KRL_FILED> aFiled;
     char                   szName[sizeof(((KCHARACTER_INFO*)0)->szName)];
+    char                   szTitle[sizeof(((KCHARACTER_INFO*)0)->szTitle)];
 
     QVLOG_PROCESS_ERROR(pNames);
     pNames->aEntry.clear();
@@ -201,9 +202,16 @@ BOOL LoadCharacterNames(KCHARACTER_NAMES* pNames)
     pNames->strText.reserve(aFiled.size() * 16);
     for (const KRL_FILED& Filed : aFiled)
     {
+        uint32_t uName = (uint32_t)pNames->strText.size();
         ReadName(piTabFile, Filed.nRow, szName);
-        pNames->aEntry.push_back(KCHARACTER_NAMES::ENTRY{Filed.dwRepresentID, (uint32_t)pNames->strText.size()});
         pNames->strText.append(szName, strlen(szName) + 1);
+        pNames->aEntry.push_back(KCHARACTER_NAMES::ENTRY{Filed.dwRepresentID, uName, uName + (uint32_t)strlen(szName)});
+        if (bTitles)
+        {
+            piTabFile->ReadString(Filed.nRow, "Title", "", szTitle, sizeof(szTitle), 1);
+            pNames->aEntry.back().uTitle = (uint32_t)pNames->strText.size();
+            pNames->strText.append(szTitle, strlen(szTitle) + 1);
+        }
     }
 
     bResult = TRUE;

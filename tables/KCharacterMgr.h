@@ -73,14 +73,17 @@ struct KCHARACTER_NAMES
     {
         DWORD    dwRepresentID;
         uint32_t uName;     // offset of the NUL-terminated name in strText
+        uint32_t uTitle;    // offset of the title in strText, when titles were read (else an empty text)
     };
 
     std::vector<ENTRY> aEntry;      // ascending by represent ID, never 0
     std::string        strText;     // the names, each NUL-terminated
 
     const char* GetName(size_t uEntry) const { return strText.data() + aEntry[uEntry].uName; }
+    const char* GetTitle(size_t uEntry) const { return strText.data() + aEntry[uEntry].uTitle; }
 };
 
-// Reads "settings/NpcTemplate.tab" into *pNames; FALSE (logged, *pNames
-// empty) where LoadNpcTemplate fails.
-BOOL LoadCharacterNames(KCHARACTER_NAMES* pNames);
+// Reads "settings/NpcTemplate.tab" into *pNames, with bTitles the titles
+// too (cut as the records cut them); FALSE (logged, *pNames empty) where
+// LoadNpcTemplate fails.
+BOOL LoadCharacterNames(KCHARACTER_NAMES* pNames, BOOL bTitles = FALSE);

@@ -1,6 +1,6 @@
 // rltool's replace, restore and restore-all are the represent context's own:
-// their failures are logged under the context's operations, and a run that
-// makes no scene ends without a word in the log.
+// their failures are logged under the context's operations (in the client's
+// journal), and a run that makes no scene ends without a check report.
 #include "represent/KRepresent.h"
 #include "tests/support/QVTestSupport.h"
 #include "tools/rltool/KRLTool.h"
@@ -81,13 +81,14 @@ protected:
 
 TEST_F(KRLToolPathTest, TheCommandsRunTheContextsOperations)
 {
-    // the good paths log nothing but the start line, and no context is left
+    // the good paths journal their changes and nothing else, and no context is left
     ASSERT_EQ(0, Run({ "replace", "401", "33" }));
     ASSERT_EQ(0, Run({ "restore", "401" }));
     ASSERT_EQ(0, Run({ "restore-all" }));
     EXPECT_EQ(nullptr, s_pRepresent);
+    EXPECT_EQ(2u, LogLines().size());
     for (const std::string& strLine : LogLines())
-        EXPECT_NE(std::string::npos, strLine.find("<rltool Start>")) << strLine;
+        EXPECT_EQ(std::string::npos, strLine.find("QVLOG")) << strLine;
 
     // a backup a restore refuses fails each path in the context
     m_Client.WriteFile("represent/rl/00000400/00000401.krl.bak", "junk");

@@ -14,6 +14,9 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
+#include <stdlib.h>
+#include <string.h>
 #include <stdio.h>
 #include <string>
 #include <vector>
@@ -33,6 +36,8 @@ const std::string NPC_TABLE = QVNpcTable({
     "1\tGuard\tCaptain\tTown\t2\t1\t30\t3000\t300\t33\t34",
     "2\t\xD5\xC5\xC8\xFD\t\t\t1\t0\t1\t10\t0\t401\t",
     "3\tSmith\t\t\t0\t0\t1\t10\t0\t402\t",
+    "4\t\x81\x5C\x81\x7C\tGate\t\t0\t0\t1\t10\t0\t403\t",      // trail bytes '\\' and '|'
+    "5\tBad\x81\x20name\t\t\t0\t0\t1\t10\t0\t404\t",         // not GBK text
 });
 const char* const FORCE_TABLE = "ID\tName\n1\tLight\n2\tShadow\n";
 
@@ -40,6 +45,44 @@ const char* const PATH_33  = "represent/rl/00000000/00000033.krl";
 const char* const PATH_35  = "represent/rl/00000000/00000035.krl";
 const char* const PATH_401 = "represent/rl/00000400/00000401.krl";
 const char* const PATH_402 = "represent/rl/00000400/00000402.krl";
+
+// The locale variables for a scope: rltool's default encoding follows them.
+class KLocale
+{
+public:
+    KLocale(const char* pcszAll, const char* pcszCType, const char* pcszLang)
+    {
+        const char* const apcszName[] = {"LC_ALL", "LC_CTYPE", "LANG"};
+        const char* const apcszValue[] = {pcszAll, pcszCType, pcszLang};
+        for (int i = 0; i < 3; ++i)
+        {
+            const char* pcszOld = getenv(apcszName[i]);
+            m_aOld[i] = pcszOld ? std::optional<std::string>(pcszOld) : std::nullopt;
+            Set(apcszName[i], apcszValue[i]);
+        }
+    }
+    ~KLocale()
+    {
+        const char* const apcszName[] = {"LC_ALL", "LC_CTYPE", "LANG"};
+        for (int i = 0; i < 3; ++i)
+            Set(apcszName[i], m_aOld[i] ? m_aOld[i]->c_str() : NULL);
+    }
+
+private:
+    static void Set(const char* pcszName, const char* pcszValue)
+    {
+#ifdef _WIN32
+        _putenv_s(pcszName, pcszValue ? pcszValue : "");
+#else
+        if (pcszValue)
+            setenv(pcszName, pcszValue, 1);
+        else
+            unsetenv(pcszName);
+#endif
+    }
+
+    std::optional<std::string> m_aOld[3];
+};
 
 struct KRUN
 {
@@ -67,6 +110,8 @@ protected:
     void SetUp() override
     {
         m_pCurrentDirectory.reset(new KCurrentDirectory(QVGetCurrentDirectory()));
+        // the table's bytes unless a test asks for another encoding
+        m_pLocale.reset(new KLocale("C", NULL, NULL));
         m_Client.WriteFile("settings/NpcTemplate.tab", NPC_TABLE);
         m_Client.WriteFile("settings/RelationForce.tab", FORCE_TABLE);
         m_Client.WriteFile(PATH_33, "thirty-three");
@@ -102,8 +147,34 @@ protected:
         return strBytes;
     }
 
+    // The client's journal, each line without its time stamp.
+    std::vector<std::string> ReadJournal() const
+    {
+        std::vector<std::string> Lines;
+        if (!m_Client.Exists("logs"))
+            return Lines;
+        for (const auto& Entry : fs::directory_iterator(m_Client.Join("logs")))
+        {
+            std::string strLog;
+            // the represent file store's one-writer lock lives beside the journal
+            if (Entry.path().filename() == "represent.lock")
+                continue;
+            EXPECT_EQ(0u, Entry.path().filename().string().find("rltool_")) << Entry.path();
+            m_Client.ReadFile("logs/" + Entry.path().filename().string(), &strLog);
+            for (size_t uStart = 0; uStart < strLog.size();)
+            {
+                size_t uEnd = strLog.find('\n', uStart);
+                // "YYYY-MM-DD hh:mm:ss " before each line
+                Lines.push_back(strLog.substr(uStart + 20, uEnd - uStart - 20));
+                uStart = uEnd + 1;
+            }
+        }
+        return Lines;
+    }
+
     KTempFolder                        m_Client;
     std::unique_ptr<KCurrentDirectory> m_pCurrentDirectory;    // rltool enters the client folder
+    std::unique_ptr<KLocale>           m_pLocale;
 };
 
 TEST_F(RLToolTest, HelpDocumentsEveryCommandAndTheExitStatuses)
@@ -111,7 +182,8 @@ TEST_F(RLToolTest, HelpDocumentsEveryCommandAndTheExitStatuses)
     KRUN Result = RunLine({"rltool", "--help"});
     EXPECT_EQ(0, Result.nStatus);
     for (const char* pcszWord : {"--client DIR", "path ID", "list", "show ID", "find NAME", "replace OLD NEW",
-                                 "restore [--force] ID", "restore-all", "status", "Exit status: 0"})
+                                 "restore [--force] ID", "restore-all", "status", "check OLD NEW", "export", "apply FILE|-",
+                                 "search TERM...", "--encoding gbk|utf-8", "Exit status: 0"})
         EXPECT_NE(std::string::npos, Result.strOut.find(pcszWord)) << pcszWord;
 }
 
@@ -138,6 +210,42 @@ TEST_F(RLToolTest, BadCommandLinesFailWithOneLine)
         ASSERT_FALSE(Result.strErr.empty()) << Line.back();
         EXPECT_EQ(Result.strErr.size() - 1, Result.strErr.find('\n')) << Result.strErr;
     }
+}
+
+TEST_F(RLToolTest, EveryIDArgumentIsADecimalFrom1To29999)
+{
+    const std::vector<std::vector<std::string>> Commands = {
+        {"path", "@"}, {"show", "@"}, {"restore", "@"}, {"replace", "@", "33"}, {"replace", "33", "@"},
+        {"check", "@", "33"}, {"check", "33", "@"},
+    };
+    for (const char* pcszBad : {"-5", "0", "30000", "1e3", "33 ", " 33", "33abc", "+33", "033", "", "99999999999"})
+    {
+        for (std::vector<std::string> Args : Commands)
+        {
+            std::replace(Args.begin(), Args.end(), std::string("@"), std::string(pcszBad));
+            KRUN Result = Run(Args);
+            EXPECT_EQ(2, Result.nStatus) << Args[0] << " '" << pcszBad << "'";
+            EXPECT_EQ("", Result.strOut) << Args[0] << " '" << pcszBad << "'";
+            EXPECT_NE(std::string::npos, Result.strErr.find("'" + std::string(pcszBad) + "'")) << Result.strErr;
+            EXPECT_EQ(Result.strErr.size() - 1, Result.strErr.find('\n')) << Result.strErr;
+        }
+    }
+    EXPECT_EQ("represent/rl/00000000/00000001.krl\n", Run({"path", "1"}).strOut);
+    EXPECT_EQ("represent/rl/00029600/00029999.krl\n", Run({"path", "29999"}).strOut);
+}
+
+TEST_F(RLToolTest, IDsOutsideTheRangeAreNeverPrinted)
+{
+    // a row filed under -5 (4294967291) and 30000 only, beside a backup of an ID out of range
+    m_Client.WriteFile("settings/NpcTemplate.tab", std::string(NPC_TABLE) +
+                                                       "4\tGhost\t\t\t0\t0\t1\t10\t0\t-5\t30000\n"
+                                                       "5\tend\t\t\t0\t0\t1\t10\t0\t\t\n");
+    m_Client.WriteFile("represent/rl/00000000/-0000005.krl.bak", std::string(524, '\0'));
+    KRUN Result = Run({"find", "Ghost"});
+    EXPECT_EQ(1, Result.nStatus);
+    EXPECT_EQ("", Result.strOut);
+    EXPECT_EQ("", Run({"status"}).strOut);
+    EXPECT_EQ("", Run({"export"}).strOut);
 }
 
 TEST_F(RLToolTest, PathListShowAndFind)
@@ -201,17 +309,8 @@ TEST_F(RLToolTest, ReplaceStatusRestore)
     EXPECT_EQ("four-oh-one", Read(PATH_401));
     Result = Run({"restore", "7"});
     EXPECT_EQ(2, Result.nStatus);
-    EXPECT_NE(std::string::npos, Result.strErr.find("7")) << Result.strErr;
-
-    // the log is where the viewer keeps it
-    bool bStarted = false;
-    for (const auto& Entry : fs::directory_iterator(m_Client.Join("logs")))
-    {
-        std::string strLog;
-        m_Client.ReadFile("logs/" + Entry.path().filename().string(), &strLog);
-        bStarted = bStarted || strLog.find("<rltool Start>") != std::string::npos;
-    }
-    EXPECT_TRUE(bStarted);
+    EXPECT_NE(std::string::npos, Result.strErr.find("represent/rl/00000000/00000007.krl.bak: not a backup"))
+        << Result.strErr;
 }
 
 TEST_F(RLToolTest, RestoreAllStopsAtTheFirstFailure)
@@ -282,31 +381,43 @@ TEST_F(RLToolTest, PackagesOfBothListsAreSeenAndAPackageFileIsMarked)
     EXPECT_EQ("", Run({"status"}).strOut);
 }
 
-TEST_F(RLToolTest, AFailingPackageListIsLoggedAndTheRunGoesOn)
+TEST_F(RLToolTest, ARefusedPackageMakesAnAnswerFromTheFilesIncomplete)
 {
-    m_Client.WriteFile("NewPackageList.txt", "missing.zip\n");
-    KRUN Result = Run({"list"});
-    EXPECT_EQ(0, Result.nStatus);
-    EXPECT_EQ("33\tGuard\n35\t\n401\t\xD5\xC5\xC8\xFD\n", Result.strOut);
-
-    std::string strLogs;
-    for (const auto& Entry : fs::directory_iterator(m_Client.Join("logs")))
+    // one list refuses a package, the other registers its own
+    m_Client.WriteFile("b.zip", QVMakeZip({{"represent/rl/00000400/00000402.krl", "packaged 402", false}}).strBytes);
+    m_Client.WriteFile("package.ini", "[NuvClient]\nPackage1=missing.zip\nPackage2=b.zip\n");
+    for (const char* pcszList : {"", "NewPackageList.txt"})
     {
-        std::string strLog;
-        m_Client.ReadFile("logs/" + Entry.path().filename().string(), &strLog);
-        strLogs += strLog;
+        if (pcszList[0])
+        {
+            m_Client.WriteFile("package.ini", "[NuvClient]\nPackage1=b.zip\n");
+            m_Client.WriteFile(pcszList, "missing.zip\n");
+        }
+        KRUN Result = Run({"list"});
+        EXPECT_EQ(1, Result.nStatus) << pcszList;
+        EXPECT_EQ("33\tGuard\n35\t\n401\t\xD5\xC5\xC8\xFD\n402\tSmith\n", Result.strOut);
+        EXPECT_NE(std::string::npos, Result.strErr.find("refused")) << Result.strErr;
+        // an answer from the table alone is whole
+        EXPECT_EQ(0, Run({"show", "33"}).nStatus);
     }
-    EXPECT_NE(std::string::npos, strLogs.find(" 3 Load PackageList Failed!")) << strLogs;
 }
 
-TEST_F(RLToolTest, AMissingTableFails)
+TEST_F(RLToolTest, AFolderWithoutTheNpcTableIsNoClient)
 {
     fs::remove(m_Client.Join("settings/NpcTemplate.tab"));
-    KRUN Result = Run({"list"});
-    EXPECT_EQ(2, Result.nStatus);
-    EXPECT_EQ("", Result.strOut);
-    // the path rule needs no table
-    EXPECT_EQ(0, Run({"path", "33"}).nStatus);
+    fs::create_directories(m_Client.Join("settings/NpcTemplate.tab"));    // a folder of that name is no table
+    for (const std::vector<std::string>& Args :
+         {std::vector<std::string>{"path", "33"}, {"list"}, {"status"}, {"restore-all"}, {"search", "a"}})
+    {
+        KRUN Result = Run(Args);
+        EXPECT_EQ(2, Result.nStatus) << Args[0];
+        EXPECT_EQ("", Result.strOut) << Args[0];
+        EXPECT_NE(std::string::npos, Result.strErr.find("is not a game client: settings/NpcTemplate.tab")) << Result.strErr;
+    }
+    fs::remove(m_Client.Join("settings/NpcTemplate.tab"));
+    KRUN Result = Run({"status"});
+    EXPECT_NE(std::string::npos, Result.strErr.find("settings/NpcTemplate.tab: No such file or directory")) << Result.strErr;
+    EXPECT_FALSE(m_Client.Exists("logs"));
 }
 
 // The program itself, as a shell runs it: its exit status and its output
@@ -326,9 +437,13 @@ std::string NativePath(const std::string& strPath)
 #endif
 }
 
+// strArgs may end in a redirection of standard input; standard error is
+// caught in a file of its own.
 KRUN RunProgram(const std::string& strClient, const std::string& strArgs)
 {
-    std::string strCommand = "\"" + NativePath(QV_RLTOOL_PATH) + "\" --client \"" + NativePath(strClient) + "\" " + strArgs;
+    KTempFolder ErrFolder;
+    std::string strCommand = "\"" + NativePath(QV_RLTOOL_PATH) + "\" --client \"" + NativePath(strClient) + "\" " + strArgs +
+                             " 2>\"" + NativePath(ErrFolder.Join("stderr.txt")) + "\"";
     KRUN        Result     = {-1, "", ""};
 #ifdef _WIN32
     FILE* pPipe = _popen(("\"" + strCommand + "\"").c_str(), "rb");
@@ -347,6 +462,7 @@ KRUN RunProgram(const std::string& strClient, const std::string& strArgs)
     int nStatus    = pclose(pPipe);
     Result.nStatus = WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : -1;
 #endif
+    ErrFolder.ReadFile("stderr.txt", &Result.strErr);
     return Result;
 }
 
@@ -360,8 +476,10 @@ TEST_F(RLToolTest, AFifoNamedAsAPackageHoldsNoCommand)
     KFifo Fifo(m_Client.Join("pak/fifo.zip"));
     m_Client.WriteFile("NewPackageList.txt", "pak/fifo.zip\n");
     EXPECT_EQ("represent/rl/00000000/00000033.krl\n", Run({"path", "33"}).strOut);
+    // the refused package is said: the listing lacks what it would hold
     KRUN Result = Run({"list"});
-    EXPECT_EQ(0, Result.nStatus);
+    EXPECT_EQ(1, Result.nStatus);
+    EXPECT_NE(std::string::npos, Result.strErr.find("was refused")) << Result.strErr;
     EXPECT_EQ("33\tGuard\n35\t\n401\t\xD5\xC5\xC8\xFD\n", Result.strOut);
     EXPECT_EQ(0, RunProgram(m_Client.Path(), "status").nStatus);
     EXPECT_FALSE(Fifo.Released()) << "a command waited for a writer of the FIFO";
@@ -402,13 +520,9 @@ const char* const UNIT_33 =
     "[Animation]\nID = 2\nState = 2\nFile = data/walk.ani\n"
     "[Animation]\nID = 3\nState = 8\nFile = data/die.ani\n";
 
-// the state names as output bytes: the ANSI code page (936 here) on
-// Windows, UTF-8 elsewhere
-#ifdef _WIN32
+// the state names in the table's encoding, as the names (GBK: code page
+// 936 under Wine, the C locale natively)
 #define STATE_LINES "state\t1\t\xC6\xD5\xCD\xA8\xB4\xFD\xBB\xFA\nstate\t8\t\xCB\xC0\xCD\xF6\n"
-#else
-#define STATE_LINES "state\t1\t\xE6\x99\xAE\xE9\x80\x9A\xE5\xBE\x85\xE6\x9C\xBA\nstate\t8\t\xE6\xAD\xBB\xE4\xBA\xA1\n"
-#endif
 
 TEST_F(RLToolTest, CheckReportsWhatTheSwapLoses)
 {
@@ -685,5 +799,257 @@ TEST_F(RLToolTest, ASecondWriterWaitsAFewSecondsThenSaysAnotherProgramWrites)
     EXPECT_EQ("thirty-three", Read(PATH_401));
 }
 #endif
+
+
+// ---------------------------------------------------------------- encoding
+
+// 张三 and 乗亅 (GBK trail bytes '\' and '|') in UTF-8
+const char* const ZHANG_SAN_UTF8 = "\xE5\xBC\xA0\xE4\xB8\x89";
+const char* const TRAILS_UTF8    = "\xE4\xB9\x97\xE4\xBA\x85";
+
+TEST_F(RLToolTest, TextIsWrittenAndReadInTheUsersEncoding)
+{
+    struct KCASE
+    {
+        const char*              pcszLocale;    // LANG; null: the fixture's C locale
+        std::vector<std::string> Args;
+        int                      nStatus;
+        std::string              strOut;
+    };
+    const std::vector<KCASE> aCase = {
+        // --encoding on both builds: gbk keeps the table's bytes exactly
+        {NULL, {"--encoding", "utf-8", "list"}, 0, std::string("33\tGuard\n35\t\n401\t") + ZHANG_SAN_UTF8 + "\n"},
+        {NULL, {"--encoding", "gbk", "list"}, 0, "33\tGuard\n35\t\n401\t\xD5\xC5\xC8\xFD\n"},
+        {NULL, {"--encoding", "utf-8", "show", "403"}, 0, ""},
+        {NULL, {"--encoding", "gbk", "find", "\x81\x5C\x81\x7C"}, 0, "403\n"},
+        {NULL, {"--encoding", "utf-8", "search", "Gate"}, 0, std::string("403\t") + TRAILS_UTF8 + "\tGate\n"},
+        // a name that is no GBK text is named by its bytes, never written as garbage
+        {NULL, {"--encoding", "utf-8", "search", "name"}, 1, "404\t\t\n"},
+        {NULL, {"--encoding", "latin-1", "list"}, 2, ""},
+#ifndef _WIN32
+        // natively the locale decides; the command line is read in it too
+        {"zh_CN.UTF-8", {"list"}, 0, std::string("33\tGuard\n35\t\n401\t") + ZHANG_SAN_UTF8 + "\n"},
+        {"zh_CN.UTF-8", {"find", ZHANG_SAN_UTF8}, 0, "401\n"},
+        {"zh_CN.UTF-8", {"find", TRAILS_UTF8}, 0, "403\n"},
+        {"zh_CN.UTF-8", {"find", "\xD5\xC5\xC8\xFD"}, 2, ""},           // GBK bytes are no UTF-8 text
+        {"zh_CN.UTF-8", {"find", "\xF0\x9F\x98\x80"}, 2, ""},           // no GBK character for it
+        {"zh_CN.UTF-8", {"--encoding", "gbk", "find", "\xD5\xC5\xC8\xFD"}, 0, "401\n"},
+        {"zh_CN.GBK", {"list"}, 0, "33\tGuard\n35\t\n401\t\xD5\xC5\xC8\xFD\n"},
+#endif
+    };
+    for (const KCASE& Case : aCase)
+    {
+        std::unique_ptr<KLocale> pLocale;
+        if (Case.pcszLocale)
+            pLocale.reset(new KLocale(NULL, NULL, Case.pcszLocale));
+        KRUN Result = Run(Case.Args);
+        std::string strCase = Case.Args[Case.Args.size() - 1] + (Case.pcszLocale ? Case.pcszLocale : "");
+        EXPECT_EQ(Case.nStatus, Result.nStatus) << strCase << ": " << Result.strErr;
+        if (Case.Args[Case.Args.size() - 2] != "show")
+        {
+            EXPECT_EQ(Case.strOut, Result.strOut) << strCase;
+        }
+        if (Case.nStatus == 2 && Case.Args[0] != "--encoding")
+        {
+            EXPECT_NE(std::string::npos, Result.strErr.find("bytes ")) << Result.strErr;
+        }
+    }
+    // the bytes of the name that cannot be converted are named
+    KRUN Result = Run({"--encoding", "utf-8", "show", "404"});
+    EXPECT_EQ(1, Result.nStatus);
+    EXPECT_NE(std::string::npos, Result.strErr.find("bytes 42 61 64 81 20 6E 61 6D 65")) << Result.strErr;
+    EXPECT_NE(std::string::npos, Run({"--encoding", "utf-8", "show", "403"}).strOut.find(std::string("szName\t") + TRAILS_UTF8 + "\n"));
+}
+
+// ---------------------------------------------------------------- journal
+
+TEST_F(RLToolTest, ReadOnlyCommandsLeaveNoTrace)
+{
+    for (const std::vector<std::string>& Args :
+         {std::vector<std::string>{"path", "33"}, {"list"}, {"show", "33"}, {"find", "Guard"}, {"search", "guard"},
+          {"status"}, {"export"}, {"--help"}, {"restore", "33"}})
+        EXPECT_NE(2, Run(Args).nStatus) << Args[0];
+    EXPECT_FALSE(m_Client.Exists("logs"));
+    // check reads through the represent library beside the program
+    EXPECT_NE(2, RunProgram(m_Client.Path(), "check 33 401").nStatus);
+    EXPECT_FALSE(m_Client.Exists("logs"));
+}
+
+TEST_F(RLToolTest, TheJournalHasALinePerChangeAndNamesTheFileOfAFailure)
+{
+    m_Client.WriteFile("swaps.txt", "# the guard\n402\t33\n33\t401\n");
+    ASSERT_EQ(0, Run({"replace", "401", "33"}).nStatus);
+    ASSERT_EQ(0, Run({"restore", "401"}).nStatus);
+    ASSERT_EQ(0, Run({"restore", "401"}).nStatus);        // nothing to restore: no change
+    ASSERT_EQ(0, Run({"apply", m_Client.Join("swaps.txt")}).nStatus);
+    m_Client.WriteFile(std::string(PATH_33) + ".tmp", "cut off");
+    ASSERT_EQ(0, Run({"restore-all"}).nStatus);
+    const std::string strList = m_Client.Join("swaps.txt");
+    EXPECT_EQ((std::vector<std::string>{
+                  "replace 401 by 33: backup kept (loose)",
+                  "restore 401",
+                  "apply " + strList + " line 2: replace 402 by 33: backup kept (package)",
+                  "apply " + strList + " line 3: replace 33 by 401: backup kept (loose)",
+                  "restore-all: 2 restored, 1 temporaries removed",
+              }),
+              ReadJournal());
+
+    // a failure names its file and the system's reason, here and on standard error
+    fs::remove(m_Client.Join("settings/RelationForce.tab"));
+    KRUN Result = Run({"show", "33"});
+    EXPECT_EQ(2, Result.nStatus);
+    EXPECT_EQ("rltool: the character table cannot be loaded: settings/RelationForce.tab: No such file or directory\n",
+              Result.strErr);
+    // then the check reports of the failed run
+    const std::vector<std::string> Journal = ReadJournal();
+    auto itFailure = std::find(Journal.begin(), Journal.end(),
+                               "show: the character table cannot be loaded: settings/RelationForce.tab: No such file or directory");
+    ASSERT_NE(Journal.end(), itFailure);
+    EXPECT_NE(Journal.end(), itFailure + 1);
+    EXPECT_EQ(0u, Journal.back().find("QVLOG_PROCESS_ERROR(")) << Journal.back();
+}
+
+// ---------------------------------------------------------------- search
+
+TEST_F(RLToolTest, SearchFindsEveryRecordHoldingAllTerms)
+{
+    struct KCASE
+    {
+        std::vector<std::string> Terms;
+        int                      nStatus;
+        const char*              pcszOut;
+    };
+    const KCASE aCase[] = {
+        {{"guard"}, 0, "33\tGuard\tCaptain\n34\tGuard\tCaptain\n"},    // every ID the template files
+        {{"GUARD", "cap"}, 0, "33\tGuard\tCaptain\n34\tGuard\tCaptain\n"},
+        {{"sMi"}, 0, "402\tSmith\t\n"},
+        {{"te"}, 0, "403\t\x81\x5C\x81\x7C\tGate\n"},
+        {{"\xC8\xFD"}, 0, "401\t\xD5\xC5\xC8\xFD\t\n"},
+        // a trail byte is no character of its own, nor a trail and the next lead byte one
+        {{"\\"}, 1, ""},
+        {{"|"}, 1, ""},
+        {{"\x5C\x81"}, 1, ""},
+        {{"guard", "smith"}, 1, ""},
+    };
+    for (const KCASE& Case : aCase)
+    {
+        std::vector<std::string> Args = {"search"};
+        Args.insert(Args.end(), Case.Terms.begin(), Case.Terms.end());
+        KRUN Result = Run(Args);
+        EXPECT_EQ(Case.nStatus, Result.nStatus) << Case.Terms[0];
+        EXPECT_EQ(Case.pcszOut, Result.strOut) << Case.Terms[0];
+    }
+    EXPECT_EQ(2, Run({"search"}).nStatus);
+}
+
+// ---------------------------------------------------------------- swap lists as bytes
+
+TEST_F(RLToolSwapListTest, AListIsReadAsBytesFromAFileAndFromStandardInputAlike)
+{
+    const std::map<std::string, std::string> Before = ReadRepresentFiles(m_Client);
+    struct KCASE
+    {
+        const char* pcszName;
+        std::string strList;
+    };
+    const KCASE aCase[] = {
+        {"Ctrl-Z", std::string("402\t33\n\x1A\n")},
+        {"CR CR LF", std::string("402\t33\r\r\n")},
+        {"NUL", std::string("402\t33\0\n", 8)},
+        {"NUL in a comment", std::string("# \0\n402\t33\n", 11)},
+        {"10 MB line", "402\t33\n" + std::string(10 << 20, '7') + "\n"},
+    };
+    for (const KCASE& Case : aCase)
+    {
+        m_Client.WriteFile("swaps.txt", Case.strList);
+        for (const std::string& strArgs : {"apply \"" + NativePath(m_Client.Join("swaps.txt")) + "\"",
+                                           "apply - < \"" + NativePath(m_Client.Join("swaps.txt")) + "\""})
+        {
+            KRUN Result = RunProgram(m_Client.Path(), strArgs);
+            EXPECT_EQ(2, Result.nStatus) << Case.pcszName << ": " << strArgs;
+            EXPECT_NE(std::string::npos, Result.strErr.find("nothing applied")) << Case.pcszName << ": " << Result.strErr;
+            EXPECT_LT(Result.strErr.size(), 250u) << Case.pcszName;
+            EXPECT_EQ(Before, ReadRepresentFiles(m_Client)) << Case.pcszName;
+        }
+    }
+    // a CR LF list applies from both alike
+    m_Client.WriteFile("swaps.txt", "402\t33\r\n");
+    EXPECT_EQ(0, RunProgram(m_Client.Path(), "apply - < \"" + NativePath(m_Client.Join("swaps.txt")) + "\"").nStatus);
+    EXPECT_EQ("thirty-three", Read(PATH_402));
+}
+
+TEST_F(RLToolSwapListTest, ARelativeListIsTakenFromTheStartingFolder)
+{
+    KTempFolder Elsewhere;
+    Elsewhere.WriteFile("guards.swaps", "402\t33\n");
+    m_Client.WriteFile("guards.swaps", "401\t33\n");       // not this one
+    KCurrentDirectory InElsewhere(Elsewhere.Path());
+
+    KRUN Result = Run({"apply", "guards.swaps"});
+    EXPECT_EQ(0, Result.nStatus) << Result.strErr;
+    EXPECT_EQ("thirty-three", Read(PATH_402));
+    EXPECT_EQ("four-oh-one", Read(PATH_401));
+    Result = Run({"apply", "no-such.swaps"});
+    EXPECT_EQ(2, Result.nStatus);
+    EXPECT_NE(std::string::npos, Result.strErr.find("no-such.swaps: No such file or directory")) << Result.strErr;
+}
+
+// A reader that goes away before rltool has written (| true) ends it
+// without a word: natively whether SIGPIPE ends it or the write fails with
+// EPIPE, as rltool.exe whatever error Wine's pipe gives.
+TEST_F(RLToolTest, AClosedPipeEndsQuietly)
+{
+    std::string strTable = "ID\tName\tTitle\tRepresentID1\n";
+    for (int nID = 1; nID <= 5000; ++nID)
+        strTable += std::to_string(nID) + "\t" + std::string(100, 'g') + "\t\t" + std::to_string(nID) + "\n";
+    m_Client.WriteFile("settings/NpcTemplate.tab", strTable + "end\n");
+    KTempFolder Err;
+    std::string strErr;
+#ifdef _WIN32
+    SECURITY_ATTRIBUTES Inherit = {sizeof(Inherit), NULL, TRUE};
+    HANDLE              hRead   = NULL;
+    HANDLE              hWrite  = NULL;
+    STARTUPINFOA        Start;
+    PROCESS_INFORMATION Process;
+    DWORD               dwStatus = 0;
+    std::string         strCommand = "\"" + NativePath(QV_RLTOOL_PATH) + "\" --client \"" + NativePath(m_Client.Path()) + "\" search g";
+    ASSERT_TRUE(CreatePipe(&hRead, &hWrite, &Inherit, 0));
+    SetHandleInformation(hRead, HANDLE_FLAG_INHERIT, 0);     // the reader stays ours, to close
+    HANDLE hErr = CreateFileA(NativePath(Err.Join("err")).c_str(), GENERIC_WRITE, FILE_SHARE_READ, &Inherit,
+                              CREATE_ALWAYS, 0, NULL);
+    memset(&Start, 0, sizeof(Start));
+    Start.cb         = sizeof(Start);
+    Start.dwFlags    = STARTF_USESTDHANDLES;
+    Start.hStdInput  = GetStdHandle(STD_INPUT_HANDLE);
+    Start.hStdOutput = hWrite;
+    Start.hStdError  = hErr;
+    ASSERT_TRUE(CreateProcessA(NULL, &strCommand[0], NULL, NULL, TRUE, 0, NULL, NULL, &Start, &Process));
+    // the reader is gone before the first line
+    CloseHandle(hWrite);
+    CloseHandle(hRead);
+    if (WaitForSingleObject(Process.hProcess, 60000) != WAIT_OBJECT_0)
+    {
+        ADD_FAILURE() << "rltool.exe still writes into a pipe without a reader";
+        TerminateProcess(Process.hProcess, 3);
+        WaitForSingleObject(Process.hProcess, 5000);
+    }
+    GetExitCodeProcess(Process.hProcess, &dwStatus);
+    CloseHandle(Process.hProcess);
+    CloseHandle(Process.hThread);
+    CloseHandle(hErr);
+    EXPECT_EQ(2u, dwStatus);
+    Err.ReadFile("err", &strErr);
+    EXPECT_EQ("", strErr);
+#else
+    for (const char* pcszSignal : {"", "trap '' PIPE; "})
+    {
+        std::string strCommand = std::string("(") + pcszSignal + "\"" QV_RLTOOL_PATH "\" --client \"" + m_Client.Path() +
+                                 "\" search g 2>\"" + Err.Join("err") + "\" | true)";
+        EXPECT_EQ(0, system(strCommand.c_str()));
+        Err.ReadFile("err", &strErr);
+        EXPECT_EQ("", strErr) << pcszSignal;
+    }
+#endif
+}
 
 }  // namespace

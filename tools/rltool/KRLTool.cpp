@@ -6,98 +6,59 @@
 #include "platform/KThread.h"
 #include "platform/QVBase.h"
 #include "platform/QVCheck.h"
-#include "represent_files/KRLFileOps.h"
 #include "represent_files/KRLFilePath.h"
+#include "represent_files/KRLRepresentID.h"
+#include "represent_files/KRLDiskWriter.h"
+#include "represent_files/KRLFileOps.h"
 #include "represent_files/KRLOfficialFiles.h"
 #include "represent_files/KRLStoreFiles.h"
 #include "tables/KCharacterMgr.h"
 #include "tools/rltool/KRLToolCommands.h"
 #include "tools/rltool/KRLToolContext.h"
+#include "tools/rltool/KRLToolSearch.h"
 
 #include <algorithm>
+#include <errno.h>
+#include <stdarg.h>
 #include <string.h>
 #include <string>
 #include <vector>
 
-const char* const RLTOOL_HELP =
-    "usage: rltool [--client DIR] COMMAND [ARGUMENTS]\n"
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <poll.h>
+#endif
+
+// The help text's parts around the command table's lines.
+const char* const RLTOOL_HELP_HEAD =
+    "usage: rltool [--client DIR] [--encoding gbk|utf-8] COMMAND [ARGUMENTS]\n"
     "\n"
     "Works on the represent files of a game client: the folder DIR (default: the\n"
     "current directory), which holds settings/NpcTemplate.tab and, when present,\n"
     "package.ini and NewPackageList.txt. Represent files are found in the packages\n"
     "and as loose files; replaced files are written as loose files, and the state\n"
-    "before the first replacement is kept in \"<represent file>.bak\". The log goes\n"
-    "to DIR/logs.\n"
+    "before the first replacement is kept in \"<represent file>.bak\". Every change\n"
+    "and failure is journaled in DIR/logs/rltool_<YYYYMMDD>.log.\n"
     "\n"
-    "Commands (ID is a represent ID, a decimal number):\n"
-    "  path ID            the represent file's path, e.g. represent/rl/00000400/00000401.krl\n"
-    "  list               every ID from 1 to 29999 whose represent file exists, ascending,\n"
-    "                     one line \"ID<TAB>NAME\" (NAME: the NPC using the ID, as the table's\n"
-    "                     bytes; empty when no NPC uses it)\n"
-    "  show ID            the character record filed under ID, one \"FIELD<TAB>VALUE\" line\n"
-    "                     per field, then \"ForceName<TAB>...\"\n"
-    "  find NAME          the represent ID of the first record (smallest ID) named exactly NAME\n"
-    "  replace OLD NEW    OLD's represent file becomes a loose copy of NEW's; OLD's state is\n"
-    "                     backed up first (kept from before its first replacement). Both IDs\n"
-    "                     need a character record\n"
-    "  restore [--force] ID  puts ID's backed-up state back and removes the backup\n"
-    "                     (done also when ID has no backup); an ID whose file changed after\n"
-    "                     the replacement is kept with its backup (status 1) unless --force\n"
-    "  restore-all        restores every represent ID with a backup, ascending, stopping at\n"
-    "                     the first failure, then removes every stale temporary file;\n"
-    "                     IDs whose file changed after the replacement are kept and\n"
-    "                     named (status 1)\n"
-    "  status             every represent ID with a backup, ascending, one line\n"
-    "                     \"ID<TAB>package|loose\": where its file was before the first\n"
-    "                     replacement (\"invalid\" for a backup a restore would refuse);\n"
-    "                     then \"ID<TAB>changed\" when its loose file holds bytes no official\n"
-    "                     file has (changed after the replacement), and \"ID<TAB>stale\" when\n"
-    "                     a write cut off by a crash left a temporary file of ID's files\n"
-    "  check OLD NEW      what replacing OLD by NEW would lose, read by the represent library,\n"
-    "                     one finding a line: \"state<TAB>N<TAB>NAME\" (a state OLD has, NEW\n"
-    "                     lacks), \"idle<TAB>missing\", \"file<TAB>KIND<TAB>PATH\" (mesh, part,\n"
-    "                     material or animation not in the client), \"unit<TAB>unreadable\"\n"
-    "                     (NEW's file missing or refused), \"caption-height<TAB>OLD<TAB>NEW\"\n"
-    "                     (not a loss); status 0 nothing lost, 1 something lost, 2 failed\n"
-    "  export             the client's swap list: \"OLD<TAB>NEW\" for every ID with a backup, NEW\n"
-    "                     the ID whose official file holds OLD's bytes now (\"?\" when none)\n"
-    "  apply FILE|-       replace OLD NEW for every \"OLD<TAB>NEW\" line of FILE (-: standard\n"
-    "                     input), in order; blank and '#' lines are skipped; a malformed line\n"
-    "                     refuses the whole list, the first failing line stops it (status 2)\n"
+    "Names and titles are written and read in the locale's encoding (UTF-8 in a\n"
+    "UTF-8 locale; rltool.exe: the console's code page); --encoding gbk writes the\n"
+    "table's bytes unchanged, --encoding utf-8 UTF-8.\n"
     "\n"
-    "Exit status: 0 done; 1 nothing to do (show, find: no such record; replace: OLD or\n"
-    "NEW has no character record, nothing is touched); 2 failed (a one-line message on\n"
-    "stderr, the details in the log).\n"
+    "Commands (ID is a represent ID, a decimal number from 1 to 29999):\n";
+const char* const RLTOOL_HELP_TAIL =
+    "\n"
+    "Exit status: 0 done; 1 nothing to do (show, find, search: no such record;\n"
+    "replace: OLD or NEW has no character record, nothing is touched) or an answer\n"
+    "that lacks something (a refused package, a text that cannot be converted: said\n"
+    "on stderr); 2 failed (a one-line message on stderr naming the file and why).\n"
     "  --help             this text\n"
     "  --version          rltool's version\n";
 
 namespace
 {
 
-const int MAX_LIST_ID = 29999;
-
-struct KRLTOOL_COMMAND
-{
-    const char* pcszName;
-    int         nArguments;
-    BOOL        bLoadTable;
-    BOOL        bBackupStore;
-    const char* pcszUsage;
-};
-
-const KRLTOOL_COMMAND s_aCommand[] = {
-    {"path", 1, FALSE, FALSE, "path ID"},
-    {"list", 0, FALSE, FALSE, "list"},        // loads the table itself, beside the checks
-    {"show", 1, TRUE, FALSE, "show ID"},
-    {"find", 1, TRUE, FALSE, "find NAME"},
-    {"replace", 2, TRUE, TRUE, "replace OLD NEW"},
-    {"restore", 1, TRUE, TRUE, "restore [--force] ID"},     // the table: which bytes are official
-    {"restore-all", 0, TRUE, TRUE, "restore-all"},
-    {"status", 0, TRUE, TRUE, "status"},
-    {"check", 2, FALSE, FALSE, "check OLD NEW"},
-    {"export", 0, TRUE, TRUE, "export"},
-    {"apply", 1, TRUE, TRUE, "apply FILE|-"},
-};
+const char* const RLTOOL_CLIENT_TABLE = "settings/NpcTemplate.tab";     // what makes a folder a game client
 
 std::string GetCurrentFolder()
 {
@@ -114,35 +75,97 @@ BOOL EnterFolder(const char* pcszFolder)
 
 // The viewer's file-system preparation, with the client folder as the
 // program's folder; returns that prior root, with its separator.
-std::string PrepareFileSystem(const std::string& strClientFolder)
+std::string PrepareFileSystem(const std::string& strClientFolder, BOOL* pbRefused)
 {
     std::string strPriorRoot = strClientFolder;
     if (strPriorRoot.empty() || (strPriorRoot.back() != '/' && strPriorRoot.back() != '\\'))
         strPriorRoot += QV_PATH_SEPARATOR;
 
-    PrepareClientFiles(strPriorRoot.c_str());
+    PrepareClientFiles(strPriorRoot.c_str(), pbRefused);
     return strPriorRoot;
 }
 
-// A positive ID in decimal, as "%d" writes it (the list formats 50,000 of
-// them); returns the length.
-size_t FormatID(int nID, char szID[12])
+// Table text in the user's encoding, for a field of its own.
+std::string GetUserText(KRLTOOL_RUN* pRun, const char* pcszTable, DWORD dwRepresentID)
 {
-    char   szReversed[12];
-    size_t uLength = 0;
-    size_t i       = 0;
-    do
-    {
-        szReversed[uLength++] = (char)('0' + nID % 10);
-        nID /= 10;
-    } while (nID > 0);
-    for (; i < uLength; ++i)
-        szID[i] = szReversed[uLength - 1 - i];
-    szID[uLength] = '\0';
-    return uLength;
+    std::string strText;
+    RLToolAppendText(pRun, pcszTable, dwRepresentID, &strText);
+    return strText;
 }
 
-// Which IDs from 0 to MAX_LIST_ID have a represent file: one listing of the
+// Why the character table did not load, naming the file.
+std::string DescribeTableFailure()
+{
+    const char* const aTable[] = {"settings/NpcTemplate.tab", "settings/RelationForce.tab"};
+    KCharacterMgr     Probe;
+
+    for (const char* pcszTable : aTable)
+    {
+        FILE* pFile = fopen(pcszTable, "rb");
+        if (!pFile)
+            return std::string(pcszTable) + ": " + RLToolSystemReason();
+        fclose(pFile);
+    }
+    if (!Probe.LoadNpcTemplate())
+        return std::string(aTable[0]) + ": no data rows under the column names";
+    return std::string(aTable[1]) + ": no data rows under the column names";
+}
+
+// Why the store failed on an ID, naming its file: a backup that a restore
+// refuses, else the system's reason for the last call that failed.
+std::string DescribeStoreFailure(KRLToolContext* pContext, const char* pcszID)
+{
+    int         nError = errno;
+    char        szFilePath[MAX_PATH];
+    std::string strBackupPath;
+
+    if (!GetRLFilePath(pcszID, szFilePath))
+        return std::string("represent ID ") + pcszID + " has no represent path";
+    strBackupPath = std::string(szFilePath) + ".bak";
+    if (KRLIsFileOnDisk(strBackupPath.c_str()) &&
+        strcmp(RLToolGetBackupKind(pContext->Backup(), strBackupPath.c_str()), "invalid") == 0)
+        return strBackupPath + ": not a backup of this store (a restore would lose the file it stands for)";
+    errno = nError;
+    return std::string(szFilePath) + ": " + RLToolSystemReason();
+}
+
+// Backups and temporaries on disk, for the journal's counts.
+struct KSTORE_COUNTS
+{
+    int nBackups;
+    int nTemporaries;
+};
+
+KSTORE_COUNTS CountStoreFiles()
+{
+    KSTORE_COUNTS               Counts = {0, 0};
+    std::vector<KRL_STORE_FILE> Files;
+
+    KRLListStoreFiles(&Files);
+    for (const KRL_STORE_FILE& File : Files)
+    {
+        if (File.eKind == RLSF_BACKUP)
+            ++Counts.nBackups;
+        else if (File.eKind == RLSF_STALE)
+            ++Counts.nTemporaries;
+    }
+    return Counts;
+}
+
+int PathCommand(KRLTOOL_RUN* pRun, char** ppszArgs)
+{
+    int  nResult = RLTOOL_FAILED;
+    char szFilePath[MAX_PATH];
+
+    if (GetRLFilePath(ppszArgs[0], szFilePath))
+    {
+        fprintf(pRun->pOut, "%s\n", szFilePath);
+        nResult = RLTOOL_OK;
+    }
+    return nResult;
+}
+
+// Which IDs from 0 to RLTOOL_MAX_ID have a represent file: one listing of the
 // represent folders and the package index.
 struct KLIST_CHECKS
 {
@@ -154,7 +177,7 @@ void CheckRepresentFiles(void* pvChecks)
 {
     KLIST_CHECKS* pChecks = (KLIST_CHECKS*)pvChecks;
 
-    pChecks->bDone = GetRLFileSet(MAX_LIST_ID, &pChecks->aExists);
+    pChecks->bDone = GetRLFileSet(RLTOOL_MAX_ID, &pChecks->aExists);
 }
 
 // The character list's rows: the IDs the character view lists, with the
@@ -164,8 +187,11 @@ void CheckRepresentFiles(void* pvChecks)
 // listing runs on a second thread while the table loads on this one (the two
 // share nothing but the file system, which takes concurrent readers); lines
 // are written in one piece.
-int ListCommand(KRLToolContext* pContext, const std::string& strClient, FILE* pOut, FILE* pErr)
+int ListCommand(KRLTOOL_RUN* pRun, char** /*ppszArgs*/)
 {
+    KRLToolContext*  pContext  = pRun->pContext;
+    std::string      strClient = pRun->pcszClient;
+    FILE*            pOut      = pRun->pOut;
     int              nResult = RLTOOL_FAILED;
     BOOL             bThread = FALSE;
     BOOL             bLoaded = FALSE;
@@ -187,12 +213,13 @@ int ListCommand(KRLToolContext* pContext, const std::string& strClient, FILE* pO
 
     if (!bLoaded)
     {
-        fprintf(pErr, "rltool: the character table of %s cannot be loaded; see the log\n", strClient.c_str());
+        RLToolFail(pRun, "the character table cannot be loaded: %s", DescribeTableFailure().c_str());
         goto Exit0;
     }
     if (!Checks.bDone)
     {
-        fprintf(pErr, "rltool: the represent files of %s cannot be listed; see the log\n", strClient.c_str());
+        RLToolFail(pRun, "the represent files of %s cannot be listed: represent/rl: %s", strClient.c_str(),
+                   RLToolSystemReason().c_str());
         goto Exit0;
     }
 
@@ -201,16 +228,17 @@ int ListCommand(KRLToolContext* pContext, const std::string& strClient, FILE* pO
     strLines.reserve(1 << 20);
     {
         size_t uEntry = 0;
-        for (int nID = 1; nID <= MAX_LIST_ID; ++nID)
+        for (int nID = 1; nID <= RLTOOL_MAX_ID; ++nID)
         {
             if (!Checks.aExists[nID])
                 continue;
             while (uEntry < Names.aEntry.size() && Names.aEntry[uEntry].dwRepresentID < (DWORD)nID)
                 ++uEntry;
-            strLines.append(szID, FormatID(nID, szID));
+            RLFormatRepresentID((DWORD)nID, szID);
+            strLines += szID;
             strLines += '\t';
             if (uEntry < Names.aEntry.size() && Names.aEntry[uEntry].dwRepresentID == (DWORD)nID)
-                strLines += Names.GetName(uEntry);
+                RLToolAppendText(pRun, Names.GetName(uEntry), (DWORD)nID, &strLines);
             strLines += '\n';
         }
     }
@@ -221,8 +249,12 @@ Exit0:
     return nResult;
 }
 
-int ShowCommand(KRLToolContext* pContext, const char* pcszID, FILE* pOut, FILE* pErr)
+int ShowCommand(KRLTOOL_RUN* pRun, char** ppszArgs)
 {
+    KRLToolContext*        pContext      = pRun->pContext;
+    const char*            pcszID        = ppszArgs[0];
+    FILE*                  pOut          = pRun->pOut;
+    FILE*                  pErr          = pRun->pErr;
     int                    nResult       = RLTOOL_NOTHING;
     const char*            pcszForceName = NULL;
     const KCHARACTER_INFO* pCharacter    = pContext->CharacterMgr().GetCharacter(pcszID);
@@ -236,25 +268,38 @@ int ShowCommand(KRLToolContext* pContext, const char* pcszID, FILE* pOut, FILE* 
 
     fprintf(pOut, "dwRepresentID\t%u\n", (unsigned)pCharacter->dwRepresentID);
     fprintf(pOut, "nID\t%d\n", pCharacter->nID);
-    fprintf(pOut, "szName\t%s\n", pCharacter->szName);
-    fprintf(pOut, "szTitle\t%s\n", pCharacter->szTitle);
-    fprintf(pOut, "szMapName\t%s\n", pCharacter->szMapName);
+    fprintf(pOut, "szName\t%s\n", GetUserText(pRun, pCharacter->szName, pCharacter->dwRepresentID).c_str());
+    fprintf(pOut, "szTitle\t%s\n", GetUserText(pRun, pCharacter->szTitle, pCharacter->dwRepresentID).c_str());
+    fprintf(pOut, "szMapName\t%s\n", GetUserText(pRun, pCharacter->szMapName, pCharacter->dwRepresentID).c_str());
     fprintf(pOut, "nForceID\t%d\n", pCharacter->nForceID);
     fprintf(pOut, "nSpecies\t%d\n", pCharacter->nSpecies);
     fprintf(pOut, "nLevel\t%d\n", pCharacter->nLevel);
     fprintf(pOut, "nMaxLife\t%d\n", pCharacter->nMaxLife);
     fprintf(pOut, "nMaxMana\t%d\n", pCharacter->nMaxMana);
-    fprintf(pOut, "ForceName\t%s\n", pcszForceName ? pcszForceName : "");
+    fprintf(pOut, "ForceName\t%s\n", GetUserText(pRun, pcszForceName ? pcszForceName : "", pCharacter->dwRepresentID).c_str());
     nResult = RLTOOL_OK;
 Exit0:
     return nResult;
 }
 
-int FindCommand(KRLToolContext* pContext, const char* pcszName, FILE* pOut, FILE* pErr)
+int FindCommand(KRLTOOL_RUN* pRun, char** ppszArgs)
 {
-    int                    nResult    = RLTOOL_NOTHING;
-    const KCHARACTER_INFO* pCharacter = pContext->CharacterMgr().FindCharacter(pcszName);
+    KRLToolContext*        pContext   = pRun->pContext;
+    const char*            pcszName   = ppszArgs[0];
+    FILE*                  pOut       = pRun->pOut;
+    FILE*                  pErr       = pRun->pErr;
+    int                    nResult    = RLTOOL_FAILED;
+    const KCHARACTER_INFO* pCharacter = NULL;
+    std::string            strName;
 
+    if (!RLToolGetTableText(pRun, pcszName, &strName))
+        goto Exit0;
+    nResult    = RLTOOL_NOTHING;
+    pCharacter = pContext->CharacterMgr().FindCharacter(strName.c_str());
+
+    // the smallest ID first: a match above the range has none in it
+    if (pCharacter && pCharacter->dwRepresentID > (DWORD)RLTOOL_MAX_ID)
+        pCharacter = NULL;
     if (pCharacter)
     {
         fprintf(pOut, "%u\n", (unsigned)pCharacter->dwRepresentID);
@@ -264,12 +309,63 @@ int FindCommand(KRLToolContext* pContext, const char* pcszName, FILE* pOut, FILE
     {
         fprintf(pErr, "rltool: no character named %s\n", pcszName);
     }
+Exit0:
     return nResult;
 }
 
-int ReplaceCommand(KRLToolContext* pContext, const char* pcszOldID, const char* pcszNewID, FILE* pErr)
+// The terms run to the end of the command line. Only the names and titles
+// are read, as list reads only the names.
+int SearchCommand(KRLTOOL_RUN* pRun, char** ppszArgs)
 {
-    RLTOOL_RESULT eResult = pContext->ReplaceCharacter(pcszOldID, pcszNewID);
+    int                      nResult = RLTOOL_FAILED;
+    std::vector<std::string> Terms;
+    std::vector<size_t>      Found;
+    KCHARACTER_NAMES         Names;
+    std::string              strLines;
+    char                     szID[12];
+
+    for (int i = 0; i < pRun->nArgs; ++i)
+    {
+        Terms.emplace_back();
+        if (!RLToolGetTableText(pRun, ppszArgs[i], &Terms.back()))
+            goto Exit0;
+    }
+    if (!LoadCharacterNames(&Names, TRUE))
+    {
+        RLToolFail(pRun, "the character table cannot be loaded: %s", DescribeTableFailure().c_str());
+        goto Exit0;
+    }
+
+    RLSearchCharacters(Names, Terms, (DWORD)RLTOOL_MAX_ID, &Found);
+    for (size_t uEntry : Found)
+    {
+        DWORD dwRepresentID = Names.aEntry[uEntry].dwRepresentID;
+        RLFormatRepresentID(dwRepresentID, szID);
+        strLines += szID;
+        strLines += '\t';
+        RLToolAppendText(pRun, Names.GetName(uEntry), dwRepresentID, &strLines);
+        strLines += '\t';
+        RLToolAppendText(pRun, Names.GetTitle(uEntry), dwRepresentID, &strLines);
+        strLines += '\n';
+    }
+    fwrite(strLines.data(), 1, strLines.size(), pRun->pOut);
+    nResult = Found.empty() ? RLTOOL_NOTHING : RLTOOL_OK;
+    if (Found.empty())
+        fprintf(pRun->pErr, "rltool: no character's name or title holds every term\n");
+Exit0:
+    return nResult;
+}
+
+int ReplaceCommand(KRLTOOL_RUN* pRun, char** ppszArgs)
+{
+    KRLToolContext* pContext  = pRun->pContext;
+    const char*     pcszOldID = ppszArgs[0];
+    const char*     pcszNewID = ppszArgs[1];
+    FILE*           pErr      = pRun->pErr;
+    RLTOOL_RESULT   eResult   = RLTOOL_FAILED;
+
+    errno   = 0;
+    eResult = pContext->ReplaceCharacter(pcszOldID, pcszNewID);
     if (eResult == RLTOOL_NOTHING)
     {
         const char* pcszMissing = pContext->CharacterMgr().GetCharacter(pcszOldID) ? pcszNewID : pcszOldID;
@@ -277,59 +373,158 @@ int ReplaceCommand(KRLToolContext* pContext, const char* pcszOldID, const char* 
     }
     else if (eResult == RLTOOL_FAILED)
     {
-        fprintf(pErr, "rltool: replacing %s by %s failed; see the log\n", pcszOldID, pcszNewID);
+        RLToolFail(pRun, "replacing %s by %s failed: %s", pcszOldID, pcszNewID,
+                   DescribeStoreFailure(pContext, pcszOldID).c_str());
+    }
+    else
+    {
+        RLToolJournalReplace(pRun, NULL, pcszOldID, pcszNewID);
     }
     return eResult;
 }
 
-void ReportKeptID(int nID, FILE* pErr)
+void ReportKeptID(KRLTOOL_RUN* pRun, int nID)
 {
-    fprintf(pErr, "rltool: represent ID %d is kept with its backup: its file changed after the replacement "
-                  "(rltool restore --force %d restores it)\n", nID, nID);
+    RLToolFail(pRun, "represent ID %d is kept with its backup: its file changed after the replacement "
+                     "(rltool restore --force %d restores it)", nID, nID);
 }
 
-int RestoreCommand(KRLToolContext* pContext, const char* pcszID, BOOL bForce, FILE* pErr)
+int RestoreCommand(KRLTOOL_RUN* pRun, char** ppszArgs)
 {
-    int  nResult = RLTOOL_OK;
-    BOOL bKept   = FALSE;
+    KRLToolContext* pContext = pRun->pContext;
+    const char*     pcszID   = ppszArgs[0];
+    int             nResult  = RLTOOL_OK;
+    BOOL            bBackup  = pContext->Backup().IsBackupFileExist(pcszID);
+    BOOL            bKept    = FALSE;
 
-    if (!pContext->RestoreCharacter(pcszID, bForce, &bKept))
+    errno = 0;
+    if (!pContext->RestoreCharacter(pcszID, pRun->bForce, &bKept))
     {
-        fprintf(pErr, "rltool: restoring %s failed; see the log\n", pcszID);
+        RLToolFail(pRun, "restoring %s failed: %s", pcszID, DescribeStoreFailure(pContext, pcszID).c_str());
         nResult = RLTOOL_FAILED;
     }
     else if (bKept)
     {
-        ReportKeptID(RLStringToInteger(pcszID), pErr);
+        ReportKeptID(pRun, RLStringToInteger(pcszID));
         nResult = RLTOOL_NOTHING;
+    }
+    else if (bBackup)
+    {
+        pRun->pJournal->Write("restore %s", pcszID);
     }
     return nResult;
 }
 
-int RestoreAllCommand(KRLToolContext* pContext, FILE* pErr)
+int RestoreAllCommand(KRLTOOL_RUN* pRun, char** /*ppszArgs*/)
 {
-    int                nResult    = RLTOOL_OK;
-    DWORD              dwFailedID = 0;
+    KRLToolContext* pContext = pRun->pContext;
+    int             nResult    = RLTOOL_OK;
+    DWORD           dwFailedID = 0;
+    BOOL            bRestored  = FALSE;
+    KSTORE_COUNTS   Before     = CountStoreFiles();
+    KSTORE_COUNTS      After;
     std::vector<DWORD> aKeptID;
-    BOOL               bRestored  = pContext->RestoreAllCharacter(&dwFailedID, &aKeptID);
 
+    errno     = 0;
+    bRestored = pContext->RestoreAllCharacter(&dwFailedID, &aKeptID);
+    After     = CountStoreFiles();
+    if (Before.nBackups != After.nBackups || Before.nTemporaries != After.nTemporaries)
+        pRun->pJournal->Write("restore-all: %d restored, %d temporaries removed", Before.nBackups - After.nBackups,
+                              Before.nTemporaries - After.nTemporaries);
     for (DWORD dwKeptID : aKeptID)
-        ReportKeptID((int)dwKeptID, pErr);
+        ReportKeptID(pRun, (int)dwKeptID);
     if (!aKeptID.empty())
         nResult = RLTOOL_NOTHING;
     if (!bRestored)
     {
+        char szID[12];
+        RLFormatRepresentID(dwFailedID, szID);
         // no table row files ID 0: 0 is a failure after the walk
         if (dwFailedID == 0)
-            fprintf(pErr, "rltool: restore-all restored every ID but left stale temporary files; see the log\n");
+            RLToolFail(pRun, "restore-all restored every ID but left stale temporary files: %s",
+                       RLToolSystemReason().c_str());
         else
-            fprintf(pErr, "rltool: restore-all stopped at represent ID %d; see the log\n", (int)dwFailedID);
+            RLToolFail(pRun, "restore-all stopped at represent ID %s: %s", szID,
+                       DescribeStoreFailure(pContext, szID).c_str());
         nResult = RLTOOL_FAILED;
     }
     return nResult;
 }
 
 }  // namespace
+
+const char* RLToolGetBackupKind(KRLBackup& rBackup, const char* pcszBackupPath)
+{
+    const char* pcszKind = "invalid";
+    DWORD       dwType   = 0;
+
+    if (rBackup.ReadBackupFile(pcszBackupPath) && rBackup.CheckBackupFile(&dwType, "RLToolGetBackupKind"))
+        pcszKind = dwType == RLBK_TYPE_LOOSE ? "loose" : "package";
+    return pcszKind;
+}
+
+void RLToolJournalReplace(KRLTOOL_RUN* pRun, const char* pcszPrefix, const char* pcszOldID, const char* pcszNewID)
+{
+    char        szFilePath[MAX_PATH];
+    std::string strBackup = "no backup (" + std::string(pcszOldID) + " had no file)";
+
+    if (GetRLFilePath(pcszOldID, szFilePath) && pRun->pContext->Backup().IsBackupFileExist(pcszOldID))
+        strBackup = std::string("backup kept (") +
+                    RLToolGetBackupKind(pRun->pContext->Backup(), (std::string(szFilePath) + ".bak").c_str()) + ")";
+    pRun->pJournal->Write("%s%sreplace %s by %s: %s", pcszPrefix ? pcszPrefix : "", pcszPrefix ? ": " : "",
+                          pcszOldID, pcszNewID, strBackup.c_str());
+}
+
+void RLToolFail(KRLTOOL_RUN* pRun, const char* pcszFormat, ...)
+{
+    char    szText[1024];
+    va_list Args;
+
+    va_start(Args, pcszFormat);
+    vsnprintf(szText, sizeof(szText), pcszFormat, Args);
+    va_end(Args);
+    fprintf(pRun->pErr, "rltool: %s\n", szText);
+    if (pRun->pJournal)
+        pRun->pJournal->Write("%s: %s", pRun->pcszCommand, szText);
+}
+
+void RLToolAppendText(KRLTOOL_RUN* pRun, const char* pcszTable, DWORD dwRepresentID, std::string* pstrLine)
+{
+    if (!pRun->pText->AppendOutput(pcszTable, pstrLine))
+    {
+        fprintf(pRun->pErr, "rltool: represent ID %u: the table's text (bytes %s) cannot be written in %s; left out\n",
+                (unsigned)dwRepresentID, RLDescribeBytes(pcszTable, strlen(pcszTable)).c_str(),
+                pRun->pText->GetUserEncoding());
+        pRun->bTextRefused = TRUE;
+    }
+}
+
+BOOL RLToolGetTableText(KRLTOOL_RUN* pRun, const char* pcszText, std::string* pstrTable)
+{
+    BOOL bResult = pRun->pText->ToTable(pcszText, pstrTable);
+
+    if (!bResult)
+        fprintf(pRun->pErr, "rltool: '%s' (bytes %s) is not %s text that %s can hold\n", pcszText,
+                RLDescribeBytes(pcszText, strlen(pcszText)).c_str(), pRun->pText->GetUserEncoding(),
+                pRun->pText->GetTableEncoding());
+    return bResult;
+}
+
+std::string RLToolSystemReason()
+{
+    return errno != 0 ? strerror(errno) : "refused (no system error)";
+}
+
+std::string RLToolStartPath(const KRLTOOL_RUN* pRun, const char* pcszPath)
+{
+    BOOL bAbsolute = pcszPath[0] == '/' || pcszPath[0] == '\\';
+#ifdef _WIN32
+    bAbsolute = bAbsolute || (pcszPath[0] && pcszPath[1] == ':');
+#endif
+    if (bAbsolute || !pRun->pcszStartFolder[0])
+        return pcszPath;
+    return std::string(pRun->pcszStartFolder) + QV_PATH_SEPARATOR + pcszPath;
+}
 
 // The backups on disk, in every folder of represent/rl, ascending by ID, with
 // their paths (KRLStoreFiles.h); a listing that misses a folder is logged.
@@ -340,7 +535,7 @@ std::vector<std::pair<int, std::string>> ListBackupFiles()
 
     KRLListStoreFiles(&Files);
     for (const KRL_STORE_FILE& File : Files)
-        if (File.eKind == RLSF_BACKUP)
+        if (File.eKind == RLSF_BACKUP && File.nID >= 1 && File.nID <= RLTOOL_MAX_ID)
             Backups.emplace_back(File.nID, File.strPath);
     return Backups;
 }
@@ -351,21 +546,23 @@ namespace
 // Backups and stale temporaries are found on disk, in every folder of
 // represent/rl, so that those of any ID are reported (KRLStoreFiles.h); an
 // ID with stale temporaries gets one "stale" line, after its backup's.
-int StatusCommand(KRLToolContext* pContext, FILE* pOut, FILE* pErr)
+int StatusCommand(KRLTOOL_RUN* pRun, char** /*ppszArgs*/)
 {
+    KRLToolContext*             pContext   = pRun->pContext;
+    FILE*                       pOut       = pRun->pOut;
     int                         nResult    = RLTOOL_OK;
     int                         nStaleID   = 0;
     BOOL                        bStaleLine = FALSE;
     std::vector<KRL_STORE_FILE> Files;
-
     std::vector<int>            aBackupID;
     std::vector<int>            aUnitID;
     std::vector<int>            aChanged;
 
     // a listing that misses a folder is not the whole state
+    errno = 0;
     if (!KRLListStoreFiles(&Files))
     {
-        fprintf(pErr, "rltool: a represent folder cannot be read; see the log\n");
+        RLToolFail(pRun, "a represent folder cannot be read: represent/rl: %s", RLToolSystemReason().c_str());
         nResult = RLTOOL_FAILED;
         Files.clear();
     }
@@ -380,6 +577,9 @@ int StatusCommand(KRLToolContext* pContext, FILE* pOut, FILE* pErr)
 
     for (const KRL_STORE_FILE& File : Files)
     {
+        // the IDs rltool takes, as everywhere
+        if (File.nID < 1 || File.nID > RLTOOL_MAX_ID)
+            continue;
         if (File.eKind == RLSF_STALE)
         {
             if (!bStaleLine || File.nID != nStaleID)
@@ -389,22 +589,125 @@ int StatusCommand(KRLToolContext* pContext, FILE* pOut, FILE* pErr)
             continue;
         }
 
-        const char* pcszWhere = "invalid";
-        DWORD       dwType    = 0;
-        KRLBackup&  rBackup   = pContext->Backup();
-        if (rBackup.ReadBackupFile(File.strPath.c_str()) && rBackup.CheckBackupFile(&dwType, "StatusCommand"))
-            pcszWhere = dwType == RLBK_TYPE_LOOSE ? "loose" : "package";
-        fprintf(pOut, "%d\t%s\n", File.nID, pcszWhere);
+        fprintf(pOut, "%d\t%s\n", File.nID, RLToolGetBackupKind(pContext->Backup(), File.strPath.c_str()));
         if (std::find(aChanged.begin(), aChanged.end(), File.nID) != aChanged.end())
             fprintf(pOut, "%d\tchanged\n", File.nID);
     }
     return nResult;
 }
 
-BOOL IsWritingCommand(const char* pcszName)
+// ------------------------------------------------------------ the command table
+
+enum RLTOOL_ARGUMENT
 {
-    return strcmp(pcszName, "replace") == 0 || strcmp(pcszName, "restore") == 0 ||
-           strcmp(pcszName, "restore-all") == 0 || strcmp(pcszName, "apply") == 0;
+    RLTA_NONE = 0,          // no further argument
+    RLTA_ID,                // a represent ID (IsRepresentID)
+    RLTA_TEXT,              // any text: a name, a file
+    RLTA_TEXTS,             // one text or more, to the end of the line (last only)
+};
+
+// What a command needs before it runs.
+enum RLTOOL_NEED
+{
+    RLTN_TABLE  = 1,        // the character and force tables loaded
+    RLTN_BUFFER   = 2,      // the transfer buffer of the backup store
+    RLTN_PACKAGES = 4,      // the answer comes from the packages too: incomplete when one was refused
+    RLTN_WRITES   = 8,      // writes represent files: holds the client's one-writer lock
+};
+
+struct KRLTOOL_COMMAND
+{
+    const char*        pcszName;
+    PFN_RLTOOL_COMMAND pfnRun;
+    RLTOOL_ARGUMENT    aeArgument[2];   // the kinds, in order; RLTA_NONE ends them
+    DWORD              dwNeeds;         // RLTOOL_NEED flags
+    const char*        pcszUsage;       // the command with its arguments' names
+    const char*        pcszHelp;        // its lines in --help, '\n' between them
+};
+
+// Every command, in the order --help lists them. list loads the table
+// itself, beside its file-system listing.
+const KRLTOOL_COMMAND s_aCommand[] = {
+    {"path", PathCommand, {RLTA_ID}, 0, "path ID",
+     "the represent file's path, e.g. represent/rl/00000400/00000401.krl"},
+    {"list", ListCommand, {RLTA_NONE}, RLTN_PACKAGES, "list",
+     "every ID from 1 to 29999 whose represent file exists, ascending,\n"
+     "one line \"ID<TAB>NAME\" (NAME: the NPC using the ID; empty when no\n"
+     "NPC uses it)"},
+    {"show", ShowCommand, {RLTA_ID}, RLTN_TABLE, "show ID",
+     "the character record filed under ID, one \"FIELD<TAB>VALUE\" line\n"
+     "per field, then \"ForceName<TAB>...\""},
+    {"find", FindCommand, {RLTA_TEXT}, RLTN_TABLE, "find NAME",
+     "the represent ID of the first record (smallest ID) named exactly NAME"},
+    {"search", SearchCommand, {RLTA_TEXTS}, 0, "search TERM...",
+     "every NPC whose name or title holds every TERM (ASCII letters\n"
+     "without case), ascending: one line \"ID<TAB>NAME<TAB>TITLE\""},
+    {"replace", ReplaceCommand, {RLTA_ID, RLTA_ID}, RLTN_TABLE | RLTN_BUFFER | RLTN_WRITES, "replace OLD NEW",
+     "OLD's represent file becomes a loose copy of NEW's; OLD's state is\n"
+     "backed up first (kept from before its first replacement). Both IDs\n"
+     "need a character record"},
+    {"restore", RestoreCommand, {RLTA_ID}, RLTN_TABLE | RLTN_BUFFER | RLTN_WRITES, "restore [--force] ID",
+     "puts ID's backed-up state back and removes the backup\n"
+     "(done also when ID has no backup); an ID whose file changed after\n"
+     "the replacement is kept with its backup (status 1) unless --force"},
+    {"restore-all", RestoreAllCommand, {RLTA_NONE}, RLTN_TABLE | RLTN_BUFFER | RLTN_WRITES, "restore-all",
+     "restores every represent ID with a backup, ascending, stopping at\n"
+     "the first failure, then removes every stale temporary file;\n"
+     "IDs whose file changed after the replacement are kept and\n"
+     "named (status 1)"},
+    {"status", StatusCommand, {RLTA_NONE}, RLTN_TABLE | RLTN_BUFFER, "status",
+     "every represent ID with a backup, ascending, one line\n"
+     "\"ID<TAB>package|loose\": where its file was before the first\n"
+     "replacement (\"invalid\" for a backup a restore would refuse);\n"
+     "then \"ID<TAB>changed\" when its loose file holds bytes no official\n"
+     "file has (changed after the replacement), and \"ID<TAB>stale\" when\n"
+     "a write cut off by a crash left a temporary file of ID's files"},
+    {"check", CheckCommand, {RLTA_ID, RLTA_ID}, RLTN_PACKAGES, "check OLD NEW",
+     "what replacing OLD by NEW would lose, read by the represent library,\n"
+     "one finding a line: \"state<TAB>N<TAB>NAME\" (a state OLD has, NEW\n"
+     "lacks), \"idle<TAB>missing\", \"file<TAB>KIND<TAB>PATH\" (mesh, part,\n"
+     "material or animation not in the client), \"unit<TAB>unreadable\"\n"
+     "(NEW's file missing or refused), \"caption-height<TAB>OLD<TAB>NEW\"\n"
+     "(not a loss); status 0 nothing lost, 1 something lost, 2 failed"},
+    {"export", ExportCommand, {RLTA_NONE}, RLTN_TABLE | RLTN_BUFFER | RLTN_PACKAGES, "export",
+     "the client's swap list: \"OLD<TAB>NEW\" for every ID with a backup, NEW\n"
+     "the ID whose official file holds OLD's bytes now (\"?\" when none)"},
+    {"apply", ApplyCommand, {RLTA_TEXT}, RLTN_TABLE | RLTN_BUFFER | RLTN_WRITES, "apply FILE|-",
+     "replace OLD NEW for every \"OLD<TAB>NEW\" line of FILE (-: standard\n"
+     "input), in order; blank and '#' lines are skipped; a malformed line\n"
+     "refuses the whole list, the first failing line stops it (status 2)"},
+};
+
+int GetArgumentCount(const KRLTOOL_COMMAND& Command)
+{
+    int nCount = 0;
+    while (nCount < (int)(sizeof(Command.aeArgument) / sizeof(Command.aeArgument[0])) &&
+           Command.aeArgument[nCount] != RLTA_NONE)
+        ++nCount;
+    return nCount;
+}
+
+// --help: the head, a line per command (its help's later lines indented
+// under its first), the tail.
+void WriteHelp(FILE* pOut)
+{
+    const int RLTOOL_HELP_INDENT = 21;
+
+    fputs(RLTOOL_HELP_HEAD, pOut);
+    for (const KRLTOOL_COMMAND& Command : s_aCommand)
+    {
+        fprintf(pOut, "  %-*s", RLTOOL_HELP_INDENT - 3, Command.pcszUsage);
+        for (const char* pcszLine = Command.pcszHelp; pcszLine;)
+        {
+            const char* pcszEnd = strchr(pcszLine, '\n');
+            int         nLength = pcszEnd ? (int)(pcszEnd - pcszLine) : (int)strlen(pcszLine);
+            fprintf(pOut, " %.*s\n", nLength, pcszLine);
+            pcszLine = pcszEnd ? pcszEnd + 1 : NULL;
+            if (pcszLine)
+                fprintf(pOut, "%*s", RLTOOL_HELP_INDENT - 1, "");
+        }
+    }
+    fputs(RLTOOL_HELP_TAIL, pOut);
 }
 
 // What the command line asks for.
@@ -413,8 +716,10 @@ struct KRLTOOL_LINE
     BOOL                   bHelp;
     BOOL                   bVersion;
     const char*            pcszClient;     // null: the current directory
+    const char*            pcszEncoding;   // null: the locale's (KRLToolText)
     const KRLTOOL_COMMAND* pCommand;
-    char**                 ppszArgs;       // pCommand->nArguments of them
+    char**                 ppszArgs;       // nArgs of them, as pCommand's argument kinds ask
+    int                    nArgs;
     BOOL                   bForce;         // restore --force
 };
 
@@ -422,8 +727,10 @@ struct KRLTOOL_LINE
 // rltool can do.
 BOOL ParseCommandLine(int argc, char** argv, KRLTOOL_LINE* pLine, FILE* pErr)
 {
-    BOOL        bResult = FALSE;
-    int         nArg    = 1;
+    BOOL        bResult    = FALSE;
+    int         nArg       = 1;
+    int         nArguments = 0;
+    BOOL        bMore      = FALSE;
     std::string strError;
 
     memset(pLine, 0, sizeof(*pLine));
@@ -441,6 +748,16 @@ BOOL ParseCommandLine(int argc, char** argv, KRLTOOL_LINE* pLine, FILE* pErr)
             pLine->bHelp = TRUE;
             bResult      = TRUE;
             goto Exit0;
+        }
+        if (strcmp(argv[nArg], "--encoding") == 0)
+        {
+            if (nArg + 1 >= argc)
+            {
+                strError = "--encoding needs gbk or utf-8";
+                goto Exit0;
+            }
+            pLine->pcszEncoding = argv[++nArg];
+            continue;
         }
         if (strcmp(argv[nArg], "--client") != 0)
             break;
@@ -464,26 +781,26 @@ BOOL ParseCommandLine(int argc, char** argv, KRLTOOL_LINE* pLine, FILE* pErr)
         strError = std::string("unknown command '") + argv[nArg] + "'";
         goto Exit0;
     }
-    pLine->ppszArgs = argv + nArg + 1;
-    if (strcmp(pLine->pCommand->pcszName, "restore") == 0 && nArg + 1 < argc && strcmp(argv[nArg + 1], "--force") == 0)
+    if (pLine->pCommand->pfnRun == RestoreCommand && nArg + 1 < argc && strcmp(argv[nArg + 1], "--force") == 0)
     {
         pLine->bForce = TRUE;
-        ++pLine->ppszArgs;
         ++nArg;
     }
-    if (argc - nArg - 1 != pLine->pCommand->nArguments)
+    pLine->ppszArgs = argv + nArg + 1;
+    pLine->nArgs    = argc - nArg - 1;
+    nArguments      = GetArgumentCount(*pLine->pCommand);
+    bMore           = nArguments > 0 && pLine->pCommand->aeArgument[nArguments - 1] == RLTA_TEXTS;
+    if (argc - nArg - 1 != nArguments && !(bMore && argc - nArg - 1 > nArguments))
     {
         strError = std::string("usage: rltool [--client DIR] ") + pLine->pCommand->pcszUsage;
         goto Exit0;
     }
-    // every argument but find's NAME and apply's FILE is a represent ID
-    for (int i = 0; i < pLine->pCommand->nArguments && strcmp(pLine->pCommand->pcszName, "find") != 0 &&
-                    strcmp(pLine->pCommand->pcszName, "apply") != 0;
-         ++i)
+    for (int i = 0; i < nArguments; ++i)
     {
-        if (!IsRepresentID(pLine->ppszArgs[i]))
+        if (pLine->pCommand->aeArgument[i] == RLTA_ID && !IsRepresentID(pLine->ppszArgs[i]))
         {
-            strError = std::string("not a represent ID: '") + pLine->ppszArgs[i] + "'";
+            strError = std::string("not a represent ID (a decimal number from 1 to 29999): '") +
+                       pLine->ppszArgs[i] + "'";
             goto Exit0;
         }
     }
@@ -497,34 +814,97 @@ Exit0:
 
 }  // namespace
 
-// no typing slip lands on ID 0
+// no typing slip lands on ID 0, a negative ID or one no list shows
 BOOL IsRepresentID(const char* pcszText)
 {
-    const char* pcszDigits = pcszText[0] == '-' ? pcszText + 1 : pcszText;
-    size_t      uDigits    = strlen(pcszDigits);
-    if (uDigits == 0 || uDigits > 10 || strspn(pcszDigits, "0123456789") != uDigits)
+    size_t uDigits = strlen(pcszText);
+    if (uDigits == 0 || uDigits > 5 || pcszText[0] == '0' || strspn(pcszText, "0123456789") != uDigits)
         return FALSE;
-    long long llValue = strtoll(pcszText, NULL, 10);
-    return llValue >= -2147483648LL && llValue <= 2147483647LL;
+    return atoi(pcszText) <= RLTOOL_MAX_ID;
 }
+
+namespace
+{
+
+// A reader that went away (| head) is no failure to report: rltool ends as
+// quietly as a process that SIGPIPE ends. The failed write's error may be
+// gone by the end, so the pipe itself is asked.
+BOOL IsClosedPipe(FILE* pOut, int nError)
+{
+#ifdef _WIN32
+    // the CRT turns ERROR_NO_DATA into EINVAL (Wine) or EPIPE; Wine's pipe
+    // to a Unix reader says ERROR_PIPE_NOT_CONNECTED
+    HANDLE hOut     = (HANDLE)_get_osfhandle(_fileno(pOut));
+    DWORD  dwError  = GetLastError();
+    DWORD  dwLength = 0;
+    if (GetFileType(hOut) != FILE_TYPE_PIPE)
+        return FALSE;
+    // only a failed output is asked: a byte more on a pipe that broke is lost with the rest
+    if (!WriteFile(hOut, "\n", 1, &dwLength, NULL))
+        dwError = GetLastError();
+    return dwError == ERROR_NO_DATA || dwError == ERROR_BROKEN_PIPE || dwError == ERROR_PIPE_NOT_CONNECTED ||
+           nError == EPIPE || nError == EINVAL;
+#else
+    // a pipe without a reader polls as an error
+    struct pollfd Poll;
+    Poll.fd      = fileno(pOut);
+    Poll.events  = 0;
+    Poll.revents = 0;
+    return nError == EPIPE || (poll(&Poll, 1, 0) == 1 && (Poll.revents & POLLERR));
+#endif
+}
+
+// A client is a folder whose settings/NpcTemplate.tab lies on disk; TRUE
+// or FALSE with the reason.
+BOOL IsGameClient(std::string* pstrReason)
+{
+    BOOL  bResult = FALSE;
+    FILE* pFile   = NULL;
+
+    errno = 0;
+    pFile = fopen(RLTOOL_CLIENT_TABLE, "rb");
+    if (!pFile)
+    {
+        *pstrReason = std::string(RLTOOL_CLIENT_TABLE) + ": " + RLToolSystemReason();
+        goto Exit0;
+    }
+    if (!KRLIsFileOnDisk(RLTOOL_CLIENT_TABLE))
+    {
+        *pstrReason = std::string(RLTOOL_CLIENT_TABLE) + ": not a file";
+        goto Exit0;
+    }
+    bResult = TRUE;
+Exit0:
+    if (pFile)
+        fclose(pFile);
+    return bResult;
+}
+
+}  // namespace
 
 int RLToolMain(int argc, char** argv, FILE* pOut, FILE* pErr)
 {
-    int            nResult  = RLTOOL_FAILED;
-    BOOL           bLogInit = FALSE;
-    const char*    pcszName = NULL;
-    char**         ppszArgs = NULL;
+    int            nResult   = RLTOOL_FAILED;
+    BOOL           bRefused  = FALSE;
+    int            nError    = 0;
     KRLTOOL_LINE   Line;
+    KRLTOOL_RUN    Run;
     KRLStoreLock   StoreLock;
     std::string    strClient;
     std::string    strPriorRoot;
+    std::string    strReason;
+    std::string    strStartFolder = GetCurrentFolder();
+    KRLToolJournal Journal;
+    KRLToolText    Text;
     KRLToolContext Context;
+
+    memset(&Run, 0, sizeof(Run));
 
     if (!ParseCommandLine(argc, argv, &Line, pErr))
         goto Exit0;
     if (Line.bHelp)
     {
-        fputs(RLTOOL_HELP, pOut);
+        WriteHelp(pOut);
         nResult = RLTOOL_OK;
         goto Exit0;
     }
@@ -534,82 +914,93 @@ int RLToolMain(int argc, char** argv, FILE* pOut, FILE* pErr)
         nResult = RLTOOL_OK;
         goto Exit0;
     }
-    pcszName = Line.pCommand->pcszName;
-    ppszArgs = Line.ppszArgs;
+
+    if (!Text.Init(Line.pcszEncoding, pOut, &strReason))
+    {
+        fprintf(pErr, "rltool: %s; see rltool --help\n", strReason.c_str());
+        goto Exit0;
+    }
 
     // relative represent paths work against the client folder, as in the viewer
     if (Line.pcszClient && !EnterFolder(Line.pcszClient))
     {
-        fprintf(pErr, "rltool: cannot enter the client folder %s\n", Line.pcszClient);
+        fprintf(pErr, "rltool: cannot enter the client folder %s: %s\n", Line.pcszClient, RLToolSystemReason().c_str());
         goto Exit0;
     }
     strClient = GetCurrentFolder();
-
-    bLogInit = OpenClientLog("rltool");
-    if (!bLogInit)
-        fprintf(pErr, "rltool: warning: cannot open the log in %s" QV_PATH_SEPARATOR "logs\n", strClient.c_str());
-    QVLogPrintf(QVLOG_INFO, "<rltool Start> %s %s.\n", strClient.c_str(), pcszName);
-
-    strPriorRoot = PrepareFileSystem(strClient);
-
-    if (!Context.Init(Line.pCommand->bLoadTable, Line.pCommand->bBackupStore))
+    if (!IsGameClient(&strReason))
     {
-        if (Line.pCommand->bLoadTable)
-            fprintf(pErr, "rltool: the character table of %s cannot be loaded; see the log\n", strClient.c_str());
+        fprintf(pErr, "rltool: %s is not a game client: %s\n", strClient.c_str(), strReason.c_str());
+        goto Exit0;
+    }
+    Journal.Open(strClient.c_str(), pErr);
+
+    strPriorRoot = PrepareFileSystem(strClient, &bRefused);
+
+    Run.pContext         = &Context;
+    Run.pcszCommand      = Line.pCommand->pcszName;
+    Run.pcszClient       = strClient.c_str();
+    Run.pcszPriorRoot    = strPriorRoot.c_str();
+    Run.pcszStartFolder  = strStartFolder.c_str();
+    Run.pJournal         = &Journal;
+    Run.pText            = &Text;
+    Run.nArgs            = Line.nArgs;
+    Run.bPackagesRefused = bRefused;
+    Run.bForce           = Line.bForce;
+    Run.pOut             = pOut;
+    Run.pErr             = pErr;
+
+    errno = 0;
+    if (!Context.Init((Line.pCommand->dwNeeds & RLTN_TABLE) != 0, (Line.pCommand->dwNeeds & RLTN_BUFFER) != 0))
+    {
+        if (Line.pCommand->dwNeeds & RLTN_TABLE)
+            RLToolFail(&Run, "the character table cannot be loaded: %s", DescribeTableFailure().c_str());
         else
-            fprintf(pErr, "rltool: out of memory\n");
+            RLToolFail(&Run, "out of memory");
         goto Exit1;
     }
 
-    // one writer per client: a second one waits a little, then gives up
-    if (IsWritingCommand(pcszName) && !StoreLock.Lock())
+    // one writer per client: a second one waits a little, then gives up; a
+    // restore of an ID without a backup writes nothing
+    if ((Line.pCommand->dwNeeds & RLTN_WRITES) &&
+        !(Line.pCommand->pfnRun == RestoreCommand && !Context.Backup().IsBackupPathTaken(Line.ppszArgs[0])) &&
+        !StoreLock.Lock())
     {
         if (KRLIsStoreBusy())
-            fprintf(pErr, "rltool: another program is writing the represent files of %s; nothing changed\n",
-                    strClient.c_str());
+            RLToolFail(&Run, "another program is writing the represent files of %s; nothing changed",
+                       strClient.c_str());
         else
-            fprintf(pErr, "rltool: the represent files of %s cannot be locked; see the log\n", strClient.c_str());
+            RLToolFail(&Run, "the represent files of %s cannot be locked: logs/represent.lock: %s", strClient.c_str(),
+                       RLToolSystemReason().c_str());
         goto Exit1;
     }
 
-    if (strcmp(pcszName, "path") == 0)
+    nResult = Line.pCommand->pfnRun(&Run, Line.ppszArgs);
+
+    // an answer read from the file system lacks what the refused package holds
+    if (bRefused && (Line.pCommand->dwNeeds & RLTN_PACKAGES) && nResult != RLTOOL_FAILED)
     {
-        char szFilePath[MAX_PATH];
-        nResult = GetRLFilePath(ppszArgs[0], szFilePath) ? RLTOOL_OK : RLTOOL_FAILED;
-        if (nResult == RLTOOL_OK)
-            fprintf(pOut, "%s\n", szFilePath);
+        fprintf(pErr, "rltool: a package listed in package.ini or NewPackageList.txt was refused; the answer lacks "
+                      "what it holds\n");
+        nResult = nResult == RLTOOL_OK ? RLTOOL_NOTHING : nResult;
     }
-    else if (strcmp(pcszName, "list") == 0)
-        nResult = ListCommand(&Context, strClient, pOut, pErr);
-    else if (strcmp(pcszName, "show") == 0)
-        nResult = ShowCommand(&Context, ppszArgs[0], pOut, pErr);
-    else if (strcmp(pcszName, "find") == 0)
-        nResult = FindCommand(&Context, ppszArgs[0], pOut, pErr);
-    else if (strcmp(pcszName, "replace") == 0)
-        nResult = ReplaceCommand(&Context, ppszArgs[0], ppszArgs[1], pErr);
-    else if (strcmp(pcszName, "restore") == 0)
-        nResult = RestoreCommand(&Context, ppszArgs[0], Line.bForce, pErr);
-    else if (strcmp(pcszName, "restore-all") == 0)
-        nResult = RestoreAllCommand(&Context, pErr);
-    else if (strcmp(pcszName, "status") == 0)
-        nResult = StatusCommand(&Context, pOut, pErr);
-    else if (strcmp(pcszName, "check") == 0)
-        nResult = CheckCommand(ppszArgs[0], ppszArgs[1], pOut, pErr);
-    else if (strcmp(pcszName, "export") == 0)
-        nResult = ExportCommand(&Context, strPriorRoot.c_str(), pOut, pErr);
-    else if (strcmp(pcszName, "apply") == 0)
-        nResult = ApplyCommand(&Context, strPriorRoot.c_str(), ppszArgs[0], pErr);
+
+    if (Run.bTextRefused && nResult == RLTOOL_OK)
+        nResult = RLTOOL_NOTHING;
 
 Exit1:
     StoreLock.Unlock();
     Context.UnInit();
     ClearClientPackages();
-    CloseClientLog();
+    Journal.Close(nResult == RLTOOL_FAILED);
 Exit0:
     // a script must not take a cut-off listing for a whole one
+    errno = 0;
     if (fflush(pOut) != 0 || ferror(pOut))
     {
-        fprintf(pErr, "rltool: the output could not be written\n");
+        nError = errno;
+        if (!IsClosedPipe(pOut, nError))
+            fprintf(pErr, "rltool: the output could not be written: %s\n", strerror(nError ? nError : EIO));
         nResult = RLTOOL_FAILED;
     }
     return nResult;

@@ -15,39 +15,6 @@ namespace
 
 const float RLTOOL_CAPTION_ABOVE_HEIGHT = 30.0f;    // the scene character's caption sits this far above the unit's height
 
-// A state name as output bytes: the ANSI code page on Windows (as the
-// table's names), UTF-8 elsewhere.
-std::string GetStateNameBytes(int nState)
-{
-    const wchar_t* pcwszName = GetAnimationStateName(nState);
-    std::string    strName;
-#ifdef _WIN32
-    char szName[64];
-    int  nLength = WideCharToMultiByte(CP_ACP, 0, pcwszName, -1, szName, sizeof(szName), NULL, NULL);
-    if (nLength > 0)
-        strName.assign(szName, nLength - 1);
-#else
-    for (; *pcwszName; ++pcwszName)
-    {
-        unsigned uCode = (unsigned)*pcwszName;
-        if (uCode < 0x80)
-            strName += (char)uCode;
-        else if (uCode < 0x800)
-        {
-            strName += (char)(0xC0 | (uCode >> 6));
-            strName += (char)(0x80 | (uCode & 0x3F));
-        }
-        else
-        {
-            strName += (char)(0xE0 | (uCode >> 12));
-            strName += (char)(0x80 | ((uCode >> 6) & 0x3F));
-            strName += (char)(0x80 | (uCode & 0x3F));
-        }
-    }
-#endif
-    return strName;
-}
-
 // The files a unit names, each once, in the order the viewer loads them.
 class KFileFindings
 {
@@ -98,8 +65,11 @@ std::set<int> GetStates(const KRLUnit* pUnit)
 //   idle<TAB>missing                NEW's unit has no "Idle" animation
 //   file<TAB>KIND<TAB>PATH          a file NEW's unit names is not in the client's file system
 //   caption-height<TAB>OLD<TAB>NEW  the caption moves (not a loss)
-int CheckCommand(const char* pcszOldID, const char* pcszNewID, FILE* pOut, FILE* pErr)
+int CheckCommand(KRLTOOL_RUN* pRun, char** ppszArgs)
 {
+    const char*    pcszOldID = ppszArgs[0];
+    const char*    pcszNewID = ppszArgs[1];
+    FILE*          pOut      = pRun->pOut;
     int            nResult  = RLTOOL_FAILED;
     BOOL           bLost    = FALSE;
     const KRLUnit* pOldUnit = NULL;
@@ -110,7 +80,7 @@ int CheckCommand(const char* pcszOldID, const char* pcszNewID, FILE* pOut, FILE*
 
     if (!Library.Load(&strError))
     {
-        fprintf(pErr, "rltool: %s\n", strError.c_str());
+        RLToolFail(pRun, "%s", strError.c_str());
         goto Exit0;
     }
 
@@ -130,7 +100,10 @@ int CheckCommand(const char* pcszOldID, const char* pcszNewID, FILE* pOut, FILE*
     {
         if (NewStates.count(nState))
             continue;
-        fprintf(pOut, "state\t%d\t%s\n", nState, GetStateNameBytes(nState).c_str());
+        std::string strName;
+        // the state names are rltool's own: one of them not convertible is a fault of ours
+        pRun->pText->AppendOutput(GetAnimationStateName(nState), &strName);
+        fprintf(pOut, "state\t%d\t%s\n", nState, strName.c_str());
         bLost = TRUE;
     }
 

@@ -1,30 +1,89 @@
-// The commands of rltool that live in files of their own, and the few
-// helpers they share with KRLTool.cpp. Internal to rltool.
+// The commands of rltool: each is one row of the command table in
+// KRLTool.cpp, run by a handler of one shape. Internal to rltool.
 #pragma once
 
 #include "platform/QVTypes.h"
 #include "tools/rltool/KRLToolContext.h"
+#include "tools/rltool/KRLToolJournal.h"
+#include "tools/rltool/KRLToolText.h"
 
 #include <stdio.h>
 #include <string>
 #include <utility>
 #include <vector>
 
-// A represent ID as the command line and swap lists give it: an optional
-// minus sign and up to ten digits within the 32-bit range.
+const int RLTOOL_MAX_ID = 29999;           // the highest represent ID rltool takes or prints
+
+// What every command is handed: the run's represent context and streams.
+struct KRLTOOL_RUN
+{
+    KRLToolContext* pContext;
+    const char*     pcszCommand;            // the command's name, for the journal
+    int             nArgs;                  // the arguments after the command's name
+    const char*     pcszClient;             // the client folder, as the current directory names it
+    const char*     pcszPriorRoot;          // the client folder as the file system's prior root (with its separator)
+    const char*     pcszStartFolder;        // where rltool was started: relative paths are taken from there
+    KRLToolJournal* pJournal;               // open in a game client
+    KRLToolText*    pText;                  // the user's encoding
+    BOOL            bTextRefused;           // a text was left out of the output: it could not be converted
+    BOOL            bPackagesRefused;       // a listed package was refused: the file system lacks its files
+    BOOL            bForce;                 // restore --force: a changed file is restored too
+    FILE*           pOut;
+    FILE*           pErr;
+};
+
+// The handler of a command: its arguments as the command line gives them,
+// already checked against the command's argument kinds; returns the exit
+// status (RLTOOL_RESULT).
+typedef int (*PFN_RLTOOL_COMMAND)(KRLTOOL_RUN* pRun, char** ppszArgs);
+
+// A failure: "rltool: TEXT" on standard error and TEXT in the journal.
+void RLToolFail(KRLTOOL_RUN* pRun, const char* pcszFormat, ...)
+#ifdef __GNUC__
+    __attribute__((format(printf, 2, 3)))
+#endif
+    ;
+
+// Appends table text to an output line in the user's encoding. A text that
+// cannot be converted is left out, named on standard error with its ID and
+// bytes, and the run exits 1 (its answer is incomplete).
+void RLToolAppendText(KRLTOOL_RUN* pRun, const char* pcszTable, DWORD dwRepresentID, std::string* pstrLine);
+
+// A name or term from the command line as table bytes; FALSE after a
+// message naming its bytes when it has no table equivalent.
+BOOL RLToolGetTableText(KRLTOOL_RUN* pRun, const char* pcszText, std::string* pstrTable);
+
+// The system's words for the last failed call (errno), for messages that
+// name a file and why it failed.
+std::string RLToolSystemReason();
+
+// A path given on the command line as a file opens it: relative to the
+// folder rltool was started in.
+std::string RLToolStartPath(const KRLTOOL_RUN* pRun, const char* pcszPath);
+
+// The journal's line for a replacement just done: "[PREFIX: ]replace OLD by
+// NEW: backup kept (package|loose)", or "...: no backup (OLD had no file)".
+void RLToolJournalReplace(KRLTOOL_RUN* pRun, const char* pcszPrefix, const char* pcszOldID, const char* pcszNewID);
+
+// What a backup file holds: "package", "loose", or "invalid" for one a
+// restore would refuse; read through the store's transfer buffer.
+const char* RLToolGetBackupKind(KRLBackup& rBackup, const char* pcszBackupPath);
+
+// A represent ID as the command line and swap lists give it: decimal
+// digits without a sign or a leading zero, from 1 to RLTOOL_MAX_ID.
 BOOL IsRepresentID(const char* pcszText);
 
 // Every backup file on disk (every folder of represent/rl) whose name the
-// path rule of its ID gives exactly: (ID, backup path), ascending.
+// path rule of its ID gives exactly, for IDs from 1 to RLTOOL_MAX_ID: (ID,
+// backup path), ascending.
 std::vector<std::pair<int, std::string>> ListBackupFiles();
 
 // check OLD NEW: what replacing OLD's appearance by NEW's would lose, one
 // finding a line; read through the represent library.
-int CheckCommand(const char* pcszOldID, const char* pcszNewID, FILE* pOut, FILE* pErr);
+int CheckCommand(KRLTOOL_RUN* pRun, char** ppszArgs);
 
-// export: "OLD<TAB>NEW" for every ID with a backup. pcszPriorRoot is the
-// client folder as the file system's prior root (with its separator).
-int ExportCommand(KRLToolContext* pContext, const char* pcszPriorRoot, FILE* pOut, FILE* pErr);
+// export: "OLD<TAB>NEW" for every ID with a backup.
+int ExportCommand(KRLTOOL_RUN* pRun, char** ppszArgs);
 
 // apply FILE|-: replaces along a swap list, in order.
-int ApplyCommand(KRLToolContext* pContext, const char* pcszPriorRoot, const char* pcszListFile, FILE* pErr);
+int ApplyCommand(KRLTOOL_RUN* pRun, char** ppszArgs);

@@ -19,8 +19,8 @@
 enum RLTOOL_RESULT
 {
     RLTOOL_OK      = 0,     // done
-    RLTOOL_NOTHING = 1,     // nothing to do: the viewer would quietly do nothing
-    RLTOOL_FAILED  = 2,     // failed; the log says why
+    RLTOOL_NOTHING = 1,     // nothing to do (the viewer would quietly do nothing), or an incomplete answer
+    RLTOOL_FAILED  = 2,     // failed; standard error and the journal say why
 };
 
 class KRLToolContext

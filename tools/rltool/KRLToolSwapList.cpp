@@ -19,14 +19,47 @@
 #include "represent_files/KRLFileOps.h"
 #include "represent_files/KRLFilePath.h"
 #include "represent_files/KRLOfficialFiles.h"
+#include "represent_files/KRLRepresentID.h"
 
+#include <errno.h>
 #include <map>
 #include <string.h>
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
 namespace
 {
+
+// At most 80 bytes of a line, as a message quotes it: bytes that are not
+// printable ASCII as \xNN, "..." after a cut.
+std::string QuoteLine(const std::string& strLine)
+{
+    const size_t RLTOOL_QUOTE_BYTES = 80;
+    std::string  strQuoted;
+
+    for (size_t i = 0; i < strLine.size() && i < RLTOOL_QUOTE_BYTES; ++i)
+    {
+        unsigned char cByte = (unsigned char)strLine[i];
+        if (cByte >= 0x20 && cByte < 0x7F && cByte != '\\')
+        {
+            strQuoted += (char)cByte;
+        }
+        else
+        {
+            char szEscape[8];
+            snprintf(szEscape, sizeof(szEscape), "\\x%02X", cByte);
+            strQuoted += szEscape;
+        }
+    }
+    if (strLine.size() > RLTOOL_QUOTE_BYTES)
+        strQuoted += "...";
+    return strQuoted;
+}
 
 // One line of a swap list.
 struct KSWAP_LINE
@@ -52,19 +85,22 @@ BOOL ParseSwapList(const std::string& strList, const char* pcszName, std::vector
 
         uStart = uEnd == std::string::npos ? strList.size() : uEnd + 1;
         ++nLine;
+        // one CR before the LF; any other byte outside the IDs refuses the list
         if (!strText.empty() && strText.back() == '\r')
             strText.pop_back();
-        if (strText.find_first_not_of(" \t") == std::string::npos || strText[strText.find_first_not_of(" \t")] == '#')
+        if (strText.find('\0') == std::string::npos &&
+            (strText.find_first_not_of(" \t") == std::string::npos || strText[strText.find_first_not_of(" \t")] == '#'))
             continue;
 
         uTab          = strText.find('\t');
         Line.nLine    = nLine;
         Line.strOldID = strText.substr(0, uTab);
         Line.strNewID = uTab == std::string::npos ? std::string() : strText.substr(uTab + 1);
-        if (!IsRepresentID(Line.strOldID.c_str()) || !IsRepresentID(Line.strNewID.c_str()))
+        if (strText.find('\0') != std::string::npos || !IsRepresentID(Line.strOldID.c_str()) ||
+            !IsRepresentID(Line.strNewID.c_str()))
         {
             fprintf(pErr, "rltool: %s line %d is not \"OLD<TAB>NEW\" with two represent IDs: '%s'; nothing applied\n",
-                    pcszName, nLine, strText.c_str());
+                    pcszName, nLine, QuoteLine(strText).c_str());
             goto Exit0;
         }
         pLines->push_back(Line);
@@ -75,17 +111,31 @@ Exit0:
     return bResult;
 }
 
+// The list's bytes, from a file or standard input alike: no text mode
+// drops a CR or ends the list at a Ctrl-Z.
 BOOL ReadListFile(const char* pcszListFile, std::string* pstrList)
 {
-    BOOL  bResult = FALSE;
-    FILE* pFile   = strcmp(pcszListFile, "-") == 0 ? stdin : fopen(pcszListFile, "rb");
-    char  szBuffer[4096];
-    size_t uRead  = 0;
+    BOOL   bResult = FALSE;
+    FILE*  pFile   = NULL;
+    char   szBuffer[4096];
+    size_t uRead   = 0;
 
-    QVLOG_PROCESS_ERROR(pFile);
+    errno = 0;
+    if (strcmp(pcszListFile, "-") == 0)
+    {
+        pFile = stdin;
+#ifdef _WIN32
+        _setmode(_fileno(stdin), _O_BINARY);
+#endif
+    }
+    else
+    {
+        pFile = fopen(pcszListFile, "rb");
+    }
+    QV_PROCESS_ERROR(pFile);
     while ((uRead = fread(szBuffer, 1, sizeof(szBuffer), pFile)) > 0)
         pstrList->append(szBuffer, uRead);
-    QVLOG_PROCESS_ERROR(!ferror(pFile));
+    QV_PROCESS_ERROR(!ferror(pFile));
 
     bResult = TRUE;
 Exit0:
@@ -122,8 +172,10 @@ Exit0:
 
 }  // namespace
 
-int ExportCommand(KRLToolContext* pContext, const char* pcszPriorRoot, FILE* pOut, FILE* pErr)
+int ExportCommand(KRLTOOL_RUN* pRun, char** /*ppszArgs*/)
 {
+    KRLToolContext*                          pContext      = pRun->pContext;
+    FILE*                                    pOut          = pRun->pOut;
     std::vector<std::pair<int, std::string>> Backups = ListBackupFiles();
     std::vector<int>                         aOldID;
     std::vector<int>                         aUnitID;
@@ -134,7 +186,11 @@ int ExportCommand(KRLToolContext* pContext, const char* pcszPriorRoot, FILE* pOu
     for (const auto& Backup : Backups)
         aOldID.push_back(Backup.first);
     for (const auto& Character : pContext->CharacterMgr().m_CharacterMap)
+    {
+        if (Character.first > (DWORD)RLTOOL_MAX_ID)
+            break;
         aUnitID.push_back((int)Character.first);
+    }
     KRLMatchOfficialBytes(pContext->Backup(), aOldID, aUnitID, &aLooseID, &Matched);
 
     for (const auto& Backup : Backups)
@@ -147,17 +203,21 @@ int ExportCommand(KRLToolContext* pContext, const char* pcszPriorRoot, FILE* pOu
     return RLTOOL_OK;
 }
 
-int ApplyCommand(KRLToolContext* pContext, const char* pcszPriorRoot, const char* pcszListFile, FILE* pErr)
+int ApplyCommand(KRLTOOL_RUN* pRun, char** ppszArgs)
 {
-    int                     nResult = RLTOOL_FAILED;
-    const char*             pcszName = strcmp(pcszListFile, "-") == 0 ? "standard input" : pcszListFile;
+    KRLToolContext*         pContext      = pRun->pContext;
+    const char*             pcszName      = strcmp(ppszArgs[0], "-") == 0 ? "standard input" : ppszArgs[0];
+    FILE*                   pErr          = pRun->pErr;
+    int                     nResult       = RLTOOL_FAILED;
+    std::string             strListFile   = strcmp(ppszArgs[0], "-") == 0 ? "-" : RLToolStartPath(pRun, ppszArgs[0]);
+    const char*             pcszListFile  = strListFile.c_str();
     std::string             strList;
     std::vector<KSWAP_LINE> Lines;
     KRLStoreLock            StoreLock;
 
     if (!ReadListFile(pcszListFile, &strList))
     {
-        fprintf(pErr, "rltool: the swap list %s cannot be read\n", pcszName);
+        RLToolFail(pRun, "the swap list cannot be read: %s: %s", pcszName, RLToolSystemReason().c_str());
         goto Exit0;
     }
     // the whole list is checked before anything is written
@@ -174,17 +234,24 @@ int ApplyCommand(KRLToolContext* pContext, const char* pcszPriorRoot, const char
     for (const KSWAP_LINE& Line : Lines)
     {
         RLTOOL_RESULT eResult = RLTOOL_FAILED;
+        errno = 0;
         if (pContext->Backup().IsBackupFileExist(Line.strNewID.c_str()))
             eResult = ReplaceByOfficialBytes(pContext, Line.strOldID.c_str(), Line.strNewID.c_str());
         else
             eResult = pContext->ReplaceCharacter(Line.strOldID.c_str(), Line.strNewID.c_str());
         if (eResult != RLTOOL_OK)
         {
-            fprintf(pErr, "rltool: %s line %d: replacing %s by %s failed (%s); the lines before it are applied\n",
-                    pcszName, Line.nLine, Line.strOldID.c_str(), Line.strNewID.c_str(),
-                    eResult == RLTOOL_NOTHING ? "no character record for one of them" : "see the log");
+            char szFilePath[MAX_PATH];
+            std::string strWhy = "no character record for one of them";
+            if (eResult != RLTOOL_NOTHING)
+                strWhy = (GetRLFilePath(Line.strOldID.c_str(), szFilePath) ? std::string(szFilePath) + ": " : "") +
+                         RLToolSystemReason();
+            RLToolFail(pRun, "%s line %d: replacing %s by %s failed (%s); the lines before it are applied", pcszName,
+                       Line.nLine, Line.strOldID.c_str(), Line.strNewID.c_str(), strWhy.c_str());
             goto Exit0;
         }
+        RLToolJournalReplace(pRun, ("apply " + std::string(pcszName) + " line " + std::to_string(Line.nLine)).c_str(),
+                             Line.strOldID.c_str(), Line.strNewID.c_str());
     }
 
     nResult = RLTOOL_OK;

@@ -1,0 +1,189 @@
+#include "tools/rltool/KRLToolJournal.h"
+
+#include "client/QVClientSetup.h"
+#include "platform/QVBase.h"
+
+#include <errno.h>
+#include <filesystem>
+#include <stdarg.h>
+#include <string.h>
+#include <time.h>
+
+#ifdef _WIN32
+#include <direct.h>
+#include <process.h>
+#define QV_PATH_SEPARATOR "\\"
+#define GetProcessNumber  _getpid
+#else
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#define QV_PATH_SEPARATOR "/"
+#define GetProcessNumber  getpid
+#endif
+
+namespace
+{
+
+const char* const RLTOOL_LOG_FOLDER_PREFIX = "rltool-";     // "rltool-<process>-<run>" in the temporary folder
+
+// The folders of runs killed before they removed theirs (SIGKILL between
+// making the folder and removing it): natively, those whose process is gone.
+void RemoveStaleLogFolders()
+{
+#ifndef _WIN32
+    std::error_code Error;
+    size_t          uPrefix = strlen(RLTOOL_LOG_FOLDER_PREFIX);
+
+    for (const auto& Entry : std::filesystem::directory_iterator(std::filesystem::temp_directory_path(Error), Error))
+    {
+        std::string strName = Entry.path().filename().string();
+        pid_t       nPID    = 0;
+        if (strName.compare(0, uPrefix, RLTOOL_LOG_FOLDER_PREFIX) != 0)
+            continue;
+        nPID = (pid_t)atoi(strName.c_str() + uPrefix);
+        if (nPID > 0 && nPID != getpid() && kill(nPID, 0) != 0 && errno == ESRCH)
+            std::filesystem::remove_all(Entry.path(), Error);
+    }
+#endif
+}
+
+}  // namespace
+
+KRLToolJournal::KRLToolJournal()
+    : m_pErr(NULL)
+    , m_pLog(NULL)
+    , m_bBroken(FALSE)
+{
+}
+
+KRLToolJournal::~KRLToolJournal()
+{
+    Close(FALSE);
+}
+
+void KRLToolJournal::Open(const char* pcszClientFolder, FILE* pErr)
+{
+    static int      s_nRun = 0;
+    std::error_code Error;
+    QVLOG_PARAM     LogParam;
+
+    m_strFolder = pcszClientFolder ? pcszClientFolder : "";
+    m_pErr      = pErr;
+    m_bBroken   = FALSE;
+
+    RemoveStaleLogFolders();
+
+    // a folder of the run's own: runs of other processes, and earlier runs
+    // of this one, never share it
+    m_strLogFolder.clear();
+    for (int nTry = 0; nTry < 100 && m_strLogFolder.empty(); ++nTry)
+    {
+        std::filesystem::path Folder = std::filesystem::temp_directory_path(Error) /
+                                       (RLTOOL_LOG_FOLDER_PREFIX + std::to_string(GetProcessNumber()) + "-" +
+                                        std::to_string(++s_nRun));
+        if (!Error && std::filesystem::create_directory(Folder, Error) && !Error)
+            m_strLogFolder = Folder.string();
+    }
+    // without it the run goes on, only without the check reports
+    if (!m_strLogFolder.empty() &&
+        !(FillLogParam(m_strLogFolder.c_str(), "rltool", &LogParam) && QVLogInit(&LogParam, NULL)))
+    {
+        std::filesystem::remove_all(m_strLogFolder, Error);
+        m_strLogFolder.clear();
+    }
+#ifndef _WIN32
+    // read through a handle of our own and gone from the disk at once: a run
+    // that is killed leaves nothing behind
+    for (const auto& Entry : std::filesystem::recursive_directory_iterator(m_strLogFolder, Error))
+        if (!m_pLog && Entry.is_regular_file())
+            m_pLog = fopen(Entry.path().string().c_str(), "rb");
+    if (!m_strLogFolder.empty())
+        std::filesystem::remove_all(m_strLogFolder, Error);
+#endif
+}
+
+void KRLToolJournal::Close(BOOL bFailed)
+{
+    std::error_code Error;
+
+    char            szLine[4096];
+
+    if (m_strLogFolder.empty())
+        return;
+    QVLogUnInit(NULL);
+#ifdef _WIN32
+    for (const auto& Entry : std::filesystem::recursive_directory_iterator(m_strLogFolder, Error))
+        if (!m_pLog && Entry.is_regular_file())
+            m_pLog = fopen(Entry.path().string().c_str(), "rb");
+#endif
+    while (bFailed && m_pLog && fgets(szLine, sizeof(szLine), m_pLog))
+    {
+        // "yyyy-mm-dd hh:mm:ss.mmm PRIORITY TEXT": the journal gives its own time
+        const char* pcszText = szLine;
+        for (int nField = 0; nField < 3 && pcszText; ++nField)
+            pcszText = strchr(pcszText, ' ') ? strchr(pcszText, ' ') + 1 : NULL;
+        szLine[strcspn(szLine, "\r\n")] = '\0';
+        if (pcszText)
+            Write("%s", pcszText);
+    }
+    if (m_pLog)
+    {
+        fclose(m_pLog);
+        m_pLog = NULL;
+    }
+    std::filesystem::remove_all(m_strLogFolder, Error);
+    m_strLogFolder.clear();
+}
+
+void KRLToolJournal::Write(const char* pcszFormat, ...)
+{
+    char        szText[1024];
+    char        szDay[16];
+    char        szTime[32];
+    time_t      tNow = time(NULL);
+    struct tm   Now;
+    std::string strFolder;
+    std::string strPath;
+    FILE*       pFile    = NULL;
+    BOOL        bWritten = FALSE;
+    va_list     Args;
+
+    if (m_strFolder.empty() || m_bBroken)
+        return;
+
+    va_start(Args, pcszFormat);
+    vsnprintf(szText, sizeof(szText), pcszFormat, Args);
+    va_end(Args);
+
+#ifdef _WIN32
+    localtime_s(&Now, &tNow);
+#else
+    localtime_r(&tNow, &Now);
+#endif
+    strftime(szDay, sizeof(szDay), "%Y%m%d", &Now);
+    strftime(szTime, sizeof(szTime), "%Y-%m-%d %H:%M:%S", &Now);
+
+    strFolder = m_strFolder + QV_PATH_SEPARATOR "logs";
+    strPath   = strFolder + QV_PATH_SEPARATOR "rltool_" + szDay + ".log";
+#ifdef _WIN32
+    _mkdir(strFolder.c_str());
+#else
+    mkdir(strFolder.c_str(), 0777);
+#endif
+    // one write of the whole line: two runs appending at once do not mix their lines
+    errno = 0;
+    pFile = fopen(strPath.c_str(), "ab");
+    if (pFile)
+    {
+        bWritten = fprintf(pFile, "%s %s\n", szTime, szText) > 0;
+        bWritten = fclose(pFile) == 0 && bWritten;
+    }
+    if (!bWritten)
+    {
+        int nError = errno != 0 ? errno : EIO;
+        fprintf(m_pErr, "rltool: the journal %s cannot be written: %s\n", strPath.c_str(), strerror(nError));
+        m_bBroken = TRUE;
+    }
+}

@@ -1,0 +1,269 @@
+#include "tools/rltool/KRLToolText.h"
+
+#include <ctype.h>
+#include <errno.h>
+#include <stdlib.h>
+#include <string.h>
+#include <vector>
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <iconv.h>
+#endif
+
+namespace
+{
+
+BOOL IsASCII(const char* pcszText, size_t uLength)
+{
+    for (size_t i = 0; i < uLength; ++i)
+        if ((unsigned char)pcszText[i] >= 0x80)
+            return FALSE;
+    return TRUE;
+}
+
+#ifndef _WIN32
+const char* const RLTOOL_TABLE_CHARSET = "GBK";     // the game's ANSI code page
+
+// The locale's word for UTF-8, as the C library reads the variables.
+BOOL IsUTF8Locale()
+{
+    const char* pcszLocale = NULL;
+    for (const char* pcszName : {"LC_ALL", "LC_CTYPE", "LANG"})
+    {
+        pcszLocale = getenv(pcszName);
+        if (pcszLocale && pcszLocale[0])
+            break;
+    }
+    if (!pcszLocale || !pcszLocale[0])
+        return FALSE;
+    std::string strLocale;
+    for (const char* p = pcszLocale; *p; ++p)
+        if (*p != '-')
+            strLocale += (char)tolower((unsigned char)*p);
+    return strLocale.find("utf8") != std::string::npos;
+}
+
+// One run of iconv over a whole text; FALSE on a byte it cannot convert.
+BOOL Convert(void* pvConverter, const char* pcszFrom, size_t uLength, size_t uOutRatio, std::string* pstrOut)
+{
+    iconv_t           hConverter = (iconv_t)pvConverter;
+    std::vector<char> aBuffer(uLength * uOutRatio + 8);
+    char*             pIn        = const_cast<char*>(pcszFrom);
+    size_t            uIn        = uLength;
+    char*             pOut       = aBuffer.data();
+    size_t            uOut       = aBuffer.size();
+
+    iconv(hConverter, NULL, NULL, NULL, NULL);
+    if (iconv(hConverter, &pIn, &uIn, &pOut, &uOut) == (size_t)-1 || uIn != 0)
+        return FALSE;
+    if (iconv(hConverter, NULL, NULL, &pOut, &uOut) == (size_t)-1)
+        return FALSE;
+    pstrOut->append(aBuffer.data(), (size_t)(pOut - aBuffer.data()));
+    return TRUE;
+}
+#endif
+
+}  // namespace
+
+BOOL RLIsLeadByte(unsigned char cByte)
+{
+#ifdef _WIN32
+    return IsDBCSLeadByte(cByte);
+#else
+    return cByte >= 0x81 && cByte <= 0xFE;
+#endif
+}
+
+size_t RLGetWholeTextLength(const char* pcszTable, size_t uLength)
+{
+    size_t i = 0;
+    while (i < uLength)
+    {
+        size_t uNext = i + (RLIsLeadByte((unsigned char)pcszTable[i]) ? 2 : 1);
+        if (uNext > uLength)
+            break;
+        i = uNext;
+    }
+    return i;
+}
+
+std::string RLDescribeBytes(const char* pcszBytes, size_t uLength)
+{
+    std::string strBytes;
+    char        szByte[4];
+    for (size_t i = 0; i < uLength; ++i)
+    {
+        snprintf(szByte, sizeof(szByte), "%02X", (unsigned char)pcszBytes[i]);
+        if (i > 0)
+            strBytes += ' ';
+        strBytes += szByte;
+    }
+    return strBytes;
+}
+
+KRLToolText::KRLToolText()
+    : m_bSame(TRUE)
+#ifdef _WIN32
+    , m_uUserCodePage(0)
+#else
+    , m_pToUser(NULL)
+    , m_pToTable(NULL)
+    , m_pWideToUser(NULL)
+#endif
+{
+    m_szUserName[0]  = '\0';
+    m_szTableName[0] = '\0';
+}
+
+KRLToolText::~KRLToolText()
+{
+#ifndef _WIN32
+    for (void* pvConverter : {m_pToUser, m_pToTable, m_pWideToUser})
+        if (pvConverter)
+            iconv_close((iconv_t)pvConverter);
+#endif
+}
+
+BOOL KRLToolText::Init(const char* pcszEncoding, FILE* pOut, std::string* pstrError)
+{
+    BOOL bResult = FALSE;
+    BOOL bUTF8   = FALSE;
+
+    if (pcszEncoding && strcmp(pcszEncoding, "utf-8") != 0 && strcmp(pcszEncoding, "gbk") != 0)
+    {
+        *pstrError = std::string("unknown encoding '") + pcszEncoding + "' (gbk or utf-8)";
+        goto Exit0;
+    }
+
+#ifdef _WIN32
+    {
+        UINT uTable = GetACP();
+        if (pcszEncoding)
+            m_uUserCodePage = strcmp(pcszEncoding, "utf-8") == 0 ? CP_UTF8 : 936;
+        else if (GetFileType((HANDLE)_get_osfhandle(_fileno(pOut))) == FILE_TYPE_CHAR && GetConsoleOutputCP() != 0)
+            m_uUserCodePage = GetConsoleOutputCP();
+        else
+            m_uUserCodePage = uTable;
+        m_bSame = m_uUserCodePage == uTable;
+        snprintf(m_szTableName, sizeof(m_szTableName), "code page %u", uTable);
+        snprintf(m_szUserName, sizeof(m_szUserName), "code page %u", m_uUserCodePage);
+        (void)bUTF8;
+    }
+#else
+    (void)pOut;
+    bUTF8   = pcszEncoding ? strcmp(pcszEncoding, "utf-8") == 0 : IsUTF8Locale();
+    m_bSame = !bUTF8;
+    snprintf(m_szTableName, sizeof(m_szTableName), "%s", RLTOOL_TABLE_CHARSET);
+    snprintf(m_szUserName, sizeof(m_szUserName), "%s", bUTF8 ? "UTF-8" : RLTOOL_TABLE_CHARSET);
+    m_pWideToUser = (void*)iconv_open(m_szUserName, "WCHAR_T");
+    if (m_pWideToUser == (void*)(iconv_t)-1)
+        m_pWideToUser = NULL;
+    if (bUTF8)
+    {
+        m_pToUser  = (void*)iconv_open("UTF-8", RLTOOL_TABLE_CHARSET);
+        m_pToTable = (void*)iconv_open(RLTOOL_TABLE_CHARSET, "UTF-8");
+        if (m_pToUser == (void*)(iconv_t)-1)
+            m_pToUser = NULL;
+        if (m_pToTable == (void*)(iconv_t)-1)
+            m_pToTable = NULL;
+        if (!m_pToUser || !m_pToTable)
+        {
+            *pstrError = std::string("the system cannot convert between ") + RLTOOL_TABLE_CHARSET + " and UTF-8";
+            goto Exit0;
+        }
+    }
+    if (!m_pWideToUser)
+    {
+        *pstrError = std::string("the system cannot convert to ") + m_szUserName;
+        goto Exit0;
+    }
+#endif
+
+    bResult = TRUE;
+Exit0:
+    return bResult;
+}
+
+BOOL KRLToolText::AppendOutput(const char* pcszTable, std::string* pstrText) const
+{
+    return AppendOutput(pcszTable, strlen(pcszTable), pstrText);
+}
+
+BOOL KRLToolText::AppendOutput(const char* pcszTable, size_t uLength, std::string* pstrText) const
+{
+    BOOL bResult = FALSE;
+
+    // most names of a script's table are ASCII: no conversion to pay for
+    if (m_bSame || IsASCII(pcszTable, uLength))
+    {
+        pstrText->append(pcszTable, uLength);
+        bResult = TRUE;
+        goto Exit0;
+    }
+    uLength = RLGetWholeTextLength(pcszTable, uLength);
+#ifdef _WIN32
+    {
+        std::vector<wchar_t> aWide(uLength + 1);
+        int nWide = uLength == 0 ? 0 : MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, pcszTable, (int)uLength,
+                                                            aWide.data(), (int)aWide.size());
+        if (uLength > 0 && nWide <= 0)
+            goto Exit0;
+        aWide[nWide] = L'\0';
+        bResult      = AppendOutput(aWide.data(), pstrText);
+    }
+#else
+    bResult = Convert(m_pToUser, pcszTable, uLength, 2, pstrText);
+#endif
+Exit0:
+    return bResult;
+}
+
+BOOL KRLToolText::AppendOutput(const wchar_t* pcwszText, std::string* pstrText) const
+{
+    BOOL   bResult = FALSE;
+    size_t uLength = wcslen(pcwszText);
+
+#ifdef _WIN32
+    if (uLength == 0)
+    {
+        bResult = TRUE;
+    }
+    else
+    {
+        BOOL              bDefault = FALSE;
+        std::vector<char> aBytes(uLength * 4 + 4);
+        int               nBytes   = WideCharToMultiByte(m_uUserCodePage, m_uUserCodePage == CP_UTF8 ? 0 : WC_NO_BEST_FIT_CHARS,
+                                                         pcwszText, (int)uLength, aBytes.data(), (int)aBytes.size(), NULL,
+                                                         m_uUserCodePage == CP_UTF8 ? NULL : &bDefault);
+        if (nBytes > 0 && !bDefault)
+        {
+            pstrText->append(aBytes.data(), (size_t)nBytes);
+            bResult = TRUE;
+        }
+    }
+#else
+    bResult = Convert(m_pWideToUser, (const char*)pcwszText, uLength * sizeof(wchar_t), 1, pstrText);
+#endif
+    return bResult;
+}
+
+BOOL KRLToolText::ToTable(const char* pcszText, std::string* pstrTable) const
+{
+    size_t uLength = strlen(pcszText);
+
+    pstrTable->clear();
+#ifdef _WIN32
+    // the command line arrives in the ANSI code page, the table's
+    pstrTable->assign(pcszText, uLength);
+    return TRUE;
+#else
+    if (m_bSame || IsASCII(pcszText, uLength))
+    {
+        pstrTable->assign(pcszText, uLength);
+        return TRUE;
+    }
+    return Convert(m_pToTable, pcszText, uLength, 1, pstrTable);
+#endif
+}

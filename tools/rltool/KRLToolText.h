@@ -1,0 +1,68 @@
+// KRLToolText: the table's text in the user's encoding, and the user's text
+// in the table's. Table text stays the table's bytes (the game's ANSI code
+// page, GBK for Chinese) everywhere else; rltool converts only where it meets
+// the user: what it writes and the names it is given.
+//
+// The user's encoding: --encoding gbk|utf-8 when given (gbk: the table's
+// bytes unchanged); else natively the locale's (LC_ALL, LC_CTYPE, LANG, the
+// first that is set: UTF-8 when it names UTF-8, the table's bytes
+// otherwise); on Windows the console's code page when writing to a console,
+// the ANSI code page (the table's bytes) otherwise. Windows hands the command
+// line over in the ANSI code page, so names given there need no conversion.
+// The converters are the platform's: iconv natively, MultiByteToWideChar and
+// WideCharToMultiByte on Windows.
+//
+// Rules for callers: Init once; the rest from one thread.
+#pragma once
+
+#include "platform/QVTypes.h"
+
+#include <stdio.h>
+#include <string>
+
+class KRLToolText
+{
+public:
+    KRLToolText();
+    ~KRLToolText();
+
+    // pcszEncoding: "gbk", "utf-8" or null (the default above); FALSE with
+    // *pstrError for an encoding rltool does not know or cannot convert to
+    BOOL Init(const char* pcszEncoding, FILE* pOut, std::string* pstrError);
+
+    // Appends table bytes as the user's text; FALSE (nothing appended) for
+    // bytes that are not text of the table's code page or have no
+    // equivalent. A character cut off at the end (a name cut to its field)
+    // is left out.
+    BOOL AppendOutput(const char* pcszTable, size_t uLength, std::string* pstrText) const;
+    BOOL AppendOutput(const char* pcszTable, std::string* pstrText) const;
+    BOOL AppendOutput(const wchar_t* pcwszText, std::string* pstrText) const;     // rltool's own texts
+    // The user's text as table bytes; FALSE when it cannot be.
+    BOOL ToTable(const char* pcszText, std::string* pstrTable) const;
+
+    const char* GetUserEncoding() const { return m_szUserName; }
+    const char* GetTableEncoding() const { return m_szTableName; }
+
+private:
+    KRLToolText(const KRLToolText&);
+    KRLToolText& operator=(const KRLToolText&);
+
+    BOOL m_bSame;                   // the user's encoding is the table's: bytes pass unchanged
+    char m_szUserName[32];          // for messages
+    char m_szTableName[32];
+#ifdef _WIN32
+    UINT m_uUserCodePage;
+#else
+    void* m_pToUser;                // iconv_t: table -> user
+    void* m_pToTable;               // iconv_t: user -> table
+    void* m_pWideToUser;            // iconv_t: wchar_t -> user
+#endif
+};
+
+// The length of the whole characters at the start of a table text: a lead
+// byte without its trail byte at the end is not counted.
+size_t RLGetWholeTextLength(const char* pcszTable, size_t uLength);
+BOOL   RLIsLeadByte(unsigned char cByte);      // the first byte of a two-byte character of the table's code page
+
+// "D5 C5 80": bytes as a message names them.
+std::string RLDescribeBytes(const char* pcszBytes, size_t uLength);
