@@ -1,8 +1,8 @@
 #include "represent/KRepresent.h"
 
+#include "model/KRLScene.h"
 #include "platform/QVCheck.h"
 #include "represent/IRLCharacterView.h"
-#include "represent/KRLScene.h"
 #include "represent_files/KRLRepresentID.h"
 #include "represent_files/KRLStoreFiles.h"
 
@@ -45,17 +45,6 @@ QV3DVECTOR* RLVec3Normalize(QV3DVECTOR* pOut, const QV3DVECTOR* pV)
 }
 
 }  // namespace
-
-KRepresentCore::KRepresentCore()
-    : m_pi3DModelManager(NULL)
-    , m_dwFrame(0)
-{
-}
-
-KRepresentCore* RLGetRepresentCore()
-{
-    return s_pRepresent;
-}
 
 KRepresent::KRepresent()
     : m_pi3DEngine(NULL)
@@ -104,6 +93,7 @@ BOOL KRepresent::Init()
     {
         s_pRepresent = new (std::nothrow) KRepresent;
         QVLOG_PROCESS_ERROR(s_pRepresent);
+        s_pRepresentCore = s_pRepresent;
     }
 
     bResult = TRUE;
@@ -120,8 +110,10 @@ void KRepresent::UnInit()
     s_pRepresent->m_Backup.m_pvBuffer = NULL;
     s_pRepresent->m_CharacterMgr.UnInit();
 
+    // the destruction still hands models to the collectors, which read the core
     delete s_pRepresent;
-    s_pRepresent = NULL;
+    s_pRepresent     = NULL;
+    s_pRepresentCore = NULL;
 }
 
 BOOL KRepresent::Attach3DEngine(IQV3DEngineManager* pi3DEngine, IQV3DModelManager* pi3DModelManager,
