@@ -6,7 +6,7 @@
 // Rules for callers:
 // - OpenClientLog before anything logs; CloseClientLog at the very end.
 // - PrepareClientFiles once, before the first game file is read; at the end
-//   QVPack_ClearPackageFiles and g_ClearPackageFiles give the packages back.
+//   ClearClientPackages gives the packages back.
 // - ResetClientFiles / ReleaseClientFiles around each client when one
 //   process works on several in turn (tests, benchmarks, fuzz targets).
 // - Main thread only.
