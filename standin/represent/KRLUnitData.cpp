@@ -169,58 +169,73 @@ enum KKEY_KIND
     KEY_SOCKET,                  // a socket line, may repeat (int: the section's socket count)
 };
 
-// One key of a section: its name (matched with ASCII letter case ignored),
-// its kind, the field of the section's entry it fills, and for a key the
-// section must have, the report when it is missing (an animation's gets the
-// animation's ID).
+// One key of a section: its name (letters only, matched with their case
+// ignored), its kind, the field of the section's entry it fills, and for a
+// key the section must have, the report when it is missing (an animation's
+// gets the animation's ID). KRL_KEY takes the name's length from the name.
 struct KKEY
 {
-    const char* pcszName;
-    KKEY_KIND   eKind;
-    size_t      uField;          // offset in the section's entry
-    const char* pcszMissing;     // NULL: the key may be left out
+    unsigned char  byLength;     // the lookup compares lengths first: kept small and in front
+    unsigned char  byKind;       // a KKEY_KIND
+    unsigned short wField;       // offset in the section's entry
+    const char*    pcszName;
+    const char*    pcszMissing;  // NULL: the key may be left out
 };
 
+#define KRL_KEY(name, kind, field, missing) {sizeof(name) - 1, kind, field, name, missing}
+
+// Socket lines are the most frequent: first in each table, so that their
+// lookup ends at once. A table's order is also the order of its missing-key
+// checks.
 const KKEY s_aUnitKey[] = {
-    {"Description",    KEY_TEXT,    offsetof(KUNIT_ENTRY, uDescription),          NULL},
-    {"MDLFile",        KEY_PATH,    offsetof(KUNIT_ENTRY, uMDLFile),              "[Unit] has no MDLFile"},
-    {"UsePlayerModel", KEY_FLAG,    offsetof(KUNIT_ENTRY, Model.bUsePlayerModel), NULL},
-    {"Selectable",     KEY_FLAG,    offsetof(KUNIT_ENTRY, Model.bSelectable),     NULL},
-    {"Height",         KEY_NUMBER,  offsetof(KUNIT_ENTRY, Model.fHeight),         NULL},
-    {"TintTable",      KEY_INTEGER, offsetof(KUNIT_ENTRY, Model.nTintTable),      NULL},
-    {"Tint",           KEY_INTEGER, offsetof(KUNIT_ENTRY, Model.nTint),           NULL},
-    {"MDLScale",       KEY_NUMBER,  offsetof(KUNIT_ENTRY, Model.fMDLScale),       NULL},
-    {"SocketScale",    KEY_NUMBER,  offsetof(KUNIT_ENTRY, Model.fSocketScale),    NULL},
-    {"AvatarFile",     KEY_TEXT,    offsetof(KUNIT_ENTRY, uAvatarFile),           NULL},
-    {"Mark",           KEY_INTEGER, offsetof(KUNIT_ENTRY, Model.nMark),           NULL},
-    {"Socket",         KEY_SOCKET,  offsetof(KUNIT_ENTRY, Model.nSocketCount),    NULL},
+    KRL_KEY("Socket",         KEY_SOCKET,  offsetof(KUNIT_ENTRY, Model.nSocketCount),    NULL),
+    KRL_KEY("Description",    KEY_TEXT,    offsetof(KUNIT_ENTRY, uDescription),          NULL),
+    KRL_KEY("MDLFile",        KEY_PATH,    offsetof(KUNIT_ENTRY, uMDLFile),              "[Unit] has no MDLFile"),
+    KRL_KEY("UsePlayerModel", KEY_FLAG,    offsetof(KUNIT_ENTRY, Model.bUsePlayerModel), NULL),
+    KRL_KEY("Selectable",     KEY_FLAG,    offsetof(KUNIT_ENTRY, Model.bSelectable),     NULL),
+    KRL_KEY("Height",         KEY_NUMBER,  offsetof(KUNIT_ENTRY, Model.fHeight),         NULL),
+    KRL_KEY("TintTable",      KEY_INTEGER, offsetof(KUNIT_ENTRY, Model.nTintTable),      NULL),
+    KRL_KEY("Tint",           KEY_INTEGER, offsetof(KUNIT_ENTRY, Model.nTint),           NULL),
+    KRL_KEY("MDLScale",       KEY_NUMBER,  offsetof(KUNIT_ENTRY, Model.fMDLScale),       NULL),
+    KRL_KEY("SocketScale",    KEY_NUMBER,  offsetof(KUNIT_ENTRY, Model.fSocketScale),    NULL),
+    KRL_KEY("AvatarFile",     KEY_TEXT,    offsetof(KUNIT_ENTRY, uAvatarFile),           NULL),
+    KRL_KEY("Mark",           KEY_INTEGER, offsetof(KUNIT_ENTRY, Model.nMark),           NULL),
 };
 
-// the missing-key checks run in this order: an animation without an ID is
-// reported as such even when its File is missing too
+// an animation without an ID is reported as such even when its File is
+// missing too
 const KKEY s_aAnimationKey[] = {
-    {"ID",       KEY_ANIMATION_ID, offsetof(KANIMATION_ENTRY, dwID),         "the animation has no ID"},
-    {"Name",     KEY_TEXT,         offsetof(KANIMATION_ENTRY, uName),        NULL},
-    {"State",    KEY_STATE,        offsetof(KANIMATION_ENTRY, nState),       NULL},
-    {"File",     KEY_PATH,         offsetof(KANIMATION_ENTRY, uFile),        "animation %u has no File"},
-    {"Track",    KEY_FLAG,         offsetof(KANIMATION_ENTRY, nTrack),       NULL},
-    {"PlayMode", KEY_FLAG,         offsetof(KANIMATION_ENTRY, nPlayMode),    NULL},
-    {"Speed",    KEY_NUMBER,       offsetof(KANIMATION_ENTRY, fSpeed),       NULL},
-    {"Socket",   KEY_SOCKET,       offsetof(KANIMATION_ENTRY, nSocketCount), NULL},
+    KRL_KEY("Socket",   KEY_SOCKET,       offsetof(KANIMATION_ENTRY, nSocketCount), NULL),
+    KRL_KEY("ID",       KEY_ANIMATION_ID, offsetof(KANIMATION_ENTRY, dwID),         "the animation has no ID"),
+    KRL_KEY("Name",     KEY_TEXT,         offsetof(KANIMATION_ENTRY, uName),        NULL),
+    KRL_KEY("State",    KEY_STATE,        offsetof(KANIMATION_ENTRY, nState),       NULL),
+    KRL_KEY("File",     KEY_PATH,         offsetof(KANIMATION_ENTRY, uFile),        "animation %u has no File"),
+    KRL_KEY("Track",    KEY_FLAG,         offsetof(KANIMATION_ENTRY, nTrack),       NULL),
+    KRL_KEY("PlayMode", KEY_FLAG,         offsetof(KANIMATION_ENTRY, nPlayMode),    NULL),
+    KRL_KEY("Speed",    KEY_NUMBER,       offsetof(KANIMATION_ENTRY, fSpeed),       NULL),
 };
 
 const size_t UNIT_KEY_COUNT      = sizeof(s_aUnitKey) / sizeof(s_aUnitKey[0]);
 const size_t ANIMATION_KEY_COUNT = sizeof(s_aAnimationKey) / sizeof(s_aAnimationKey[0]);
 static_assert(UNIT_KEY_COUNT <= 32 && ANIMATION_KEY_COUNT <= 32, "a section's seen-mask has a bit per key");
 
-const KKEY* FindKey(KTEXT Name, const KKEY* pKeys, size_t uCount)
+// The key's index, or -1. Length first, then letter by letter: a byte and a
+// letter that differ at most in bit 0x20 are the same letter in either case.
+template <size_t uCount>
+int FindKey(KTEXT Name, const KKEY (&aKeys)[uCount])
 {
     for (size_t i = 0; i < uCount; ++i)
     {
-        if (EqualsNoCaseN(Name, pKeys[i].pcszName))
-            return &pKeys[i];
+        if (aKeys[i].byLength != Name.u)
+            continue;
+        const char* pcszKey = aKeys[i].pcszName;
+        size_t      j       = 0;
+        while (j < Name.u && ((Name.pc[j] ^ pcszKey[j]) & ~0x20) == 0)
+            ++j;
+        if (j == Name.u)
+            return (int)i;
     }
-    return NULL;
+    return -1;
 }
 
 }  // namespace
@@ -240,10 +255,9 @@ public:
 private:
     BOOL Fail(const char* pcszFormat, ...);
     BOOL ParseLine(KTEXT Line);
-    BOOL ParseKey(const KKEY* pKeys, size_t uCount, const char* pcszSection, void* pvEntry, unsigned* puSeen,
-                  KTEXT Key, KTEXT Value);
     BOOL ParseValue(const KKEY& Key, void* pvEntry, KTEXT Value);
-    BOOL CheckMissing(const KKEY* pKeys, size_t uCount, unsigned uSeen, unsigned uID);
+    template <size_t uCount>
+    BOOL CheckMissing(const KKEY (&aKeys)[uCount], unsigned uSeen, unsigned uID);
     BOOL ParseSocket(KTEXT Value, int* pnCount);
     BOOL FinishAnimation();
     uint32_t AddString(KTEXT Text);
@@ -347,10 +361,10 @@ BOOL KRLUnitBuilder::ParseSocket(KTEXT Value, int* pnCount)
 
 BOOL KRLUnitBuilder::ParseValue(const KKEY& Key, void* pvEntry, KTEXT Value)
 {
-    void*     pvField = (char*)pvEntry + Key.uField;
+    void*     pvField = (char*)pvEntry + Key.wField;
     long long llValue = 0;
 
-    switch (Key.eKind)
+    switch ((KKEY_KIND)Key.byKind)
     {
     case KEY_TEXT:
         *(uint32_t*)pvField = AddString(Value);
@@ -390,30 +404,14 @@ BOOL KRLUnitBuilder::ParseValue(const KKEY& Key, void* pvEntry, KTEXT Value)
     return Fail("unknown key");
 }
 
-// A "Key = Value" line of a section whose keys are pKeys and whose values go
-// into pvEntry; every key but a socket line is given at most once.
-BOOL KRLUnitBuilder::ParseKey(const KKEY* pKeys, size_t uCount, const char* pcszSection, void* pvEntry,
-                              unsigned* puSeen, KTEXT Key, KTEXT Value)
-{
-    const KKEY* pKey = FindKey(Key, pKeys, uCount);
-    unsigned    uBit = 0;
-
-    if (!pKey)
-        return Fail("unknown key \"%.*s\" in [%s]", (int)Key.u, Key.pc, pcszSection);
-    uBit = 1u << (pKey - pKeys);
-    if (pKey->eKind != KEY_SOCKET && (*puSeen & uBit))
-        return Fail("%s is given twice", pKey->pcszName);
-    *puSeen |= uBit;
-    return ParseValue(*pKey, pvEntry, Value);
-}
-
 // The first key the section must have and lacks is reported, in table order.
-BOOL KRLUnitBuilder::CheckMissing(const KKEY* pKeys, size_t uCount, unsigned uSeen, unsigned uID)
+template <size_t uCount>
+BOOL KRLUnitBuilder::CheckMissing(const KKEY (&aKeys)[uCount], unsigned uSeen, unsigned uID)
 {
     for (size_t i = 0; i < uCount; ++i)
     {
-        if (pKeys[i].pcszMissing && !(uSeen & (1u << i)))
-            return Fail(pKeys[i].pcszMissing, uID);
+        if (aKeys[i].pcszMissing && !(uSeen & (1u << i)))
+            return Fail(aKeys[i].pcszMissing, uID);
     }
     return TRUE;
 }
@@ -428,7 +426,7 @@ BOOL KRLUnitBuilder::FinishAnimation()
     BOOL                    bResult = FALSE;
 
     m_nLine = Entry.nLine;
-    if (!CheckMissing(s_aAnimationKey, ANIMATION_KEY_COUNT, Entry.uSeen, (unsigned)Entry.dwID))
+    if (!CheckMissing(s_aAnimationKey, Entry.uSeen, (unsigned)Entry.dwID))
         goto Exit0;
     for (size_t i = 0; i + 1 < m_aAnimation.size(); ++i)
     {
@@ -502,11 +500,28 @@ BOOL KRLUnitBuilder::ParseLine(KTEXT Line)
     if (m_eSection == SECTION_NONE)
         return Fail("\"%.*s\" before any section", (int)Key.u, Key.pc);
 
-    if (m_eSection == SECTION_UNIT)
-        return ParseKey(s_aUnitKey, UNIT_KEY_COUNT, "Unit", &m_UnitEntry, &m_UnitEntry.uSeen, Key, Value);
+    // the section's keys, and the entry their values go into
+    const KKEY* pKeys       = s_aUnitKey;
+    const char* pcszSection = "Unit";
+    void*       pvEntry     = &m_UnitEntry;
+    unsigned*   puSeen      = &m_UnitEntry.uSeen;
+    if (m_eSection == SECTION_ANIMATION)
+    {
+        pKeys       = s_aAnimationKey;
+        pcszSection = "Animation";
+        pvEntry     = &m_aAnimation.back();
+        puSeen      = &m_aAnimation.back().uSeen;
+    }
 
-    KANIMATION_ENTRY& Entry = m_aAnimation.back();
-    return ParseKey(s_aAnimationKey, ANIMATION_KEY_COUNT, "Animation", &Entry, &Entry.uSeen, Key, Value);
+    // each table its own lookup: the compiler sees the lengths as constants
+    int nKey = m_eSection == SECTION_ANIMATION ? FindKey(Key, s_aAnimationKey) : FindKey(Key, s_aUnitKey);
+    if (nKey < 0)
+        return Fail("unknown key \"%.*s\" in [%s]", (int)Key.u, Key.pc, pcszSection);
+    // every key but a socket line is given at most once
+    if (pKeys[nKey].byKind != KEY_SOCKET && (*puSeen & (1u << nKey)))
+        return Fail("%s is given twice", pKeys[nKey].pcszName);
+    *puSeen |= 1u << nKey;
+    return ParseValue(pKeys[nKey], pvEntry, Value);
 }
 
 void KRLUnitBuilder::Build()
@@ -607,7 +622,7 @@ BOOL KRLUnitBuilder::Parse(const char* pcData, size_t uSize)
     ++m_nLine;
     if (!m_bHasUnit)
         return Fail("the file has no [Unit] section");
-    if (!CheckMissing(s_aUnitKey, UNIT_KEY_COUNT, m_UnitEntry.uSeen, 0))
+    if (!CheckMissing(s_aUnitKey, m_UnitEntry.uSeen, 0))
         return FALSE;
 
     Build();
