@@ -156,7 +156,7 @@ struct KANIMATION_ENTRY
     unsigned uSeen;
 };
 
-// What a key's value is, and so how it is read and where its report comes from.
+// What a key's value is: how it is read, where it is stored, what a bad one is told.
 enum KKEY_KIND
 {
     KEY_TEXT,                    // any text, also empty (uint32_t pool offset)
