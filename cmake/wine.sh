@@ -3,9 +3,10 @@
 # prefix's Wine server. Expects ROOT; a caller that starts the display or the
 # server calls stop_own_wine from its EXIT trap. Plain sh, for wine-run.
 
-# the project's own prefix; no debug output; a new prefix does not offer to
-# install Mono and Gecko
-export WINEPREFIX="${WINEPREFIX:-$ROOT/build/wineprefix}"
+# the project's own prefix, whatever WINEPREFIX the shell has (QV_WINEPREFIX
+# names another); no debug output unless the caller asks for some; a new
+# prefix does not offer to install Mono and Gecko
+export WINEPREFIX="${QV_WINEPREFIX:-$ROOT/build/wineprefix}"
 export WINEDEBUG="${WINEDEBUG:--all}"
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
 
