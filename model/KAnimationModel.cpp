@@ -1,9 +1,9 @@
 #include "model/KAnimationModel.h"
 
 #include "model/KModelMgr.h"
+#include "model/KRLScene.h"
 #include "model/KRLSceneObject.h"
 #include "platform/QVCheck.h"
-#include "represent/KRLScene.h"
 
 #include <assert.h>
 #include <string.h>

@@ -3,8 +3,8 @@
 #include "model/KAnimationModel.h"
 
 #include "model/KRLSceneObject.h"
+#include "model/KRLScene.h"
 #include "platform/QVCheck.h"
-#include "represent/KRLScene.h"
 
 #include <assert.h>
 #include <string.h>

@@ -2,8 +2,8 @@
 // captions, animation, binding to another model and bones, all on the main mesh.
 #include "model/KAnimationModel.h"
 
+#include "model/KRLScene.h"
 #include "platform/QVCheck.h"
-#include "represent/KRLScene.h"
 
 #include <assert.h>
 

@@ -2,9 +2,9 @@
 
 #include "model/KModelGCMgr.h"
 #include "model/KModelMgr.h"
+#include "model/KRLScene.h"
 #include "model/KRLSceneObject.h"
 #include "platform/QVCheck.h"
-#include "represent/KRLScene.h"
 
 #include <float.h>
 #include <math.h>

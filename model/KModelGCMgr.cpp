@@ -1,9 +1,9 @@
 #include "model/KModelGCMgr.h"
 
 #include "model/KModel.h"
+#include "model/KRLScene.h"
+#include "model/KRepresentCore.h"
 #include "platform/QVCheck.h"
-#include "represent/KRLScene.h"
-#include "represent/KRepresentCore.h"
 
 // a collection list longer than this draws the warning
 #define KMODEL_GC_WARNING_COUNT 256
@@ -23,7 +23,7 @@ IQV3DModel* KModelGCMgr::Create(const char* szFilePath, BOOL bCreateFlag)
 {
     IQV3DModel*        pResult         = NULL;
     HRESULT            hrRetCode       = E_FAIL;
-    KRepresentCore*    pCore           = RLGetRepresentCore();
+    KRepresentCore*    pCore           = s_pRepresentCore;
     IQV3DModelManager* p3DModelManager = pCore ? pCore->m_pi3DModelManager : NULL;
     IQV3DModel*        p3DModel        = NULL;
     DWORD              dwOption        = bCreateFlag ? 0x428 : 0x438;
@@ -167,7 +167,7 @@ BOOL KModelGCMgr::PurgeAutoRemoveRenderEntityGC()
 {
     BOOL            bResult    = FALSE;
     HRESULT         hrRetCode  = E_FAIL;
-    KRepresentCore* pRepresent = RLGetRepresentCore();
+    KRepresentCore* pRepresent = s_pRepresentCore;
 
     QVLOG_PROCESS_ERROR(pRepresent);
 

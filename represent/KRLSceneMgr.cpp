@@ -1,7 +1,7 @@
 #include "represent/KRLSceneMgr.h"
 
+#include "model/KRLScene.h"
 #include "platform/QVCheck.h"
-#include "represent/KRLScene.h"
 
 KRLSceneMgr::KRLSceneMgr()
 {

@@ -1,8 +1,8 @@
 #include "represent/KRepresent.h"
 
+#include "model/KRLScene.h"
 #include "platform/QVCheck.h"
 #include "represent/IRLCharacterView.h"
-#include "represent/KRLScene.h"
 #include "represent_files/KRLFileOps.h"
 #include "represent_files/KRLFilePath.h"
 #include "represent_files/KRLOfficialFiles.h"
@@ -51,17 +51,6 @@ QV3DVECTOR* RLVec3Normalize(QV3DVECTOR* pOut, const QV3DVECTOR* pV)
 
 }  // namespace
 
-KRepresentCore::KRepresentCore()
-    : m_pi3DModelManager(NULL)
-    , m_dwFrame(0)
-{
-}
-
-KRepresentCore* RLGetRepresentCore()
-{
-    return s_pRepresent;
-}
-
 KRepresent::KRepresent()
     : m_pi3DEngine(NULL)
     , m_piAuxiliaryManager(NULL)
@@ -109,6 +98,7 @@ BOOL KRepresent::Init()
     {
         s_pRepresent = new (std::nothrow) KRepresent;
         QVLOG_PROCESS_ERROR(s_pRepresent);
+        s_pRepresentCore = s_pRepresent;
     }
 
     bResult = TRUE;
@@ -125,8 +115,10 @@ void KRepresent::UnInit()
     s_pRepresent->m_Backup.m_pvBuffer = NULL;
     s_pRepresent->m_CharacterMgr.UnInit();
 
+    // the destruction still hands models to the collectors, which read the core
     delete s_pRepresent;
-    s_pRepresent = NULL;
+    s_pRepresent     = NULL;
+    s_pRepresentCore = NULL;
 }
 
 BOOL KRepresent::Attach3DEngine(IQV3DEngineManager* pi3DEngine, IQV3DModelManager* pi3DModelManager,

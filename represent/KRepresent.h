@@ -28,7 +28,7 @@
 #include "platform/BraskRepresent.h"
 #include "represent/KRLCharacter.h"
 #include "represent/KRLSceneMgr.h"
-#include "represent/KRepresentCore.h"
+#include "model/KRepresentCore.h"
 #include "represent_files/KRLBackup.h"
 #include "tables/KCharacterMgr.h"
 

@@ -33,9 +33,7 @@ ROUNDS=${1:-3}
 SECONDS_MEASURED=${2:-30}
 SETTLE=${QV_REST_SETTLE:-5}
 BIN=$(cd "${QV_REST_BIN:-$ROOT/build/win32/bin}" && pwd)
-export WINEPREFIX="${WINEPREFIX:-$ROOT/build/wineprefix}"
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
+. "$ROOT/cmake/wine.sh"
 HZ=$(getconf CLK_TCK)
 
 for f in "$BIN/bareloop.exe" "$BIN/engineview.exe" "$ROOT/build/native/bin/democontent"; do
@@ -43,7 +41,6 @@ for f in "$BIN/bareloop.exe" "$BIN/engineview.exe" "$ROOT/build/native/bin/democ
 done
 
 WORK=$(mktemp -d)
-. "$ROOT/bench/wine.sh"
 cleanup() {
     stop_own_wine
     rm -rf "$WORK"

@@ -18,16 +18,13 @@ set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 ROUNDS=${1:-5}
 BIN="$ROOT/build/win32/bin"
-export WINEPREFIX="${WINEPREFIX:-$ROOT/build/wineprefix}"
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
+. "$ROOT/cmake/wine.sh"
 
 for f in "$BIN/BraskSingleton.exe" "$ROOT/build/native/bin/democlient"; do
     [ -x "$f" ] || { echo "measure: $f is missing; build both presets first" >&2; exit 1; }
 done
 
 WORK=$(mktemp -d)
-. "$ROOT/bench/wine.sh"
 cleanup() {
     stop_own_wine
     rm -rf "$WORK"

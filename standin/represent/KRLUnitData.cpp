@@ -123,73 +123,6 @@ enum KSECTION
     SECTION_ANIMATION,
 };
 
-// Keys of one section; bit i of a section's seen-mask stands for key i.
-enum KUNIT_KEY
-{
-    UNIT_DESCRIPTION,
-    UNIT_MDL_FILE,
-    UNIT_USE_PLAYER_MODEL,
-    UNIT_SELECTABLE,
-    UNIT_HEIGHT,
-    UNIT_TINT_TABLE,
-    UNIT_TINT,
-    UNIT_MDL_SCALE,
-    UNIT_SOCKET_SCALE,
-    UNIT_AVATAR_FILE,
-    UNIT_MARK,
-    UNIT_SOCKET,
-    UNIT_KEY_COUNT,
-};
-
-const char* const s_apcszUnitKey[UNIT_KEY_COUNT] = {
-    "Description", "MDLFile", "UsePlayerModel", "Selectable", "Height", "TintTable",
-    "Tint", "MDLScale", "SocketScale", "AvatarFile", "Mark", "Socket",
-};
-const char* const s_apcszUnitKeyLower[UNIT_KEY_COUNT] = {
-    "description", "mdlfile", "useplayermodel", "selectable", "height", "tinttable",
-    "tint", "mdlscale", "socketscale", "avatarfile", "mark", "socket",
-};
-const unsigned char s_abyUnitKeyLength[UNIT_KEY_COUNT] = {11, 7, 14, 10, 6, 9, 4, 8, 11, 10, 4, 6};
-
-enum KANIMATION_KEY
-{
-    ANIMATION_ID,
-    ANIMATION_NAME,
-    ANIMATION_STATE,
-    ANIMATION_FILE,
-    ANIMATION_TRACK,
-    ANIMATION_PLAY_MODE,
-    ANIMATION_SPEED,
-    ANIMATION_SOCKET,
-    ANIMATION_KEY_COUNT,
-};
-
-const char* const s_apcszAnimationKey[ANIMATION_KEY_COUNT] = {
-    "ID", "Name", "State", "File", "Track", "PlayMode", "Speed", "Socket",
-};
-const char* const s_apcszAnimationKeyLower[ANIMATION_KEY_COUNT] = {
-    "id", "name", "state", "file", "track", "playmode", "speed", "socket",
-};
-const unsigned char s_abyAnimationKeyLength[ANIMATION_KEY_COUNT] = {2, 4, 5, 4, 5, 8, 5, 6};
-
-// Keys are matched length first, then against the lower-case spelling: for
-// letters, (c | 0x20) == k holds exactly for k and its capital.
-int FindKey(KTEXT Key, const char* const* ppcszLowerKeys, const unsigned char* pbyLengths, int nCount)
-{
-    for (int i = 0; i < nCount; ++i)
-    {
-        if (pbyLengths[i] != Key.u)
-            continue;
-        const char* pcszKey = ppcszLowerKeys[i];
-        size_t      j       = 0;
-        while (j < Key.u && (char)(Key.pc[j] | 0x20) == pcszKey[j])
-            ++j;
-        if (j == Key.u)
-            return i;
-    }
-    return -1;
-}
-
 // Strings are kept as pool offsets while parsing: the pool may still move.
 struct KSOCKET_ENTRY
 {
@@ -197,6 +130,15 @@ struct KSOCKET_ENTRY
     uint32_t uName;
     uint32_t uMesh;
     uint32_t uMaterial;
+};
+
+struct KUNIT_ENTRY
+{
+    KRLUnitModel Model;          // the numbers and the socket count; strings and sockets come at the end
+    uint32_t     uDescription;
+    uint32_t     uMDLFile;
+    uint32_t     uAvatarFile;
+    unsigned     uSeen;          // bit i: key i of the table was given
 };
 
 struct KANIMATION_ENTRY
@@ -214,6 +156,88 @@ struct KANIMATION_ENTRY
     unsigned uSeen;
 };
 
+// What a key's value is: how it is read, where it is stored, what a bad one is told.
+enum KKEY_KIND
+{
+    KEY_TEXT,                    // any text, also empty (uint32_t pool offset)
+    KEY_PATH,                    // a file path, not empty (uint32_t pool offset)
+    KEY_FLAG,                    // 0 or 1 (BOOL or int)
+    KEY_INTEGER,                 // a 32-bit whole number (int)
+    KEY_NUMBER,                  // a finite number (float)
+    KEY_ANIMATION_ID,            // 1 to 4294967295 (DWORD)
+    KEY_STATE,                   // an animation state (int)
+    KEY_SOCKET,                  // a socket line, may repeat (int: the section's socket count)
+};
+
+// One key of a section: its name (letters only, matched with their case
+// ignored), its kind, the field of the section's entry it fills, and for a
+// key the section must have, the report when it is missing (an animation's
+// gets the animation's ID). KRL_KEY takes the name's length from the name.
+struct KKEY
+{
+    unsigned char  byLength;     // the lookup compares lengths first: kept small and in front
+    unsigned char  byKind;       // a KKEY_KIND
+    unsigned short wField;       // offset in the section's entry
+    const char*    pcszName;
+    const char*    pcszMissing;  // NULL: the key may be left out
+};
+
+#define KRL_KEY(name, kind, field, missing) {sizeof(name) - 1, kind, field, name, missing}
+
+// Socket lines are the most frequent: first in each table, so that their
+// lookup ends at once. A table's order is also the order of its missing-key
+// checks.
+const KKEY s_aUnitKey[] = {
+    KRL_KEY("Socket",         KEY_SOCKET,  offsetof(KUNIT_ENTRY, Model.nSocketCount),    NULL),
+    KRL_KEY("Description",    KEY_TEXT,    offsetof(KUNIT_ENTRY, uDescription),          NULL),
+    KRL_KEY("MDLFile",        KEY_PATH,    offsetof(KUNIT_ENTRY, uMDLFile),              "[Unit] has no MDLFile"),
+    KRL_KEY("UsePlayerModel", KEY_FLAG,    offsetof(KUNIT_ENTRY, Model.bUsePlayerModel), NULL),
+    KRL_KEY("Selectable",     KEY_FLAG,    offsetof(KUNIT_ENTRY, Model.bSelectable),     NULL),
+    KRL_KEY("Height",         KEY_NUMBER,  offsetof(KUNIT_ENTRY, Model.fHeight),         NULL),
+    KRL_KEY("TintTable",      KEY_INTEGER, offsetof(KUNIT_ENTRY, Model.nTintTable),      NULL),
+    KRL_KEY("Tint",           KEY_INTEGER, offsetof(KUNIT_ENTRY, Model.nTint),           NULL),
+    KRL_KEY("MDLScale",       KEY_NUMBER,  offsetof(KUNIT_ENTRY, Model.fMDLScale),       NULL),
+    KRL_KEY("SocketScale",    KEY_NUMBER,  offsetof(KUNIT_ENTRY, Model.fSocketScale),    NULL),
+    KRL_KEY("AvatarFile",     KEY_TEXT,    offsetof(KUNIT_ENTRY, uAvatarFile),           NULL),
+    KRL_KEY("Mark",           KEY_INTEGER, offsetof(KUNIT_ENTRY, Model.nMark),           NULL),
+};
+
+// an animation without an ID is reported as such even when its File is
+// missing too
+const KKEY s_aAnimationKey[] = {
+    KRL_KEY("Socket",   KEY_SOCKET,       offsetof(KANIMATION_ENTRY, nSocketCount), NULL),
+    KRL_KEY("ID",       KEY_ANIMATION_ID, offsetof(KANIMATION_ENTRY, dwID),         "the animation has no ID"),
+    KRL_KEY("Name",     KEY_TEXT,         offsetof(KANIMATION_ENTRY, uName),        NULL),
+    KRL_KEY("State",    KEY_STATE,        offsetof(KANIMATION_ENTRY, nState),       NULL),
+    KRL_KEY("File",     KEY_PATH,         offsetof(KANIMATION_ENTRY, uFile),        "animation %u has no File"),
+    KRL_KEY("Track",    KEY_FLAG,         offsetof(KANIMATION_ENTRY, nTrack),       NULL),
+    KRL_KEY("PlayMode", KEY_FLAG,         offsetof(KANIMATION_ENTRY, nPlayMode),    NULL),
+    KRL_KEY("Speed",    KEY_NUMBER,       offsetof(KANIMATION_ENTRY, fSpeed),       NULL),
+};
+
+const size_t UNIT_KEY_COUNT      = sizeof(s_aUnitKey) / sizeof(s_aUnitKey[0]);
+const size_t ANIMATION_KEY_COUNT = sizeof(s_aAnimationKey) / sizeof(s_aAnimationKey[0]);
+static_assert(UNIT_KEY_COUNT <= 32 && ANIMATION_KEY_COUNT <= 32, "a section's seen-mask has a bit per key");
+
+// The key's index, or -1. Length first, then letter by letter: a byte and a
+// letter that differ at most in bit 0x20 are the same letter in either case.
+template <size_t uCount>
+int FindKey(KTEXT Name, const KKEY (&aKeys)[uCount])
+{
+    for (size_t i = 0; i < uCount; ++i)
+    {
+        if (aKeys[i].byLength != Name.u)
+            continue;
+        const char* pcszKey = aKeys[i].pcszName;
+        size_t      j       = 0;
+        while (j < Name.u && ((Name.pc[j] ^ pcszKey[j]) & ~0x20) == 0)
+            ++j;
+        if (j == Name.u)
+            return (int)i;
+    }
+    return -1;
+}
+
 }  // namespace
 
 // Builds a unit from the lines of one file.
@@ -222,7 +246,7 @@ class KRLUnitBuilder
 public:
     KRLUnitBuilder(KRLUnitData* pUnit, char* pszError, size_t uErrorSize)
         : m_pUnit(pUnit), m_pszError(pszError), m_uErrorSize(uErrorSize), m_nLine(0),
-          m_eSection(SECTION_NONE), m_bHasUnit(FALSE), m_uUnitSeen(0), m_nUnitSockets(0), m_uEmpty(0)
+          m_eSection(SECTION_NONE), m_bHasUnit(FALSE), m_uEmpty(0)
     {
     }
 
@@ -231,8 +255,9 @@ public:
 private:
     BOOL Fail(const char* pcszFormat, ...);
     BOOL ParseLine(KTEXT Line);
-    BOOL ParseUnitKey(int nKey, KTEXT Value);
-    BOOL ParseAnimationKey(int nKey, KTEXT Value);
+    BOOL ParseValue(const KKEY& Key, void* pvEntry, KTEXT Value);
+    template <size_t uCount>
+    BOOL CheckMissing(const KKEY (&aKeys)[uCount], unsigned uSeen, unsigned uID);
     BOOL ParseSocket(KTEXT Value, int* pnCount);
     BOOL FinishAnimation();
     uint32_t AddString(KTEXT Text);
@@ -244,11 +269,8 @@ private:
     int          m_nLine;
     KSECTION     m_eSection;
     BOOL         m_bHasUnit;
-    unsigned     m_uUnitSeen;
-    int          m_nUnitSockets;
     uint32_t     m_uEmpty;
-
-    uint32_t m_uDescription = 0, m_uMDLFile = 0, m_uAvatarFile = 0;
+    KUNIT_ENTRY  m_UnitEntry;
 
     // strings are gathered here and copied to the unit at the end, exactly
     // sized; not zero-filled, and big enough from the start for any file
@@ -337,97 +359,61 @@ BOOL KRLUnitBuilder::ParseSocket(KTEXT Value, int* pnCount)
     return TRUE;
 }
 
-BOOL KRLUnitBuilder::ParseUnitKey(int nKey, KTEXT Value)
+BOOL KRLUnitBuilder::ParseValue(const KKEY& Key, void* pvEntry, KTEXT Value)
 {
-    KRLUnitData& Unit   = *m_pUnit;
-    long long    llValue = 0;
-    float        fValue  = 0.0f;
+    void*     pvField = (char*)pvEntry + Key.wField;
+    long long llValue = 0;
 
-    switch (nKey)
+    switch ((KKEY_KIND)Key.byKind)
     {
-    case UNIT_DESCRIPTION:
-        m_uDescription = AddString(Value);
+    case KEY_TEXT:
+        *(uint32_t*)pvField = AddString(Value);
         return TRUE;
-    case UNIT_MDL_FILE:
-        m_uMDLFile = AddString(Value);
-        return Value.u ? TRUE : Fail("MDLFile is empty");
-    case UNIT_AVATAR_FILE:
-        m_uAvatarFile = AddString(Value);
-        return TRUE;
-    case UNIT_USE_PLAYER_MODEL:
-    case UNIT_SELECTABLE:
+    case KEY_PATH:
+        *(uint32_t*)pvField = AddString(Value);
+        return Value.u ? TRUE : Fail("%s is empty", Key.pcszName);
+    case KEY_FLAG:
         if (!ParseInteger(Value, 0, 1, &llValue))
-            return Fail("%s must be 0 or 1", s_apcszUnitKey[nKey]);
-        (nKey == UNIT_SELECTABLE ? Unit.m_Model.bSelectable : Unit.m_Model.bUsePlayerModel) = (BOOL)llValue;
+            return Fail("%s must be 0 or 1", Key.pcszName);
+        *(int*)pvField = (int)llValue;
         return TRUE;
-    case UNIT_TINT_TABLE:
-    case UNIT_TINT:
-    case UNIT_MARK:
+    case KEY_INTEGER:
         if (!ParseInteger(Value, INT32_MIN, INT32_MAX, &llValue))
-            return Fail("%s \"%.*s\" is not a whole number", s_apcszUnitKey[nKey], (int)Value.u, Value.pc);
-        if (nKey == UNIT_TINT_TABLE)
-            Unit.m_Model.nTintTable = (int)llValue;
-        else if (nKey == UNIT_TINT)
-            Unit.m_Model.nTint = (int)llValue;
-        else
-            Unit.m_Model.nMark = (int)llValue;
+            return Fail("%s \"%.*s\" is not a whole number", Key.pcszName, (int)Value.u, Value.pc);
+        *(int*)pvField = (int)llValue;
         return TRUE;
-    case UNIT_HEIGHT:
-    case UNIT_MDL_SCALE:
-    case UNIT_SOCKET_SCALE:
-        if (!ParseFloat(Value, &fValue))
-            return Fail("%s \"%.*s\" is not a number", s_apcszUnitKey[nKey], (int)Value.u, Value.pc);
-        if (nKey == UNIT_HEIGHT)
-            Unit.m_Model.fHeight = fValue;
-        else if (nKey == UNIT_MDL_SCALE)
-            Unit.m_Model.fMDLScale = fValue;
-        else
-            Unit.m_Model.fSocketScale = fValue;
+    case KEY_NUMBER:
+        if (!ParseFloat(Value, (float*)pvField))
+            return Fail("%s \"%.*s\" is not a number", Key.pcszName, (int)Value.u, Value.pc);
         return TRUE;
-    case UNIT_SOCKET:
-        return ParseSocket(Value, &m_nUnitSockets);
+    case KEY_ANIMATION_ID:
+        if (!ParseInteger(Value, 1, 0xFFFFFFFFLL, &llValue))
+            return Fail("animation %s \"%.*s\" is not a number from 1 to 4294967295", Key.pcszName, (int)Value.u,
+                        Value.pc);
+        *(DWORD*)pvField = (DWORD)llValue;
+        return TRUE;
+    case KEY_STATE:
+        if (!ParseInteger(Value, 0, KRL_ANIMATION_STATE_COUNT - 1, &llValue))
+            return Fail("%s \"%.*s\" is not a number from 0 to %d", Key.pcszName, (int)Value.u, Value.pc,
+                        KRL_ANIMATION_STATE_COUNT - 1);
+        *(int*)pvField = (int)llValue;
+        return TRUE;
+    case KEY_SOCKET:
+        return ParseSocket(Value, (int*)pvField);
     }
     return Fail("unknown key");
 }
 
-BOOL KRLUnitBuilder::ParseAnimationKey(int nKey, KTEXT Value)
+// The first key the section must have and lacks is reported, in table order.
+template <size_t uCount>
+BOOL KRLUnitBuilder::CheckMissing(const KKEY (&aKeys)[uCount], unsigned uSeen, unsigned uID)
 {
-    KANIMATION_ENTRY& Entry   = m_aAnimation.back();
-    long long         llValue = 0;
-
-    switch (nKey)
+    for (size_t i = 0; i < uCount; ++i)
     {
-    case ANIMATION_ID:
-        if (!ParseInteger(Value, 1, 0xFFFFFFFFLL, &llValue))
-            return Fail("animation ID \"%.*s\" is not a number from 1 to 4294967295", (int)Value.u, Value.pc);
-        Entry.dwID = (DWORD)llValue;
-        return TRUE;
-    case ANIMATION_NAME:
-        Entry.uName = AddString(Value);
-        return TRUE;
-    case ANIMATION_FILE:
-        Entry.uFile = AddString(Value);
-        return Value.u ? TRUE : Fail("File is empty");
-    case ANIMATION_STATE:
-        if (!ParseInteger(Value, 0, KRL_ANIMATION_STATE_COUNT - 1, &llValue))
-            return Fail("State \"%.*s\" is not a number from 0 to %d", (int)Value.u, Value.pc,
-                        KRL_ANIMATION_STATE_COUNT - 1);
-        Entry.nState = (int)llValue;
-        return TRUE;
-    case ANIMATION_TRACK:
-    case ANIMATION_PLAY_MODE:
-        if (!ParseInteger(Value, 0, 1, &llValue))
-            return Fail("%s must be 0 or 1", s_apcszAnimationKey[nKey]);
-        (nKey == ANIMATION_TRACK ? Entry.nTrack : Entry.nPlayMode) = (int)llValue;
-        return TRUE;
-    case ANIMATION_SPEED:
-        if (!ParseFloat(Value, &Entry.fSpeed))
-            return Fail("Speed \"%.*s\" is not a number", (int)Value.u, Value.pc);
-        return TRUE;
-    case ANIMATION_SOCKET:
-        return ParseSocket(Value, &Entry.nSocketCount);
+        if (aKeys[i].pcszMissing && !(uSeen & (1u << i)))
+            return Fail(aKeys[i].pcszMissing, uID);
     }
-    return Fail("unknown key");
+    return TRUE;
 }
 
 BOOL KRLUnitBuilder::FinishAnimation()
@@ -440,16 +426,8 @@ BOOL KRLUnitBuilder::FinishAnimation()
     BOOL                    bResult = FALSE;
 
     m_nLine = Entry.nLine;
-    if (!(Entry.uSeen & (1u << ANIMATION_ID)))
-    {
-        Fail("the animation has no ID");
+    if (!CheckMissing(s_aAnimationKey, Entry.uSeen, (unsigned)Entry.dwID))
         goto Exit0;
-    }
-    if (!(Entry.uSeen & (1u << ANIMATION_FILE)))
-    {
-        Fail("animation %u has no File", (unsigned)Entry.dwID);
-        goto Exit0;
-    }
     for (size_t i = 0; i + 1 < m_aAnimation.size(); ++i)
     {
         if (m_aAnimation[i].dwID == Entry.dwID)
@@ -522,24 +500,28 @@ BOOL KRLUnitBuilder::ParseLine(KTEXT Line)
     if (m_eSection == SECTION_NONE)
         return Fail("\"%.*s\" before any section", (int)Key.u, Key.pc);
 
-    if (m_eSection == SECTION_UNIT)
+    // the section's keys, and the entry their values go into
+    const KKEY* pKeys       = s_aUnitKey;
+    const char* pcszSection = "Unit";
+    void*       pvEntry     = &m_UnitEntry;
+    unsigned*   puSeen      = &m_UnitEntry.uSeen;
+    if (m_eSection == SECTION_ANIMATION)
     {
-        int nKey = FindKey(Key, s_apcszUnitKeyLower, s_abyUnitKeyLength, UNIT_KEY_COUNT);
-        if (nKey < 0)
-            return Fail("unknown key \"%.*s\" in [Unit]", (int)Key.u, Key.pc);
-        if (nKey != UNIT_SOCKET && (m_uUnitSeen & (1u << nKey)))
-            return Fail("%s is given twice", s_apcszUnitKey[nKey]);
-        m_uUnitSeen |= 1u << nKey;
-        return ParseUnitKey(nKey, Value);
+        pKeys       = s_aAnimationKey;
+        pcszSection = "Animation";
+        pvEntry     = &m_aAnimation.back();
+        puSeen      = &m_aAnimation.back().uSeen;
     }
 
-    int nKey = FindKey(Key, s_apcszAnimationKeyLower, s_abyAnimationKeyLength, ANIMATION_KEY_COUNT);
+    // each table its own lookup: the compiler sees the lengths as constants
+    int nKey = m_eSection == SECTION_ANIMATION ? FindKey(Key, s_aAnimationKey) : FindKey(Key, s_aUnitKey);
     if (nKey < 0)
-        return Fail("unknown key \"%.*s\" in [Animation]", (int)Key.u, Key.pc);
-    if (nKey != ANIMATION_SOCKET && (m_aAnimation.back().uSeen & (1u << nKey)))
-        return Fail("%s is given twice", s_apcszAnimationKey[nKey]);
-    m_aAnimation.back().uSeen |= 1u << nKey;
-    return ParseAnimationKey(nKey, Value);
+        return Fail("unknown key \"%.*s\" in [%s]", (int)Key.u, Key.pc, pcszSection);
+    // every key but a socket line is given at most once
+    if (pKeys[nKey].byKind != KEY_SOCKET && (*puSeen & (1u << nKey)))
+        return Fail("%s is given twice", pKeys[nKey].pcszName);
+    *puSeen |= 1u << nKey;
+    return ParseValue(pKeys[nKey], pvEntry, Value);
 }
 
 void KRLUnitBuilder::Build()
@@ -548,9 +530,10 @@ void KRLUnitBuilder::Build()
     Unit.m_Pool.assign(m_pScratch.get(), m_pScratch.get() + m_uPoolSize);
     const char* pcPool = Unit.m_Pool.data();
 
-    Unit.m_Model.szDescription = pcPool + m_uDescription;
-    Unit.m_Model.szMDLFile     = pcPool + m_uMDLFile;
-    Unit.m_Model.szAvatarFile  = pcPool + m_uAvatarFile;
+    Unit.m_Model               = m_UnitEntry.Model;
+    Unit.m_Model.szDescription = pcPool + m_UnitEntry.uDescription;
+    Unit.m_Model.szMDLFile     = pcPool + m_UnitEntry.uMDLFile;
+    Unit.m_Model.szAvatarFile  = pcPool + m_UnitEntry.uAvatarFile;
 
     Unit.m_aSocket.resize(m_aSocket.size());
     for (size_t i = 0; i < m_aSocket.size(); ++i)
@@ -561,8 +544,7 @@ void KRLUnitBuilder::Build()
         Socket.szMeshFile     = pcPool + m_aSocket[i].uMesh;
         Socket.szMaterialFile = pcPool + m_aSocket[i].uMaterial;
     }
-    Unit.m_Model.nSocketCount = m_nUnitSockets;
-    Unit.m_Model.pSockets     = m_nUnitSockets ? Unit.m_aSocket.data() : NULL;
+    Unit.m_Model.pSockets = Unit.m_Model.nSocketCount ? Unit.m_aSocket.data() : NULL;
 
     Unit.m_aAnimation.resize(m_aAnimation.size());
     Unit.m_aAnimationName.resize(m_aAnimation.size());
@@ -592,6 +574,12 @@ BOOL KRLUnitBuilder::Parse(const char* pcData, size_t uSize)
     size_t uPos = 0;
 
     m_pUnit->Clear();
+    // the unit's numbers start from the empty unit's defaults
+    m_UnitEntry.Model        = m_pUnit->m_Model;
+    m_UnitEntry.uDescription = 0;
+    m_UnitEntry.uMDLFile     = 0;
+    m_UnitEntry.uAvatarFile  = 0;
+    m_UnitEntry.uSeen        = 0;
     if (!pcData && uSize)
         return Fail("no data");
     if (uSize > KRL_MAX_FILE_SIZE)
@@ -634,8 +622,8 @@ BOOL KRLUnitBuilder::Parse(const char* pcData, size_t uSize)
     ++m_nLine;
     if (!m_bHasUnit)
         return Fail("the file has no [Unit] section");
-    if (!(m_uUnitSeen & (1u << UNIT_MDL_FILE)))
-        return Fail("[Unit] has no MDLFile");
+    if (!CheckMissing(s_aUnitKey, m_UnitEntry.uSeen, 0))
+        return FALSE;
 
     Build();
     return TRUE;

@@ -5,8 +5,8 @@
 // failures, each a run of the real BraskSingleton.exe in a program folder of
 // its own with a library missing, planted elsewhere or faked.
 #include "app/KNuvSingleton.h"
+#include "model/KRLScene.h"
 #include "represent/IRLCharacterView.h"
-#include "represent/KRLScene.h"
 #include "represent/KRepresent.h"
 #include "resources/resource.h"
 #include "tests/support/QVTestSupport.h"

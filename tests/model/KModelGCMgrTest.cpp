@@ -55,7 +55,7 @@ TEST_F(KModelGCMgrTest, CreateChoosesTheLoadOption)
               KWithoutLines(Logged()));
 
     m_Log.Clear();
-    s_pRepresent->m_pi3DModelManager = NULL;
+    m_Core.m_pi3DModelManager = NULL;
     EXPECT_EQ(nullptr, KModelGCMgr::Create("d.mdl", FALSE));
     EXPECT_EQ(std::vector<std::string>{ KProcessError("p3DModelManager", "KModelGCMgr::Create") }, KWithoutLines(Logged()));
 }
@@ -132,7 +132,7 @@ TEST_F(KModelGCMgrTest, WarningIsThrottledByTheFrameCounter)
         for (int i = 0; i < Case.nEntries; ++i)
             AddEntity(Access::GC(GC()), "e" + std::to_string(i), FALSE);
         Access::LogFrame(GC()) = Case.dwMark;
-        s_pRepresent->m_dwFrame = Case.dwFrame;
+        m_Core.m_dwFrame = Case.dwFrame;
 
         EXPECT_TRUE(GC().PurgeAutoRemoveRenderEntityGC());
         EXPECT_TRUE(Access::GC(GC()).empty());
@@ -215,10 +215,9 @@ TEST_F(KModelGCMgrTest, ExitStopsAtAFailedStep)
 TEST_F(KModelGCMgrTest, PurgeNeedsTheContext)
 {
     AddEntity(Access::GC(GC()), "a", FALSE);
-    KRepresent* pRepresent = s_pRepresent;
-    s_pRepresent = NULL;
+    s_pRepresentCore = NULL;
     EXPECT_FALSE(GC().PurgeAutoRemoveRenderEntityGC());
-    s_pRepresent = pRepresent;
+    s_pRepresentCore = &m_Core;
     EXPECT_EQ(std::vector<std::string>{ KProcessError("pRepresent", "KModelGCMgr::PurgeAutoRemoveRenderEntityGC") },
               KWithoutLines(Logged()));
 }

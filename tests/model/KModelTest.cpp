@@ -448,4 +448,13 @@ TEST_F(KModelHelperTest, PassThroughsAndAlphaLimits)
     pModel->Release();
 }
 
+// both tested builds, the Windows one too, run the layer's own assertions:
+// a build type that defines NDEBUG would turn them off unseen
+TEST(KModelBuild, AssertionsAreOn)
+{
+#ifdef NDEBUG
+    ADD_FAILURE() << "built with NDEBUG: the model layer's assertions do not run";
+#endif
+}
+
 }  // namespace

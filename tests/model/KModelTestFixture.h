@@ -1,12 +1,12 @@
-// The model layer's test bed: a represent context whose model manager is the
+// The model layer's test bed: a represent core whose model manager is the
 // fake engine's, one scene record on the fake scene, a scene object, and the
 // log. At the end every collected model is released and no engine reference
 // may be left or given back twice.
 #pragma once
 
+#include "model/KRLScene.h"
 #include "model/KRLSceneObject.h"
-#include "represent/KRLScene.h"
-#include "represent/KRepresent.h"
+#include "model/KRepresentCore.h"
 #include "tests/model/KFakeEngine.h"
 #include "tests/support/QVTestSupport.h"
 
@@ -29,8 +29,8 @@ class KModelTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(KRepresent::Init());
-        s_pRepresent->m_pi3DModelManager = &m_Engine.m_ModelManager;
+        m_Core.m_pi3DModelManager = &m_Engine.m_ModelManager;
+        s_pRepresentCore          = &m_Core;
         m_Scene.p3DScene = &m_Engine.m_Scene;
         m_Engine.Name(&m_Object, "obj");
         m_Engine.Name(&m_Scene.ModelGCMgr, "gc");
@@ -39,8 +39,7 @@ protected:
     void TearDown() override
     {
         m_Scene.ModelGCMgr.Exit();
-        delete s_pRepresent;
-        s_pRepresent = NULL;
+        s_pRepresentCore = NULL;
         EXPECT_EQ(0, m_Engine.LiveReferences());
         EXPECT_EQ(0, m_Engine.OverReleases());
         EXPECT_EQ(0, m_Engine.RegisteredHandlers());
@@ -54,6 +53,7 @@ protected:
 
     KLogCapture      m_Log;
     KFakeEngine      m_Engine;
+    KRepresentCore   m_Core;
     KRLScene         m_Scene;
     KTestSceneObject m_Object;
 };

@@ -4,10 +4,10 @@
 // represent context wired to all of them.
 #pragma once
 
+#include "model/KRLScene.h"
 #include "platform/BraskRepresent.h"
 #include "platform/QV3DEngine.h"
 #include "represent/IRLCharacterView.h"
-#include "represent/KRLScene.h"
 #include "represent/KRepresent.h"
 #include "tests/model/KFakeEngine.h"
 #include "tests/model/KModelTestFixture.h"

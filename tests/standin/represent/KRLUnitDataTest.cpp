@@ -142,6 +142,7 @@ const KBAD_FILE s_aBadFile[] = {
     {"[Unit]\nMDLFile = a.obj\nSocket = 1, S\n", "line 3: a socket line needs slot, name and mesh"},
     {"[Unit]\nMDLFile = a.obj\nSocket = 1, S, m, t, x\n", "line 3: a socket line has at most 4 fields"},
     {"[Unit]\nMDLFile = a.obj\n[Animation]\nFile = a.ani\n", "line 3: the animation has no ID"},
+    {"[Unit]\nMDLFile = a.obj\n[Animation]\nName = a\n", "line 3: the animation has no ID"},   // nor File
     {"[Unit]\nMDLFile = a.obj\n[Animation]\nID = 5\n", "line 3: animation 5 has no File"},
     {"[Unit]\nMDLFile = a.obj\n[Animation]\nID = 0\n", "line 4: animation ID \"0\" is not a number from 1"},
     {"[Unit]\nMDLFile = a.obj\n[Animation]\nID = 4294967296\n", "line 4: animation ID \"4294967296\" is not"},

@@ -1,4 +1,4 @@
-#include "represent/KRLScene.h"
+#include "model/KRLScene.h"
 
 KRLScene::KRLScene()
     : dwScene(0)

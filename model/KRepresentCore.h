@@ -1,11 +1,13 @@
 // KRepresentCore: the part of the represent context that the model layer
 // reads: the engine's model manager, through which the collector loads
 // models, and the frame counter that throttles the collector's warning.
-// KRepresent is one; the model layer reaches it through RLGetRepresentCore
-// and needs nothing else of the context (scenes, the scene character, the
-// tables, the file store).
+// The represent context is one; the model layer reaches it through
+// s_pRepresentCore and needs nothing else of the context (scenes, the scene
+// character, the tables, the file store).
 //
 // Rules for callers:
+// - s_pRepresentCore is set by KRepresent::Init and cleared by
+//   KRepresent::UnInit: null whenever there is no context.
 // - The core keeps the model manager without owning it.
 // - Main thread only.
 #pragma once
@@ -21,4 +23,4 @@ struct KRepresentCore
     DWORD              m_dwFrame;                   // frames since start; throttles the collector's warning
 };
 
-KRepresentCore* RLGetRepresentCore();               // the one context's core, null without a context
+extern KRepresentCore* s_pRepresentCore;            // the one context's core, null without a context

@@ -40,9 +40,12 @@ protected:
 TEST_F(KRepresentCoreTest, InitMakesOneContextWithItsStartingValues)
 {
     ASSERT_EQ(nullptr, s_pRepresent);
+    ASSERT_EQ(nullptr, s_pRepresentCore);
     ASSERT_TRUE(KRepresent::Init());
     KRepresent* pRepresent = s_pRepresent;
     ASSERT_NE(nullptr, pRepresent);
+    // the model layer reads the same context through its core
+    EXPECT_EQ(static_cast<KRepresentCore*>(pRepresent), s_pRepresentCore);
 
     EXPECT_EQ(nullptr, pRepresent->m_pi3DEngine);
     EXPECT_EQ(nullptr, pRepresent->m_pi3DModelManager);
@@ -58,6 +61,10 @@ TEST_F(KRepresentCoreTest, InitMakesOneContextWithItsStartingValues)
     EXPECT_EQ(pRepresent, s_pRepresent);
     EXPECT_EQ(5u, s_pRepresent->m_dwFrame);
     EXPECT_TRUE(m_Log.Texts().empty());
+
+    KRepresent::UnInit();
+    EXPECT_EQ(nullptr, s_pRepresent);
+    EXPECT_EQ(nullptr, s_pRepresentCore);
 }
 
 TEST_F(KRepresentCoreTest, Attach3DEngineOnceWithEveryInterface)
@@ -110,7 +117,8 @@ TEST_F(KRepresentCoreTest, ContextReleasesItsLoaderOnce)
     ASSERT_TRUE(KRepresent::Init());
     s_pRepresent->m_piLoader = &Loader;
     delete s_pRepresent;
-    s_pRepresent = NULL;
+    s_pRepresent     = NULL;
+    s_pRepresentCore = NULL;
     EXPECT_EQ(1, Loader.m_nRelease);
 }
 
