@@ -22,6 +22,27 @@ BOOL GetBackupFilePath(const char* pcszFilePath, char* pszBackupPath)
     return nRetCode > 0 && nRetCode < MAX_PATH;
 }
 
+// The backup path of an ID (FALSE for a null ID, unlogged); a path that
+// cannot be formatted is logged as the caller's.
+BOOL GetIDBackupPath(const char* pcszID, char* pszBackupPath, const char* pcszCaller)
+{
+    BOOL bResult  = FALSE;
+    int  nRetCode = FALSE;
+    char szFilePath[MAX_PATH];
+
+    QV_PROCESS_ERROR(pcszID);
+
+    nRetCode = GetRLFilePath(pcszID, szFilePath);
+    QVLOG_PROCESS_ERROR_IN(pcszCaller, nRetCode);
+
+    nRetCode = GetBackupFilePath(szFilePath, pszBackupPath);
+    QVLOG_PROCESS_ERROR_IN(pcszCaller, nRetCode);
+
+    bResult = TRUE;
+Exit0:
+    return bResult;
+}
+
 // The represent path of an ID and its backup's, refused (logged as the
 // caller's) when a folder along them or the backup is a link.
 BOOL GetStorePaths(const char* pcszID, char* pszFilePath, char* pszBackupPath, const char* pcszCaller)
@@ -96,42 +117,16 @@ Exit0:
 
 BOOL KRLBackup::IsBackupFileExist(const char* pcszID)
 {
-    BOOL bResult  = FALSE;
-    int  nRetCode = FALSE;
-    char szFilePath[MAX_PATH];
     char szBackupPath[MAX_PATH];
 
-    QV_PROCESS_ERROR(pcszID);
-
-    nRetCode = GetRLFilePath(pcszID, szFilePath);
-    QVLOG_PROCESS_ERROR(nRetCode);
-
-    nRetCode = GetBackupFilePath(szFilePath, szBackupPath);
-    QVLOG_PROCESS_ERROR(nRetCode);
-
-    bResult = KRLIsFileOnDisk(szBackupPath);
-Exit0:
-    return bResult;
+    return GetIDBackupPath(pcszID, szBackupPath, "KRLBackup::IsBackupFileExist") && KRLIsFileOnDisk(szBackupPath);
 }
 
 BOOL KRLBackup::IsBackupPathTaken(const char* pcszID)
 {
-    BOOL bResult  = FALSE;
-    int  nRetCode = FALSE;
-    char szFilePath[MAX_PATH];
     char szBackupPath[MAX_PATH];
 
-    QV_PROCESS_ERROR(pcszID);
-
-    nRetCode = GetRLFilePath(pcszID, szFilePath);
-    QVLOG_PROCESS_ERROR(nRetCode);
-
-    nRetCode = GetBackupFilePath(szFilePath, szBackupPath);
-    QVLOG_PROCESS_ERROR(nRetCode);
-
-    bResult = !KRLIsPathGone(szBackupPath);
-Exit0:
-    return bResult;
+    return GetIDBackupPath(pcszID, szBackupPath, "KRLBackup::IsBackupPathTaken") && !KRLIsPathGone(szBackupPath);
 }
 
 BOOL KRLBackup::WriteBackupFile(KRL_BACKUP_FILE* prlBKFile, const char* pcszFilePath)
