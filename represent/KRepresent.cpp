@@ -521,12 +521,14 @@ Exit0:
     return bResult;
 }
 
-BOOL KRepresent::ReplaceCharacter(const char* pcszNewID)
+BOOL KRepresent::ReplaceCharacter(const char* pcszNewID, BOOL* pbReplaced)
 {
     BOOL bResult  = FALSE;
     int  nRetCode = FALSE;
     char szOldID[12];
 
+    if (pbReplaced)
+        *pbReplaced = FALSE;
     QVLOG_PROCESS_ERROR(pcszNewID);
 
     // nothing is replaced before an NPC with a record is shown, nor by an
@@ -544,6 +546,8 @@ BOOL KRepresent::ReplaceCharacter(const char* pcszNewID)
 
     nRetCode = m_Backup.CreateNewFile(pcszNewID, szOldID);
     QVLOG_PROCESS_ERROR(nRetCode);
+    if (pbReplaced)
+        *pbReplaced = TRUE;
 
 Exit1:
     bResult = TRUE;

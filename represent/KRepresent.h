@@ -61,7 +61,10 @@ public:
     HRESULT   Zoom(BOOL bAway);                     // 40 units along the view line
 
     BOOL SelectCharacterFromName(const char* pcszName);   // the character view selects the NPC so named
-    BOOL ReplaceCharacter(const char* pcszNewID);   // the shown NPC's represent file becomes pcszNewID's
+    // the shown NPC's represent file becomes pcszNewID's; TRUE without a
+    // change when no NPC record is shown or none uses pcszNewID (then
+    // *pbReplaced, when asked for, is FALSE)
+    BOOL ReplaceCharacter(const char* pcszNewID, BOOL* pbReplaced = NULL);
     BOOL RestoreCharacter(const char* pcszID);
     // every ID of the table, ascending, then every stale temporary of the
     // represent folders is removed and the loader re-reads; the first failure
