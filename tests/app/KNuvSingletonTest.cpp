@@ -9,6 +9,7 @@
 #include "represent/KRLScene.h"
 #include "represent/KRepresent.h"
 #include "resources/resource.h"
+#include "tests/model/KFakeEngine.h"
 #include "tests/support/QVTestSupport.h"
 #include "tools/democontent/QVDemoContent.h"
 
@@ -169,6 +170,30 @@ std::wstring ItemText(HWND hDlg, int nID)
 }
 
 }  // namespace
+
+// Each tick counts one frame and lets the scene's collector release what was
+// given up before it: during the run, not only at exit.
+TEST_F(KNuvSingletonTest, EachTickCountsAFrameAndReleasesTheModelsGivenUpBeforeIt)
+{
+    KFakeEngine Engine;
+    KRLScene*   prlScene = s_pRepresent->LookupScene();
+    ASSERT_NE(nullptr, prlScene);
+    const DWORD dwFrame = s_pRepresent->m_dwFrame;
+
+    ASSERT_TRUE(prlScene->ModelGCMgr.Destroy(Engine.NewModel("first.mdl")));
+    ASSERT_TRUE(prlScene->ModelGCMgr.Destroy(Engine.NewModel("second.mdl")));
+    EXPECT_EQ(2, Engine.LiveReferences());          // queued only
+    EXPECT_TRUE(m_App.OnLoop());
+    EXPECT_EQ(dwFrame + 1, s_pRepresent->m_dwFrame);
+    EXPECT_EQ(0, Engine.LiveReferences());
+
+    ASSERT_TRUE(prlScene->ModelGCMgr.Destroy(Engine.NewModel("third.mdl")));
+    EXPECT_TRUE(m_App.OnLoop());
+    EXPECT_TRUE(m_App.OnLoop());
+    EXPECT_EQ(dwFrame + 3, s_pRepresent->m_dwFrame);
+    EXPECT_EQ(0, Engine.LiveReferences());
+    EXPECT_EQ(0, Engine.OverReleases());
+}
 
 // A drag orbits only with the right button alone; each press re-anchors.
 TEST_F(KNuvSingletonTest, RightDragOrbitsFromTheLastAnchorAndOnlyWithTheRightButtonAlone)

@@ -43,10 +43,10 @@ std::string ReadFile(const std::string& strPath)
 TEST_F(KViewsTest, AListWindowAsTheViewsBuildIt)
 {
     HWND hList = CharacterList();
-    EXPECT_EQ(L"ID", Header(hList, 0));
-    EXPECT_EQ(L"Name", Header(hList, 1));
-    EXPECT_EQ(L"Description", Header(hList, 2));
-    EXPECT_EQ(L"<none>", Header(hList, 3));
+    EXPECT_EQ(L"ID", Header(hList, KCHARACTER_COLUMN_ID));
+    EXPECT_EQ(L"Name", Header(hList, KCHARACTER_COLUMN_NAME));
+    EXPECT_EQ(L"Description", Header(hList, KCHARACTER_COLUMN_DESCRIPTION));
+    EXPECT_EQ(L"<none>", Header(hList, KCHARACTER_COLUMN_COUNT));
     EXPECT_EQ(LISTVIEW_TAG_CHARACTER, (DWORD)GetWindowLongPtrA(CharacterWindow(), GWLP_USERDATA));
     EXPECT_EQ(LISTVIEW_TAG_ANIMATION, (DWORD)GetWindowLongPtrA(AnimationWindow(), GWLP_USERDATA));
     char szTitle[64];
@@ -54,9 +54,9 @@ TEST_F(KViewsTest, AListWindowAsTheViewsBuildIt)
     EXPECT_STREQ("Character View", szTitle);
     GetWindowTextA(AnimationWindow(), szTitle, sizeof(szTitle));
     EXPECT_STREQ("Animation View", szTitle);
-    EXPECT_EQ(L"ID", Header(AnimationList(), 0));
-    EXPECT_EQ(L"Kind", Header(AnimationList(), 1));
-    EXPECT_EQ(L"AnimationFile", Header(AnimationList(), 2));
+    EXPECT_EQ(L"ID", Header(AnimationList(), KANIMATION_COLUMN_ID));
+    EXPECT_EQ(L"Kind", Header(AnimationList(), KANIMATION_COLUMN_KIND));
+    EXPECT_EQ(L"AnimationFile", Header(AnimationList(), KANIMATION_COLUMN_FILE));
     EXPECT_TRUE(GetWindowLongA(hList, GWL_STYLE) & LVS_REPORT);
     EXPECT_TRUE(SendMessageA(hList, LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0) & LVS_EX_FULLROWSELECT);
 
@@ -77,7 +77,7 @@ TEST_F(KViewsTest, SelectItemTakesRowZeroAndTheLastRowRefusesTheRest)
     HWND       hList    = AnimationList();
     ListView.DeleteAllRows();
     for (int i = 0; i < 100; ++i)
-        ListView.SetItem(ListView.AppendRow(), 0, std::to_string(1000 + i).c_str());
+        ListView.SetItem(ListView.AppendRow(), KANIMATION_COLUMN_ID, std::to_string(1000 + i).c_str());
     ASSERT_EQ(100, RowCount(hList));
 
     EXPECT_TRUE(ListView.SelectItem(50));
@@ -191,9 +191,9 @@ TEST_F(KViewsTest, ResizingFitsTheListOnlyOnceTheTagIsStored)
 TEST_F(KViewsTest, TheCharacterListHasARowForEachRepresentFileWithItsNpcsName)
 {
     HWND hList = CharacterList();
-    EXPECT_THAT(Column(hList, 0), ElementsAre(L"3", L"7", L"12", L"15", L"401"));
-    EXPECT_THAT(Column(hList, 1), ElementsAre(L"Guard", L"Merchant", L"", L"Broken", L"Lady"));
-    EXPECT_THAT(Column(hList, 2), ElementsAre(L"", L"", L"", L"", L""));
+    EXPECT_THAT(Column(hList, KCHARACTER_COLUMN_ID), ElementsAre(L"3", L"7", L"12", L"15", L"401"));
+    EXPECT_THAT(Column(hList, KCHARACTER_COLUMN_NAME), ElementsAre(L"Guard", L"Merchant", L"", L"Broken", L"Lady"));
+    EXPECT_THAT(Column(hList, KCHARACTER_COLUMN_DESCRIPTION), ElementsAre(L"", L"", L"", L"", L""));
     EXPECT_EQ(5, s_CharacterView->m_ListView.m_nRowCount);
 }
 
@@ -206,10 +206,10 @@ TEST_F(KViewsTest, AClickShowsTheNpcAndListsItsAnimations)
     ASSERT_NE(nullptr, Character.m_pCharacter);
     EXPECT_STREQ("Merchant", Character.m_pCharacter->szName);
     EXPECT_EQ(21u, Character.m_dwAnimationID);        // its idle animation plays
-    EXPECT_EQ(L"merchant", Cell(CharacterList(), 1, 2));
-    EXPECT_THAT(Column(AnimationList(), 0), ElementsAre(L"21", L"22"));
-    EXPECT_THAT(Column(AnimationList(), 1), ElementsAre(L"普通待机", L"行走"));
-    EXPECT_THAT(Column(AnimationList(), 2),
+    EXPECT_EQ(L"merchant", Cell(CharacterList(), 1, KCHARACTER_COLUMN_DESCRIPTION));
+    EXPECT_THAT(Column(AnimationList(), KANIMATION_COLUMN_ID), ElementsAre(L"21", L"22"));
+    EXPECT_THAT(Column(AnimationList(), KANIMATION_COLUMN_KIND), ElementsAre(L"普通待机", L"行走"));
+    EXPECT_THAT(Column(AnimationList(), KANIMATION_COLUMN_FILE),
                 ElementsAre(L"data/source/npc/anim/idle_calm.ani", L"data/source/npc/anim/walk.ani"));
 
     // a unit the loader refuses: logged, the old NPC's animations stay
@@ -217,12 +217,12 @@ TEST_F(KViewsTest, AClickShowsTheNpcAndListsItsAnimations)
     Notify(CharacterWindow(), NM_CLICK, 3);
     EXPECT_THAT(Logged(), Contains("QVLOG_PROCESS_ERROR(nRetCode) in KCharacterView::UpdateDisplayData"));
     EXPECT_THAT(Logged(), Contains("QVLOG_PROCESS_ERROR(nRetCode) in KCharacterView::OnItemClick"));
-    EXPECT_THAT(Column(AnimationList(), 0), ElementsAre(L"21", L"22"));
-    EXPECT_EQ(L"", Cell(CharacterList(), 3, 2));
+    EXPECT_THAT(Column(AnimationList(), KANIMATION_COLUMN_ID), ElementsAre(L"21", L"22"));
+    EXPECT_EQ(L"", Cell(CharacterList(), 3, KCHARACTER_COLUMN_DESCRIPTION));
 
     // an animation row plays its animation
     Notify(CharacterWindow(), NM_CLICK, 0);
-    EXPECT_THAT(Column(AnimationList(), 0), ElementsAre(L"11", L"12", L"13"));
+    EXPECT_THAT(Column(AnimationList(), KANIMATION_COLUMN_ID), ElementsAre(L"11", L"12", L"13"));
     Notify(AnimationWindow(), NM_CLICK, 2);
     EXPECT_EQ(13u, s_pRepresent->m_Character.m_dwAnimationID);
 }
@@ -238,7 +238,7 @@ TEST_F(KViewsTest, ARealClickOnTheListControlReachesTheView)
     Pump();
     ASSERT_NE(nullptr, s_pRepresent->m_Character.m_pCharacter);
     EXPECT_STREQ("Lady", s_pRepresent->m_Character.m_pCharacter->szName);
-    EXPECT_EQ(L"lady", Cell(hList, 4, 2));
+    EXPECT_EQ(L"lady", Cell(hList, 4, KCHARACTER_COLUMN_DESCRIPTION));
     EXPECT_EQ(4, s_CharacterView->m_ListView.GetFocusedItem());
 }
 
@@ -265,8 +265,8 @@ TEST_F(KViewsTest, KindCellsAndTheAnimationDialogForValuesNoFileMayHold)
     Patched.Unit.pAnimations     = Patched.aAnimation.data();
 
     ASSERT_TRUE(s_AnimationView->LoadData("3"));
-    EXPECT_THAT(Column(AnimationList(), 0), ElementsAre(L"90", L"91", L"92"));
-    EXPECT_THAT(Column(AnimationList(), 1), ElementsAre(L"特殊表情", L"", L""));
+    EXPECT_THAT(Column(AnimationList(), KANIMATION_COLUMN_ID), ElementsAre(L"90", L"91", L"92"));
+    EXPECT_THAT(Column(AnimationList(), KANIMATION_COLUMN_KIND), ElementsAre(L"特殊表情", L"", L""));
 
     s_pRepresent->m_Character.m_pUnit      = &Patched.Unit;
     s_pRepresent->m_Character.m_pCharacter = s_pRepresent->m_CharacterMgr.GetCharacter("3");
@@ -340,7 +340,7 @@ TEST_F(KViewsTest, TheAnimationDialogAfterAClickAndEmptyWithoutAnNpcRecord)
 
     // ID 12 has no NPC: its animations list and play, the dialog stays empty
     Notify(CharacterWindow(), NM_CLICK, 2);
-    EXPECT_THAT(Column(AnimationList(), 0), ElementsAre(L"31"));
+    EXPECT_THAT(Column(AnimationList(), KANIMATION_COLUMN_ID), ElementsAre(L"31"));
     Notify(AnimationWindow(), NM_CLICK, 0);
     EXPECT_EQ(31u, s_pRepresent->m_Character.m_dwAnimationID);
     KSHOWN Empty;
@@ -423,8 +423,8 @@ TEST_F(KViewsTest, ReplaceFromTheTypedIdToTheFilesOnDiskThenRestore)
     EXPECT_TRUE(m_Client.Exists(strPath3 + ".bak"));
     EXPECT_EQ(1, m_pLoader->m_nReset);
     // shown again with the copied appearance
-    EXPECT_EQ(L"lady", Cell(CharacterList(), 0, 2));
-    EXPECT_THAT(Column(AnimationList(), 0), ElementsAre(L"41"));
+    EXPECT_EQ(L"lady", Cell(CharacterList(), 0, KCHARACTER_COLUMN_DESCRIPTION));
+    EXPECT_THAT(Column(AnimationList(), KANIMATION_COLUMN_ID), ElementsAre(L"41"));
     EXPECT_THAT(Logged(), IsEmpty());
 
     // restore through the menu's command: the packed copy is back
@@ -432,8 +432,8 @@ TEST_F(KViewsTest, ReplaceFromTheTypedIdToTheFilesOnDiskThenRestore)
     EXPECT_FALSE(m_Client.Exists(strPath3));
     EXPECT_FALSE(m_Client.Exists(strPath3 + ".bak"));
     EXPECT_EQ(2, m_pLoader->m_nReset);
-    EXPECT_EQ(L"city guard", Cell(CharacterList(), 0, 2));
-    EXPECT_THAT(Column(AnimationList(), 0), ElementsAre(L"11", L"12", L"13"));
+    EXPECT_EQ(L"city guard", Cell(CharacterList(), 0, KCHARACTER_COLUMN_DESCRIPTION));
+    EXPECT_THAT(Column(AnimationList(), KANIMATION_COLUMN_ID), ElementsAre(L"11", L"12", L"13"));
     EXPECT_THAT(Logged(), IsEmpty());
 }
 
@@ -561,7 +561,7 @@ TEST_F(KViewsTest, ARightClickShowsTheRowThenItsMenuOnlyOnTheCharacterList)
     ASSERT_TRUE(Shown.bShown);
     EXPECT_THAT(Shown.aMenuItem, ElementsAre(L"替换成(&R)", L"还原(&O)", L"详细信息(&M)"));
     EXPECT_THAT(Shown.aMenuID, ElementsAre(40022u, 40025u, 40023u));
-    EXPECT_EQ(L"lady", Cell(CharacterList(), 4, 2));      // shown before the menu
+    EXPECT_EQ(L"lady", Cell(CharacterList(), 4, KCHARACTER_COLUMN_DESCRIPTION));      // shown before the menu
 
     KSHOWN NoRow;
     WithMenu([&] { Notify(CharacterWindow(), NM_RCLICK, -1); }, &NoRow);
@@ -576,7 +576,7 @@ TEST_F(KViewsTest, NotificationsOfAnotherControlAndUnknownCodesAreIgnored)
     Notify(CharacterWindow(), NM_CLICK, 1, 2);
     Notify(CharacterWindow(), NM_RETURN, 1);
     EXPECT_EQ(nullptr, s_pRepresent->m_Character.m_pCharacter);
-    EXPECT_EQ(L"", Cell(CharacterList(), 1, 2));
+    EXPECT_EQ(L"", Cell(CharacterList(), 1, KCHARACTER_COLUMN_DESCRIPTION));
     EXPECT_EQ(0, RowCount(AnimationList()));
     Notify(AnimationWindow(), NM_CLICK, 0);          // nothing listed: nothing plays
     EXPECT_EQ(0u, s_pRepresent->m_Character.m_dwAnimationID);
@@ -597,7 +597,7 @@ TEST_F(KViewsTest, ThePopupCommandsActOnTheCharacterListsFocusedRowFromEitherWin
     Command(AnimationWindow(), ID_CHARACTER_RESTORE);
     ASSERT_NE(nullptr, s_pRepresent->m_Character.m_pCharacter);
     EXPECT_STREQ("Lady", s_pRepresent->m_Character.m_pCharacter->szName);
-    EXPECT_EQ(L"lady", Cell(CharacterList(), 4, 2));
+    EXPECT_EQ(L"lady", Cell(CharacterList(), 4, KCHARACTER_COLUMN_DESCRIPTION));
 
 
     // a command with a notification code is not a menu command
@@ -661,8 +661,8 @@ TEST_F(KViewsTest, TheFindDialogSelectsTheNpcListedFirst)
     EXPECT_TRUE(IsSelected(CharacterList(), 0));
     ASSERT_NE(nullptr, s_pRepresent->m_Character.m_pCharacter);
     EXPECT_STREQ("Guard", s_pRepresent->m_Character.m_pCharacter->szName);
-    EXPECT_EQ(L"", Cell(CharacterList(), 0, 2));     // selecting does not fill the Description
-    EXPECT_THAT(Column(AnimationList(), 0), ElementsAre(L"11", L"12", L"13"));
+    EXPECT_EQ(L"", Cell(CharacterList(), 0, KCHARACTER_COLUMN_DESCRIPTION));     // selecting does not fill the Description
+    EXPECT_THAT(Column(AnimationList(), KANIMATION_COLUMN_ID), ElementsAre(L"11", L"12", L"13"));
 
     s_pRLCharacterView->SelectCharacter(401);
     EXPECT_TRUE(IsSelected(CharacterList(), 4));
