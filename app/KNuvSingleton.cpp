@@ -601,16 +601,17 @@ BOOL KNuvSingleton::ShowRestoredData()
 
     assert(s_pRepresent);                           // restore-all ran on it
 
+    // each logs its failing step; the command logs the failure
     if (pCharacterView && pCharacterView->HasShownCharacter())
     {
         nRetCode = pCharacterView->ShowRestoredData();
-        QVLOG_PROCESS_ERROR(nRetCode);
+        QV_PROCESS_ERROR(nRetCode);
     }
     else if (s_pRepresent->m_Character.m_pUnit)
     {
         // no row shown yet: the start-up's NPC is the one on screen
         nRetCode = ShowFirstCharacter();
-        QVLOG_PROCESS_ERROR(nRetCode);
+        QV_PROCESS_ERROR(nRetCode);
     }
 
     bResult = TRUE;

@@ -4,7 +4,9 @@
 // given back.
 // - QV_FAKE_REPRESENT: a represent library without "CreateRLLoader".
 // - QV_FAKE_ENGINE: the real engine (copied beside it as QV3DEngineReal.dll)
-//   whose manager refuses SetContext.
+//   whose manager refuses SetContext; with QV_FAKE_CLOSE_SPLASH set in the
+//   environment it also closes the program's loading window, as a person
+//   would, right after it hands out the engine.
 #include "platform/BraskRepresent.h"
 #include "platform/QV3DEngine.h"
 #include "platform/QVBase.h"
@@ -70,6 +72,42 @@ FARPROC RealExport(const char* pcszName)
     return s_hReal ? GetProcAddress(s_hReal, pcszName) : NULL;
 }
 
+// the loading window of this process, once its thread has made it
+HWND FindSplash()
+{
+    HWND  hWnd       = NULL;
+    DWORD dwProcess  = 0;
+    for (int i = 0; i < 500; ++i)
+    {
+        while ((hWnd = FindWindowExA(NULL, hWnd, "BraskSingleton_LoadingClass", NULL)) != NULL)
+        {
+            GetWindowThreadProcessId(hWnd, &dwProcess);
+            if (dwProcess == GetCurrentProcessId())
+                return hWnd;
+        }
+        Sleep(10);
+    }
+    return NULL;
+}
+
+void CloseSplashWhenAsked()
+{
+    char szValue[8];
+    HWND hSplash = NULL;
+
+    if (!GetEnvironmentVariableA("QV_FAKE_CLOSE_SPLASH", szValue, sizeof(szValue)))
+        return;
+    hSplash = FindSplash();
+    if (!hSplash)
+    {
+        QVLogPrintf(QVLOG_INFO, "fake engine: no loading window to close\n");
+        return;
+    }
+    // returns once the window's thread has handled it: the abort is asked for
+    SendMessageA(hSplash, WM_CLOSE, 0, 0);
+    QVLogPrintf(QVLOG_INFO, "fake engine: loading window closed\n");
+}
+
 }  // namespace
 
 extern "C" __declspec(dllexport) HRESULT Get3DEngineInterface(IQV3DEngineManager** ppEngineManager)
@@ -84,6 +122,7 @@ extern "C" __declspec(dllexport) HRESULT Get3DEngineInterface(IQV3DEngineManager
         s_apvManagerSlot[QV_SET_CONTEXT_SLOT] = (void*)&RefuseSetContext;
         *(void***)*ppEngineManager            = s_apvManagerSlot;
     }
+    CloseSplashWhenAsked();
     return hr;
 }
 

@@ -11,12 +11,14 @@
 #include "resources/resource.h"
 #include "tests/model/KFakeEngine.h"
 #include "tests/support/QVTestSupport.h"
+#include "tools/democlient/KDemoLoading.h"
 #include "tools/democontent/QVDemoContent.h"
 
 #include <gtest/gtest.h>
 
 #include <math.h>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -120,6 +122,7 @@ protected:
     void Command(UINT uID) { SendMessage(m_App.GetHWnd(), WM_COMMAND, MAKEWPARAM(uID, 0), 0); }
 
     KLogCapture                        m_Log;
+    KFakeEngine                        m_Engine;    // models a test hands the collector outlive the viewer
     KTempFolder                        m_Client;
     std::unique_ptr<KCurrentDirectory> m_pCurrent;
     KViewerUnderTest                   m_App;
@@ -175,8 +178,8 @@ std::wstring ItemText(HWND hDlg, int nID)
 // given up before it: during the run, not only at exit.
 TEST_F(KNuvSingletonTest, EachTickCountsAFrameAndReleasesTheModelsGivenUpBeforeIt)
 {
-    KFakeEngine Engine;
-    KRLScene*   prlScene = s_pRepresent->LookupScene();
+    KFakeEngine& Engine   = m_Engine;
+    KRLScene*    prlScene = s_pRepresent->LookupScene();
     ASSERT_NE(nullptr, prlScene);
     const DWORD dwFrame = s_pRepresent->m_dwFrame;
 
@@ -379,6 +382,14 @@ public:
         Copy(strFrom, m_Program.Path() + "\\" + (strAs.empty() ? Name(strFrom) : strAs));
     }
     void Plant(const std::string& strFrom, const std::string& strAs) { Copy(strFrom, m_Current.Path() + "\\" + strAs); }
+    // the loading window's pictures at their default names, where the
+    // program looks for them: under the current directory
+    void LoadingPictures()
+    {
+        m_Current.WriteFile("UI/Loading/background.bmp", QVMakeLoadingBackground());
+        m_Current.WriteFile("UI/Loading/progress.bmp", QVMakeLoadingProgress());
+        m_Current.WriteFile("UI/Loading/sprite.bmp", QVMakeLoadingSprite());
+    }
     void Tables()
     {
         m_Program.WriteFile("settings/NpcTemplate.tab", "ID\tName\tRepresentID1\n1\tGuard\t33\n");
@@ -397,9 +408,13 @@ public:
         aCommand.push_back('\0');
         Startup.cb = sizeof(Startup);
         SetEnvironmentVariableA("QV3D_TRACE", strTrace.c_str());
+        for (const auto& Variable : m_Environment)
+            SetEnvironmentVariableA(Variable.first.c_str(), Variable.second.c_str());
         BOOL bStarted = CreateProcessA(strExe.c_str(), aCommand.data(), NULL, NULL, FALSE, 0, NULL,
                                        m_Current.Path().c_str(), &Startup, &Process);
         SetEnvironmentVariableA("QV3D_TRACE", NULL);
+        for (const auto& Variable : m_Environment)
+            SetEnvironmentVariableA(Variable.first.c_str(), NULL);
         EXPECT_TRUE(bStarted);
         if (!bStarted)
             return Result;
@@ -428,6 +443,9 @@ private:
 
     KTempFolder m_Program;
     KTempFolder m_Current;
+
+public:
+    std::map<std::string, std::string> m_Environment;   // set for the program only
 };
 
 size_t Where(const std::string& strLog, const std::string& strText)
@@ -526,4 +544,35 @@ TEST(KNuvSingletonStart, FailuresEndTheProgramQuietlyWithWhatWasLoadedGivenBack)
         EXPECT_NE(std::string::npos, Where(Result.strTrace, "IQV3DEngineManager::Release(E)"));
         EXPECT_NE(std::string::npos, uExit);
     }
+}
+
+// The loading window closed right after the engine is loaded: start-up ends
+// at the check that follows, the engine is given back, and the represent
+// library is never loaded.
+TEST(KNuvSingletonStart, ClosingTheSplashRightAfterTheEngineLoadsGivesTheEngineBack)
+{
+    const std::string strBin    = QVTestBinFolder();
+    const std::string strFailed = "Brask Singleton Start Failed!";
+    KStartRun         Run;
+    Run.Program(strBin + "BraskSingleton.exe");
+    Run.Program(strBin + "Radiva_Vod5.dll");
+    Run.Program(QVTestExeFolder() + "FakeRepresent.dll", "BraskRepresent.dll");
+    Run.Program(strBin + "QV3DEngine.dll", "QV3DEngineReal.dll");
+    Run.Program(QVTestExeFolder() + "FakeEngine.dll", "QV3DEngine.dll");
+    Run.Tables();
+    Run.LoadingPictures();
+    Run.m_Environment["QV_FAKE_CLOSE_SPLASH"] = "1";
+    KSTART_RUN Result = Run.Run();
+
+    EXPECT_EQ(0u, Result.dwExitCode);
+    size_t uClosed = Where(Result.strLog, "fake engine: loading window closed");
+    size_t uFailed = Where(Result.strLog, strFailed);
+    ASSERT_NE(std::string::npos, uClosed) << Result.strLog;
+    ASSERT_NE(std::string::npos, uFailed) << Result.strLog;
+    EXPECT_LT(uClosed, uFailed);
+    EXPECT_EQ(std::string::npos, Where(Result.strLog.substr(uClosed, uFailed - uClosed), "QVLOG_"))
+        << "an abort is no failed step: " << Result.strLog;
+    EXPECT_EQ(std::string::npos, Where(Result.strLog, "fake represent: loaded")) << "the represent library was loaded";
+    EXPECT_NE(std::string::npos, Where(Result.strTrace, "IQV3DEngineManager::Release(E)"));
+    EXPECT_EQ(std::string::npos, Where(Result.strTrace, "IQV3DEngineManager::NewScene"));
 }
