@@ -128,6 +128,24 @@ void ExpectPicture(const KPICTURE& Picture, const std::vector<POINT_COLOUR>& aPo
     }
 }
 
+// What LoadSource took: the three pictures' sizes and the bar's corner.
+struct KLOADED
+{
+    int nBgWidth, nBgHeight, nProgressWidth, nProgressHeight, nSpriteWidth, nSpriteHeight, nProgressX, nProgressY;
+};
+
+void ExpectLoaded(const KLoadingWindow& Window, const KLOADED& Expected)
+{
+    EXPECT_EQ(Expected.nBgWidth, Window.m_nBgWidth);
+    EXPECT_EQ(Expected.nBgHeight, Window.m_nBgHeight);
+    EXPECT_EQ(Expected.nProgressWidth, Window.m_nProgressWidth);
+    EXPECT_EQ(Expected.nProgressHeight, Window.m_nProgressHeight);
+    EXPECT_EQ(Expected.nSpriteWidth, Window.m_nSpriteWidth);
+    EXPECT_EQ(Expected.nSpriteHeight, Window.m_nSpriteHeight);
+    EXPECT_EQ(Expected.nProgressX, Window.m_nProgressX);
+    EXPECT_EQ(Expected.nProgressY, Window.m_nProgressY);
+}
+
 BOOL ClassRegistered()
 {
     WNDCLASSA Class;
@@ -425,14 +443,7 @@ TEST_F(Loading, LoadingIniNamesThePicturesAndPlacesTheBar)
     KCurrentDirectory Directory(Folder.Path());
 
     ASSERT_TRUE(Window.LoadSource());
-    EXPECT_EQ(100, Window.m_nBgWidth);
-    EXPECT_EQ(50, Window.m_nBgHeight);
-    EXPECT_EQ(30, Window.m_nProgressWidth);
-    EXPECT_EQ(2, Window.m_nProgressHeight);
-    EXPECT_EQ(6, Window.m_nSpriteWidth);
-    EXPECT_EQ(8, Window.m_nSpriteHeight);
-    EXPECT_EQ(17, Window.m_nProgressX);
-    EXPECT_EQ(9, Window.m_nProgressY);
+    ExpectLoaded(Window, {100, 50, 30, 2, 6, 8, 17, 9});
     Window.DeletePictures();
 }
 
@@ -448,14 +459,7 @@ TEST_F(Loading, TheDemoClientsPicturesLoad)
     KCurrentDirectory Directory(Folder.Path());
 
     ASSERT_TRUE(Window.LoadSource());
-    EXPECT_EQ(600, Window.m_nBgWidth);
-    EXPECT_EQ(333, Window.m_nBgHeight);
-    EXPECT_EQ(530, Window.m_nProgressWidth);
-    EXPECT_EQ(6, Window.m_nProgressHeight);
-    EXPECT_EQ(28, Window.m_nSpriteWidth);
-    EXPECT_EQ(28, Window.m_nSpriteHeight);
-    EXPECT_EQ(35, Window.m_nProgressX);
-    EXPECT_EQ(296, Window.m_nProgressY);
+    ExpectLoaded(Window, {600, 333, 530, 6, 28, 28, 35, 296});
     EXPECT_LE(Window.m_nProgressX + Window.m_nProgressWidth, Window.m_nBgWidth);
     EXPECT_LE(Window.m_nProgressY + Window.m_nProgressHeight, Window.m_nBgHeight);
     int nSpriteTop = Window.m_nProgressY + (Window.m_nProgressHeight - Window.m_nSpriteHeight) / 2;
