@@ -546,33 +546,60 @@ TEST(KNuvSingletonStart, FailuresEndTheProgramQuietlyWithWhatWasLoadedGivenBack)
     }
 }
 
-// The loading window closed right after the engine is loaded: start-up ends
-// at the check that follows, the engine is given back, and the represent
-// library is never loaded.
-TEST(KNuvSingletonStart, ClosingTheSplashRightAfterTheEngineLoadsGivesTheEngineBack)
+// The loading window closed right after the engine is loaded, or right after
+// the represent library: start-up ends at the check that follows and gives
+// back what it loaded by then, the later library first; nothing is built on
+// them.
+TEST(KNuvSingletonStart, ClosingTheSplashEndsStartUpAtTheNextCheck)
 {
     const std::string strBin    = QVTestBinFolder();
     const std::string strFailed = "Brask Singleton Start Failed!";
-    KStartRun         Run;
-    Run.Program(strBin + "BraskSingleton.exe");
-    Run.Program(strBin + "Radiva_Vod5.dll");
-    Run.Program(QVTestExeFolder() + "FakeRepresent.dll", "BraskRepresent.dll");
-    Run.Program(strBin + "QV3DEngine.dll", "QV3DEngineReal.dll");
-    Run.Program(QVTestExeFolder() + "FakeEngine.dll", "QV3DEngine.dll");
-    Run.Tables();
-    Run.LoadingPictures();
-    Run.m_Environment["QV_FAKE_CLOSE_SPLASH"] = "1";
-    KSTART_RUN Result = Run.Run();
+    const struct
+    {
+        const char* pcszWhat;
+        const char* pcszRepresent;                  // the file put in as BraskRepresent.dll
+        const char* pcszCloser;                     // who closes the window
+        const char* pcszAbsent;                     // never logged
+        const char* pcszGone;                       // logged after the close, before the failure
+    } aCase[] = {
+        {"after the engine", "FakeRepresent.dll", "fake engine", "fake represent: loaded", NULL},
+        {"after the represent library", "ClosingRepresent.dll", "closing represent", NULL,
+         "closing represent: freed, the engine still loaded"},
+    };
+    for (const auto& Case : aCase)
+    {
+        SCOPED_TRACE(Case.pcszWhat);
+        KStartRun Run;
+        Run.Program(strBin + "BraskSingleton.exe");
+        Run.Program(strBin + "Radiva_Vod5.dll");
+        Run.Program(strBin + "BraskRepresent.dll", "BraskRepresentReal.dll");
+        Run.Program(QVTestExeFolder() + Case.pcszRepresent, "BraskRepresent.dll");
+        Run.Program(strBin + "QV3DEngine.dll", "QV3DEngineReal.dll");
+        Run.Program(QVTestExeFolder() + "FakeEngine.dll", "QV3DEngine.dll");
+        Run.Tables();
+        Run.LoadingPictures();
+        if (strcmp(Case.pcszCloser, "fake engine") == 0)
+            Run.m_Environment["QV_FAKE_CLOSE_SPLASH"] = "1";
+        KSTART_RUN Result = Run.Run();
 
-    EXPECT_EQ(0u, Result.dwExitCode);
-    size_t uClosed = Where(Result.strLog, "fake engine: loading window closed");
-    size_t uFailed = Where(Result.strLog, strFailed);
-    ASSERT_NE(std::string::npos, uClosed) << Result.strLog;
-    ASSERT_NE(std::string::npos, uFailed) << Result.strLog;
-    EXPECT_LT(uClosed, uFailed);
-    EXPECT_EQ(std::string::npos, Where(Result.strLog.substr(uClosed, uFailed - uClosed), "QVLOG_"))
-        << "an abort is no failed step: " << Result.strLog;
-    EXPECT_EQ(std::string::npos, Where(Result.strLog, "fake represent: loaded")) << "the represent library was loaded";
-    EXPECT_NE(std::string::npos, Where(Result.strTrace, "IQV3DEngineManager::Release(E)"));
-    EXPECT_EQ(std::string::npos, Where(Result.strTrace, "IQV3DEngineManager::NewScene"));
+        EXPECT_EQ(0u, Result.dwExitCode);
+        size_t uClosed = Where(Result.strLog, std::string(Case.pcszCloser) + ": loading window closed");
+        size_t uFailed = Where(Result.strLog, strFailed);
+        ASSERT_NE(std::string::npos, uClosed) << Result.strLog;
+        ASSERT_NE(std::string::npos, uFailed) << Result.strLog;
+        EXPECT_LT(uClosed, uFailed);
+        EXPECT_EQ(std::string::npos, Where(Result.strLog.substr(uClosed, uFailed - uClosed), "QVLOG_"))
+            << "an abort is no failed step: " << Result.strLog;
+        if (Case.pcszAbsent)
+            EXPECT_EQ(std::string::npos, Where(Result.strLog, Case.pcszAbsent)) << Result.strLog;
+        if (Case.pcszGone)
+        {
+            size_t uGone = Where(Result.strLog, Case.pcszGone);
+            EXPECT_LT(uClosed, uGone) << Result.strLog;
+            EXPECT_LT(uGone, uFailed) << Result.strLog;
+        }
+        EXPECT_NE(std::string::npos, Where(Result.strTrace, "IQV3DEngineManager::Release(E)"));
+        EXPECT_EQ(std::string::npos, Where(Result.strTrace, "IQV3DEngineManager::GetModelManager"))
+            << "the context was made";
+    }
 }
