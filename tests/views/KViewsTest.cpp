@@ -290,6 +290,49 @@ TEST_F(KViewsTest, KindCellsAndTheAnimationDialogForValuesNoFileMayHold)
     s_pRepresent->m_Character.m_pUnit = NULL;
 }
 
+// Units at the edges: one without animations lists nothing and is no error;
+// a record without an animation file stops the list at that row (the rows
+// before it stay, the failure is logged) and the list is drawn again.
+TEST_F(KViewsTest, AUnitWithoutAnimationsAndARecordWithoutAFile)
+{
+    KViewsLoader::PATCHED& None = m_pLoader->m_Patched["7"];
+    None.Unit                 = *m_pLoader->m_piLoader->GetUnit("7");
+    None.Unit.nAnimationCount = 0;
+    None.Unit.pAnimations     = NULL;
+    Notify(CharacterWindow(), NM_CLICK, 0);
+    ASSERT_EQ(3, RowCount(AnimationList()));
+    m_Log.Clear();
+    Notify(CharacterWindow(), NM_CLICK, 1);
+    EXPECT_EQ(0, RowCount(AnimationList()));
+    EXPECT_EQ(0, s_AnimationView->m_ListView.m_nRowCount);
+    EXPECT_TRUE(IsWindowVisible(AnimationList()));
+    EXPECT_EQ(L"merchant", Cell(CharacterList(), 1, KCHARACTER_COLUMN_DESCRIPTION));
+    EXPECT_THAT(Logged(), IsEmpty());
+
+    KViewsLoader::PATCHED& Partial = m_pLoader->m_Patched["3"];
+    Partial.Unit = *m_pLoader->m_piLoader->GetUnit("3");
+    const char* const apcszFile[] = {"data/source/npc/anim/idle.ani", NULL, "data/source/npc/anim/attack.ani"};
+    for (int i = 0; i < 3; ++i)
+    {
+        KRLAnimation Animation = {};
+        Animation.dwAnimationID = 70 + i;
+        Animation.nState        = 1;
+        Animation.szFilePath    = apcszFile[i];
+        Partial.aAnimation.push_back(Animation);
+    }
+    Partial.Unit.nAnimationCount = 3;
+    Partial.Unit.pAnimations     = Partial.aAnimation.data();
+    m_Log.Clear();
+    Notify(CharacterWindow(), NM_CLICK, 0);
+    EXPECT_THAT(Column(AnimationList(), KANIMATION_COLUMN_ID), ElementsAre(L"70", L"71"));
+    EXPECT_THAT(Column(AnimationList(), KANIMATION_COLUMN_FILE), ElementsAre(L"data/source/npc/anim/idle.ani", L""));
+    EXPECT_THAT(Logged(), ElementsAre("QVLOG_PROCESS_ERROR(pcszItem) in KListView::SetItem",
+                                      "QVLOG_PROCESS_ERROR(nRetCode) in KAnimationView::LoadData",
+                                      "QVLOG_PROCESS_ERROR(nRetCode) in KCharacterView::UpdateDisplayData",
+                                      "QVLOG_PROCESS_ERROR(nRetCode) in KCharacterView::OnItemClick"));
+    EXPECT_TRUE(IsWindowVisible(AnimationList())) << "the list stays undrawn after the failed fill";
+}
+
 // the refill draws nothing until it ends: the list must come back visible,
 // at its top, with the scroll bars its new rows need
 TEST_F(KViewsTest, ARefilledAnimationListStartsAtTheTopWithTheScrollBarsItsRowsNeed)
