@@ -557,8 +557,39 @@ void KNuvSingleton::OnRestoreAllCommand()
 
     nRetCode = pRepresent->RestoreAllCharacter();
     QVLOG_PROCESS_ERROR(nRetCode);
+
+    // every file is official again (and the loader reads them anew): what
+    // the screen shows must not stay the replaced appearance
+    nRetCode = ShowRestoredData();
+    QVLOG_PROCESS_ERROR(nRetCode);
 Exit0:
     return;
+}
+
+BOOL KNuvSingleton::ShowRestoredData()
+{
+    BOOL            bResult        = FALSE;
+    int             nRetCode       = FALSE;
+    KCharacterView* pCharacterView = s_CharacterView;
+
+    assert(s_pRepresent);                           // restore-all ran on it
+
+    // each logs its failing step; the command logs the failure
+    if (pCharacterView && pCharacterView->HasShownCharacter())
+    {
+        nRetCode = pCharacterView->ShowRestoredData();
+        QV_PROCESS_ERROR(nRetCode);
+    }
+    else if (s_pRepresent->m_Character.m_pUnit)
+    {
+        // no row shown yet: the start-up's NPC is the one on screen
+        nRetCode = ShowFirstCharacter();
+        QV_PROCESS_ERROR(nRetCode);
+    }
+
+    bResult = TRUE;
+Exit0:
+    return bResult;
 }
 
 // ---------------------------------------------------------------- dialogs

@@ -61,6 +61,10 @@ protected:
     BOOL CreateScene();                             // scene 3 in the main window, the start-up camera, the character in it
     BOOL ShowFirstCharacter();                      // NPC 33 standing in the scene, playing its idle animation
 
+    // after restore-all: the Description cells filled and the NPC shown,
+    // read again from the official files
+    BOOL ShowRestoredData();
+
     void FreeRepresent();                           // the represent object released, then its library; safe when not loaded
     void Free3DEngine();                            // the manager released, then its library; safe when not loaded
 

@@ -556,7 +556,7 @@ void LogKeptID(int nID)
 
 }  // namespace
 
-BOOL KRepresent::ReplaceCharacter(const char* pcszNewID)
+BOOL KRepresent::ReplaceCharacter(const char* pcszNewID, BOOL* pbReplaced)
 {
     BOOL         bResult  = FALSE;
     int          nRetCode = FALSE;
@@ -565,6 +565,8 @@ BOOL KRepresent::ReplaceCharacter(const char* pcszNewID)
     char         szOldID[12];
     char         szNewPath[MAX_PATH];
 
+    if (pbReplaced)
+        *pbReplaced = FALSE;
     QVLOG_PROCESS_ERROR(pcszNewID);
 
     // nothing is replaced before an NPC with a record is shown, nor by an
@@ -600,6 +602,8 @@ BOOL KRepresent::ReplaceCharacter(const char* pcszNewID)
     // the backup always comes first: the old state is saved before the copy
     nRetCode = m_Backup.ReplaceLooseFile(szOldID, strBytes.data(), (unsigned)strBytes.size());
     QVLOG_PROCESS_ERROR(nRetCode);
+    if (pbReplaced)
+        *pbReplaced = TRUE;
 
 Exit1:
     bResult = TRUE;

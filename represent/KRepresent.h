@@ -63,7 +63,10 @@ public:
     HRESULT   Zoom(BOOL bAway);                     // 40 units along the view line
 
     BOOL SelectCharacterFromName(const char* pcszName);   // the character view selects the NPC so named
-    BOOL ReplaceCharacter(const char* pcszNewID);   // the shown NPC's represent file becomes pcszNewID's
+    // the shown NPC's represent file becomes pcszNewID's; TRUE without a
+    // change when no NPC record is shown or none uses pcszNewID (then
+    // *pbReplaced, when asked for, is FALSE)
+    BOOL ReplaceCharacter(const char* pcszNewID, BOOL* pbReplaced = NULL);
     // An ID whose loose file changed after its replacement (it holds bytes
     // no official file of the table has) is kept with its backup unless
     // bForce: TRUE, with *pbKept set and a log line.

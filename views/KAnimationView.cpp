@@ -1,6 +1,5 @@
 #include "views/KAnimationView.h"
 
-#include "app/QVWin32App.h"
 #include "platform/BraskRepresent.h"
 #include "platform/QVBase.h"
 #include "platform/QVCheck.h"
@@ -15,6 +14,12 @@
 #include <windows.h>
 
 KAnimationView* s_AnimationView = NULL;
+
+const KLISTVIEW_COLUMN KAnimationView::s_aColumn[KANIMATION_COLUMN_COUNT] = {
+    {"ID", 50},
+    {"Kind", 60},
+    {"AnimationFile", 400},
+};
 
 namespace
 {
@@ -70,12 +75,7 @@ BOOL KAnimationView::Init(HINSTANCE hInstance, HWND hParent)
     QVLOG_PROCESS_ERROR(nRetCode);
     nRetCode = m_ListView.MoveMainWindow(450, 60, 450, 240);
     QVLOG_PROCESS_ERROR(nRetCode);
-    // each column goes in front: ID, Kind, AnimationFile from the left
-    nRetCode = m_ListView.AppendColumn("AnimationFile", 400);
-    QVLOG_PROCESS_ERROR(nRetCode);
-    nRetCode = m_ListView.AppendColumn("Kind", 60);
-    QVLOG_PROCESS_ERROR(nRetCode);
-    nRetCode = m_ListView.AppendColumn("ID", 50);
+    nRetCode = m_ListView.AppendColumns(s_aColumn, KANIMATION_COLUMN_COUNT);
     QVLOG_PROCESS_ERROR(nRetCode);
 
     bResult = TRUE;
@@ -108,10 +108,10 @@ BOOL KAnimationView::LoadData(const char* pcszID)
 
         nRow = m_ListView.AppendRow();
         snprintf(szID, sizeof(szID), "%lu", (unsigned long)pAnimation->dwAnimationID);
-        nRetCode = m_ListView.SetItem(nRow, 0, szID);
+        nRetCode = m_ListView.SetItem(nRow, KANIMATION_COLUMN_ID, szID);
         QVLOG_PROCESS_ERROR(nRetCode);
-        m_ListView.SetItemW(nRow, 1, GetAnimationStateName(pAnimation->nState));
-        nRetCode = m_ListView.SetItem(nRow, 2, pAnimation->szFilePath);
+        m_ListView.SetItemW(nRow, KANIMATION_COLUMN_KIND, GetAnimationStateName(pAnimation->nState));
+        nRetCode = m_ListView.SetItem(nRow, KANIMATION_COLUMN_FILE, pAnimation->szFilePath);
         QVLOG_PROCESS_ERROR(nRetCode);
     }
 
@@ -128,7 +128,9 @@ void KAnimationView::OnItemClick(const NMLISTVIEW* pNotify)
     char* pszID    = NULL;
 
     QV_PROCESS_ERROR(pNotify);
+    QV_PROCESS_ERROR(m_ListView.HasRow(pNotify->iItem));   // below the rows: nothing plays
     pszID = m_ListView.GetItemText(pNotify->iItem);
+    QV_PROCESS_ERROR(pszID);                        // a list that is gone is logged by GetItemText
     QV_PROCESS_ERROR(s_pRepresent);
     nRetCode = s_pRepresent->m_Character.PlayAnimation((DWORD)RLStringToInteger(pszID));
     QVLOG_PROCESS_ERROR(nRetCode);
@@ -140,8 +142,9 @@ void KAnimationView::OnItemDblClick(const NMLISTVIEW* pNotify)
 {
     QV_PROCESS_ERROR(pNotify);
     QV_PROCESS_ERROR(s_pRepresent);
-    DialogBoxParamW(QVWin32App::GetHInstance(), MAKEINTRESOURCEW(IDD_ANIMATION), QVWin32App::GetHWnd(),
-                    AnimationDlgProc, 0);
+    QV_PROCESS_ERROR(m_ListView.HasRow(pNotify->iItem));
+    DialogBoxParamW(m_ListView.m_hInstance, MAKEINTRESOURCEW(IDD_ANIMATION), m_ListView.m_hParent, AnimationDlgProc,
+                    0);
 Exit0:
     return;
 }

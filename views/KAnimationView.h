@@ -6,6 +6,8 @@
 // - Create (deleting an earlier view), then Init; the list stays empty until
 //   the character view shows an NPC and calls LoadData.
 // - LoadData replaces the rows; when the unit is not found the rows stay.
+// - A click on no row plays nothing; a double click there opens nothing.
+// - The dialog is owned by the list's owner (the main window).
 // - The fixed names (states, tracks, play modes) are the program's own texts
 //   and are set through the wide functions; the file column is game text.
 // - Main thread only; the view lives until the process ends.
@@ -16,6 +18,15 @@
 struct KRLAnimation;
 
 #define KANIMATION_VIEW_TITLE "Animation View"
+
+// The animation list's columns, left to right (KAnimationView::s_aColumn).
+enum KANIMATION_VIEW_COLUMN
+{
+    KANIMATION_COLUMN_ID,                           // the animation ID
+    KANIMATION_COLUMN_KIND,                         // its state's name
+    KANIMATION_COLUMN_FILE,                         // its animation file
+    KANIMATION_COLUMN_COUNT,
+};
 
 class KAnimationView
 {
@@ -28,6 +39,8 @@ public:
     BOOL LoadData(const char* pcszID);              // the unit's animations, in the unit's order
     void OnItemClick(const NMLISTVIEW* pNotify);    // plays the row's animation
     void OnItemDblClick(const NMLISTVIEW* pNotify); // dialog 111
+
+    static const KLISTVIEW_COLUMN s_aColumn[KANIMATION_COLUMN_COUNT];
 
 public:
     KListView m_ListView;

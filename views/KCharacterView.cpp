@@ -1,11 +1,11 @@
 #include "views/KCharacterView.h"
 
-#include "app/QVWin32App.h"
 #include "platform/BraskRepresent.h"
 #include "platform/QVBase.h"
 #include "platform/QVCheck.h"
 #include "represent/KRepresent.h"
 #include "represent_files/KRLFilePath.h"
+#include "represent_files/KRLRepresentID.h"
 #include "resources/resource.h"
 #include "tables/KCharacterMgr.h"
 #include "views/KAnimationView.h"
@@ -17,6 +17,12 @@
 #include <windows.h>
 
 KCharacterView* s_CharacterView = NULL;
+
+const KLISTVIEW_COLUMN KCharacterView::s_aColumn[KCHARACTER_COLUMN_COUNT] = {
+    {"ID", 60},
+    {"Name", 100},
+    {"Description", 100},
+};
 
 namespace
 {
@@ -62,11 +68,13 @@ const wchar_t* GetSpeciesName(int nSpecies)
 
 KCharacterView::KCharacterView()
 {
+    m_szShownID[0] = '\0';
 }
 
 KCharacterView::~KCharacterView()
 {
     m_RowMap.clear();
+    m_aDescribedRow.clear();
     if (s_pRLCharacterView == this)
         s_pRLCharacterView = NULL;
     if (s_CharacterView == this)
@@ -98,12 +106,7 @@ BOOL KCharacterView::Init(HINSTANCE hInstance, HWND hParent)
     QVLOG_PROCESS_ERROR(nRetCode);
     nRetCode = m_ListView.MoveMainWindow(50, 60, 280, 440);
     QVLOG_PROCESS_ERROR(nRetCode);
-    // each column goes in front: ID, Name, Description from the left
-    nRetCode = m_ListView.AppendColumn("Description", 100);
-    QVLOG_PROCESS_ERROR(nRetCode);
-    nRetCode = m_ListView.AppendColumn("Name", 100);
-    QVLOG_PROCESS_ERROR(nRetCode);
-    nRetCode = m_ListView.AppendColumn("ID", 60);
+    nRetCode = m_ListView.AppendColumns(s_aColumn, KCHARACTER_COLUMN_COUNT);
     QVLOG_PROCESS_ERROR(nRetCode);
 
     bResult = TRUE;
@@ -124,6 +127,7 @@ BOOL KCharacterView::LoadData()
 
     QVLOG_PROCESS_ERROR(pRepresent);
     m_RowMap.clear();
+    m_aDescribedRow.clear();
 
     // the existence checks first, so that the list gets room for every row
     // at once and is drawn once, not after each of some 20,000 rows
@@ -147,7 +151,7 @@ BOOL KCharacterView::LoadData()
         pCharacter = pRepresent->m_CharacterMgr.GetCharacter(szID);
         if (pCharacter)
         {
-            nRetCode = m_ListView.SetItem(nRow, 1, pCharacter->szName);
+            nRetCode = m_ListView.SetItem(nRow, KCHARACTER_COLUMN_NAME, pCharacter->szName);
             QVLOG_PROCESS_ERROR(nRetCode);
         }
         m_RowMap[aID[i]] = nRow;
@@ -170,6 +174,7 @@ BOOL KCharacterView::UpdateDisplayData(const char* pcszID)
     QVLOG_PROCESS_ERROR(pcszID);
     QV_PROCESS_ERROR(s_pRepresent);
     pCharacter = &s_pRepresent->m_Character;
+    snprintf(m_szShownID, sizeof(m_szShownID), "%s", pcszID);
 
     pCharacter->m_bShowName  = s_pRepresent->m_bShowName;
     pCharacter->m_bShowTitle = s_pRepresent->m_bShowTitle;
@@ -190,6 +195,11 @@ Exit0:
     return bResult;
 }
 
+BOOL KCharacterView::HasShownCharacter() const
+{
+    return m_szShownID[0] != '\0';
+}
+
 void KCharacterView::FillDescription(int nRow)
 {
     int                 nRetCode = FALSE;
@@ -198,23 +208,78 @@ void KCharacterView::FillDescription(int nRow)
 
     QV_PROCESS_ERROR(pModel);
     QV_PROCESS_ERROR(pModel->szDescription);
-    nRetCode = m_ListView.SetItem(nRow, 2, pModel->szDescription);
+    nRetCode = m_ListView.SetItem(nRow, KCHARACTER_COLUMN_DESCRIPTION, pModel->szDescription);
     QVLOG_PROCESS_ERROR(nRetCode);
+    m_aDescribedRow.insert(nRow);
 Exit0:
     return;
 }
 
-void KCharacterView::OnItemClick(const NMLISTVIEW* pNotify)
+BOOL KCharacterView::ShowRow(int nRow)
 {
+    BOOL  bResult  = FALSE;
     int   nRetCode = FALSE;
     char* pszID    = NULL;
 
+    pszID = m_ListView.GetItemText(nRow);
+    QV_PROCESS_ERROR(pszID);                        // a list that is gone is logged by GetItemText
+    nRetCode = UpdateDisplayData(pszID);
+    QV_PROCESS_ERROR(nRetCode);
+    FillDescription(nRow);
+
+    bResult = TRUE;
+Exit0:
+    return bResult;
+}
+
+BOOL KCharacterView::ShowRestoredData()
+{
+    BOOL                bResult    = FALSE;
+    int                 nRetCode   = FALSE;
+    KRepresent*         pRepresent = s_pRepresent;
+    char*               pszID      = NULL;
+    const KRLUnit*      pUnit      = NULL;
+    const char*         pcszText   = NULL;
+    std::set<int>       aRow       = m_aDescribedRow;
+    char                szShownID[sizeof(m_szShownID)];
+
+    QVLOG_PROCESS_ERROR(pRepresent);
+    QVLOG_PROCESS_ERROR(pRepresent->m_piLoader);
+
+    for (int nRow : aRow)
+    {
+        pszID = m_ListView.GetItemText(nRow);
+        QVLOG_PROCESS_ERROR(pszID);
+        pUnit    = pRepresent->m_piLoader->GetUnit(pszID);
+        pcszText = (pUnit && pUnit->pModel) ? pUnit->pModel->szDescription : NULL;
+        // a cell must not keep the text of a file that is no longer there
+        nRetCode = m_ListView.SetItem(nRow, KCHARACTER_COLUMN_DESCRIPTION, pcszText ? pcszText : "");
+        QVLOG_PROCESS_ERROR(nRetCode);
+        if (!pcszText)
+            m_aDescribedRow.erase(nRow);
+    }
+
+    if (HasShownCharacter())
+    {
+        memcpy(szShownID, m_szShownID, sizeof(szShownID));
+        nRetCode = UpdateDisplayData(szShownID);
+        QVLOG_PROCESS_ERROR(nRetCode);
+    }
+
+    bResult = TRUE;
+Exit0:
+    return bResult;
+}
+
+void KCharacterView::OnItemClick(const NMLISTVIEW* pNotify)
+{
+    int nRetCode = FALSE;
+
     QV_PROCESS_ERROR(pNotify);
     QV_PROCESS_ERROR(s_pRepresent);
-    pszID = m_ListView.GetItemText(pNotify->iItem);
-    nRetCode = UpdateDisplayData(pszID);
+    QV_PROCESS_ERROR(m_ListView.HasRow(pNotify->iItem));   // below the rows: nothing
+    nRetCode = ShowRow(pNotify->iItem);
     QVLOG_PROCESS_ERROR(nRetCode);
-    FillDescription(pNotify->iItem);
 Exit0:
     return;
 }
@@ -223,8 +288,9 @@ void KCharacterView::OnItemDblClick(const NMLISTVIEW* pNotify)
 {
     QV_PROCESS_ERROR(pNotify);
     QV_PROCESS_ERROR(s_pRepresent);
+    QV_PROCESS_ERROR(m_ListView.HasRow(pNotify->iItem));
     // the NPC shown is the clicked row's: the click came first
-    DialogBoxParamW(QVWin32App::GetHInstance(), MAKEINTRESOURCEW(IDD_CHARACTER_PROPERTY), QVWin32App::GetHWnd(),
+    DialogBoxParamW(m_ListView.m_hInstance, MAKEINTRESOURCEW(IDD_CHARACTER_PROPERTY), m_ListView.m_hParent,
                     PropertyDlgProc, 0);
 Exit0:
     return;
@@ -237,8 +303,8 @@ void KCharacterView::OnItemRClick(const NMLISTVIEW* pNotify, HWND hWnd)
     POINT Cursor;
 
     QV_PROCESS_ERROR(pNotify);
-    QV_PROCESS_ERROR(pNotify->iItem != -1);
-    hMenu = LoadMenuW(QVWin32App::GetHInstance(), MAKEINTRESOURCEW(IDR_CHARACTER_MENU));
+    QV_PROCESS_ERROR(m_ListView.HasRow(pNotify->iItem));
+    hMenu = LoadMenuW(m_ListView.m_hInstance, MAKEINTRESOURCEW(IDR_CHARACTER_MENU));
     QVLOG_PROCESS_ERROR(hMenu);
     hPopup = GetSubMenu(hMenu, 0);
     QVLOG_PROCESS_ERROR(hPopup);
@@ -254,28 +320,30 @@ Exit0:
 
 void KCharacterView::OnReplaceCommand(const NMLISTVIEW* pNotify)
 {
-    int     nRetCode = FALSE;
-    INT_PTR nNewID   = 0;
-    char*   pszID    = NULL;
+    int     nRetCode  = FALSE;
+    BOOL    bReplaced = FALSE;
+    INT_PTR nNewID    = 0;
     char    szNewID[12];
 
     QV_PROCESS_ERROR(pNotify);
     QV_PROCESS_ERROR(s_pRepresent);
-    nNewID = DialogBoxParamW(QVWin32App::GetHInstance(), MAKEINTRESOURCEW(IDD_REPLACE), QVWin32App::GetHWnd(),
+    QV_PROCESS_ERROR(m_ListView.HasRow(pNotify->iItem));   // no row: no dialog
+    nNewID = DialogBoxParamW(m_ListView.m_hInstance, MAKEINTRESOURCEW(IDD_REPLACE), m_ListView.m_hParent,
                              ReplaceDlgProc, 0);
     // Cancel, an empty field or a text that is no number
     QV_PROCESS_ERROR(nNewID != 0);
 
-    snprintf(szNewID, sizeof(szNewID), "%d", (int)nNewID);
-    nRetCode = s_pRepresent->ReplaceCharacter(szNewID);
+    RLFormatRepresentID((DWORD)nNewID, szNewID);
+    nRetCode = s_pRepresent->ReplaceCharacter(szNewID, &bReplaced);
     QVLOG_PROCESS_ERROR(nRetCode);
+    // no NPC record shown, or an ID no NPC uses: nothing was written, so
+    // there is nothing for the loader to read again
+    QVLOG_PROCESS_ERROR(bReplaced);
     if (s_pRepresent->m_piLoader)
         s_pRepresent->m_piLoader->Reset();
 
-    pszID = m_ListView.GetItemText(pNotify->iItem);
-    nRetCode = UpdateDisplayData(pszID);
+    nRetCode = ShowRow(pNotify->iItem);
     QVLOG_PROCESS_ERROR(nRetCode);
-    FillDescription(pNotify->iItem);
 Exit0:
     return;
 }
@@ -287,15 +355,16 @@ void KCharacterView::OnRestoreCommand(const NMLISTVIEW* pNotify)
 
     QV_PROCESS_ERROR(pNotify);
     QV_PROCESS_ERROR(s_pRepresent);
+    QV_PROCESS_ERROR(m_ListView.HasRow(pNotify->iItem));
     pszID = m_ListView.GetItemText(pNotify->iItem);
+    QVLOG_PROCESS_ERROR(pszID);
     nRetCode = s_pRepresent->RestoreCharacter(pszID);
     QVLOG_PROCESS_ERROR(nRetCode);
     if (s_pRepresent->m_piLoader)
         s_pRepresent->m_piLoader->Reset();
 
-    nRetCode = UpdateDisplayData(pszID);
+    nRetCode = ShowRow(pNotify->iItem);
     QVLOG_PROCESS_ERROR(nRetCode);
-    FillDescription(pNotify->iItem);
 Exit0:
     return;
 }
@@ -310,6 +379,7 @@ void KCharacterView::SelectCharacter(DWORD dwRepresentID)
     nRetCode = m_ListView.SelectItem(it->second);
     QVLOG_PROCESS_ERROR(nRetCode);
     pszID = m_ListView.GetItemText(it->second);
+    QVLOG_PROCESS_ERROR(pszID);
     nRetCode = UpdateDisplayData(pszID);
     QVLOG_PROCESS_ERROR(nRetCode);
 Exit0:
@@ -404,7 +474,7 @@ void OnReplaceDlgInit(HWND hDlg)
     QVLOG_PROCESS_ERROR(pRepresent);
     pCharacter = pRepresent->m_Character.m_pCharacter;
     QVLOG_PROCESS_ERROR(pCharacter);
-    snprintf(szOldID, sizeof(szOldID), "%d", (int)pCharacter->dwRepresentID);
+    RLFormatRepresentID(pCharacter->dwRepresentID, szOldID);
     SetDlgItemTextA(hDlg, IDC_REPLACE_OLD, szOldID);
 Exit0:
     return;

@@ -10,8 +10,11 @@
 //   the view the represent context's s_pRLCharacterView; the view's
 //   destructor clears both pointers.
 // - After LoadData the rows do not change; only the Description cells are
-//   filled as rows are shown.
+//   filled as rows are shown (and refilled by ShowRestoredData).
 // - UpdateDisplayData is the one way the views show an NPC.
+// - A click or a pop-up command on no row does nothing.
+// - Dialogs are owned by the list's owner (the main window) and come from
+//   the instance the list was made with.
 // - Main thread only; the view lives until the process ends.
 #pragma once
 
@@ -19,10 +22,20 @@
 #include "views/KListView.h"
 
 #include <map>
+#include <set>
 
 #define KCHARACTER_VIEW_TITLE    "Character View"
 #define KCHARACTER_VIEW_FIRST_ID 1
 #define KCHARACTER_VIEW_LAST_ID  29999
+
+// The character list's columns, left to right (KCharacterView::s_aColumn).
+enum KCHARACTER_VIEW_COLUMN
+{
+    KCHARACTER_COLUMN_ID,                           // the represent ID
+    KCHARACTER_COLUMN_NAME,                         // the NPC using it; empty without one
+    KCHARACTER_COLUMN_DESCRIPTION,                  // the unit's description, once the row is shown
+    KCHARACTER_COLUMN_COUNT,
+};
 
 class KCharacterView : public IRLCharacterView
 {
@@ -34,6 +47,11 @@ public:
     BOOL Init(HINSTANCE hInstance, HWND hParent);
     BOOL LoadData();                                // a row per represent ID with a file, ascending
     BOOL UpdateDisplayData(const char* pcszID);     // the NPC is shown and its animations listed
+    BOOL HasShownCharacter() const;                 // UpdateDisplayData has been asked for an NPC
+    // after every represent file went back to the official version: each
+    // filled Description cell is filled from the unit now read (cleared
+    // without one), then the NPC shown is shown again
+    BOOL ShowRestoredData();
 
     void OnItemClick(const NMLISTVIEW* pNotify);
     void OnItemDblClick(const NMLISTVIEW* pNotify); // dialog 108
@@ -42,12 +60,18 @@ public:
     void OnRestoreCommand(const NMLISTVIEW* pNotify);
     void SelectCharacter(DWORD dwRepresentID) override;        // the find dialog's way in; no Description
 
+    static const KLISTVIEW_COLUMN s_aColumn[KCHARACTER_COLUMN_COUNT];
+
 public:
     KListView             m_ListView;
     std::map<DWORD, int>  m_RowMap;                 // represent ID -> row
 
 private:
+    BOOL ShowRow(int nRow);                         // the row's NPC shown, its Description filled; not logged
     void FillDescription(int nRow);                 // the shown unit's description into the row
+
+    std::set<int>         m_aDescribedRow;          // rows whose Description cell holds a unit's text
+    char                  m_szShownID[12];          // the ID UpdateDisplayData was given last; empty before
 };
 
 extern KCharacterView* s_CharacterView;

@@ -75,6 +75,8 @@ BOOL KListView::Init(HINSTANCE hInstance, HWND hParent, DWORD dwTag)
     ShowWindow(m_hMainWindow, SW_SHOWNORMAL);
     UpdateWindow(m_hMainWindow);
     SendMessageA(m_hListView, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
+    // the close box is refused: grayed, so that it does not look like it works
+    EnableMenuItem(GetSystemMenu(m_hMainWindow, FALSE), SC_CLOSE, MF_BYCOMMAND | MF_GRAYED);
     // last: until the tag is there, ListWindowProc leaves the window alone
     SetWindowLongPtrA(m_hMainWindow, GWLP_USERDATA, (LONG_PTR)dwTag);
 
@@ -165,6 +167,24 @@ Exit0:
     return bResult;
 }
 
+BOOL KListView::AppendColumns(const KLISTVIEW_COLUMN* pColumns, int nCount)
+{
+    BOOL bResult  = FALSE;
+    int  nRetCode = FALSE;
+
+    QVLOG_PROCESS_ERROR(pColumns);
+    // each column goes in front of the ones before it: the rightmost first
+    for (int i = nCount - 1; i >= 0; --i)
+    {
+        nRetCode = AppendColumn(pColumns[i].pcszName, pColumns[i].nWidth);
+        QVLOG_PROCESS_ERROR(nRetCode);
+    }
+
+    bResult = TRUE;
+Exit0:
+    return bResult;
+}
+
 int KListView::AppendRow(const char* pcszFirstCell)
 {
     int     nResult = 0;
@@ -231,15 +251,29 @@ Exit0:
 
 char* KListView::GetItemText(int nItem)
 {
+    char*   pszResult = NULL;
     LVITEMA Item;
 
-    // a row that does not exist fills nothing: the buffer keeps the last text
+    // the control fills nothing for a row that is none, nor once it is gone:
+    // the buffer would still hold the text read before, a row not asked for
+    QVLOG_PROCESS_ERROR(IsWindow(m_hListView));
+    QV_PROCESS_ERROR(HasRow(nItem));                // a click below the rows: nothing
+
+    m_szItemText[0] = '\0';
     memset(&Item, 0, sizeof(Item));
     Item.iSubItem   = 0;
     Item.pszText    = m_szItemText;
     Item.cchTextMax = sizeof(m_szItemText);
     SendMessageA(m_hListView, LVM_GETITEMTEXTA, (WPARAM)nItem, (LPARAM)&Item);
-    return m_szItemText;
+
+    pszResult = m_szItemText;
+Exit0:
+    return pszResult;
+}
+
+BOOL KListView::HasRow(int nItem) const
+{
+    return nItem >= 0 && nItem < m_nRowCount;
 }
 
 int KListView::GetFocusedItem()
@@ -255,6 +289,7 @@ BOOL KListView::SelectItem(int nLine)
 
     // row 0 is a row like any other: the NPC listed first must be selectable
     QVLOG_PROCESS_ERROR(nLine >= 0 && nLine < m_nRowCount);
+    QVLOG_PROCESS_ERROR(IsWindow(m_hListView));
 
     memset(&Item, 0, sizeof(Item));
     Item.stateMask = LVIS_SELECTED;

@@ -4,11 +4,16 @@
 // tells them apart by the tag each view stores in its window's user data.
 //
 // Rules for callers:
-// - Init, SetTitle, MoveMainWindow, then AppendColumn once per column, last
-//   column first (each new column goes in front); rows afterwards.
+// - Init, SetTitle, MoveMainWindow, then the view's column table through
+//   AppendColumns (each new column goes in front, so the table is walked
+//   from its last column); rows afterwards.
 // - The tag is stored last in Init, so ListWindowProc ignores the messages
 //   of creation and first showing.
-// - GetItemText keeps the previous text when the row names no row (-1).
+// - GetItemText and SelectItem act only on rows of the list and only while
+//   the control exists: a row that is none (-1) gives null, a control that
+//   is gone gives null and a log line, never a text read before.
+// - The close box is refused (ListWindowProc): the views read their lists
+//   for the whole run.
 // - Emptying the list goes through DeleteAllRows, which also resets
 //   m_nRowCount. A long fill is bracketed by BeginFill/EndFill, so that the
 //   control neither redraws nor grows its arrays row by row.
@@ -24,6 +29,14 @@
 #define KLISTVIEW_CONTROL_ID    1                   // the list-view control in its window
 #define KLISTVIEW_TEXT_SIZE     256                 // texts are copied into buffers of this size
 
+// One column of a view's list: its header and its width in pixels. Each view
+// keeps its columns in one table, left to right, indexed by its column names.
+struct KLISTVIEW_COLUMN
+{
+    const char* pcszName;
+    int         nWidth;
+};
+
 class KListView
 {
 public:
@@ -34,13 +47,15 @@ public:
     BOOL  SetTitle(const char* pcszTitle);
     BOOL  MoveMainWindow(int x, int y, int nWidth, int nHeight);  // always TRUE
     BOOL  AppendColumn(const char* pcszName, int nWidth);         // the new column goes in front
+    BOOL  AppendColumns(const KLISTVIEW_COLUMN* pColumns, int nCount);  // a table, left to right
     // the new row's index, whatever the control answers; the row comes with
     // the text of its first cell when one is given (empty otherwise)
     int   AppendRow(const char* pcszFirstCell = NULL);
     BOOL  SetItem(int nItem, int nSubItem, const char* pcszItem); // game text, through the A messages
     BOOL  SetItemW(int nItem, int nSubItem, const wchar_t* pcwszItem);  // the program's own texts
-    char* GetItemText(int nItem);                   // column 0 into m_szItemText; never null
+    char* GetItemText(int nItem);                   // column 0 into m_szItemText; null for no row
     int   GetFocusedItem();                         // -1 when no row has the focus
+    BOOL  HasRow(int nItem) const;                  // nItem is one of the rows appended
     BOOL  SelectItem(int nLine);                    // selects, focuses, scrolls the row to the top
     BOOL  DeleteAllRows();                          // the list is empty, back at the top, m_nRowCount 0
     void  BeginFill(int nRowCount);                 // no redraws until EndFill; room for nRowCount rows

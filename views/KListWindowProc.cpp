@@ -1,7 +1,9 @@
 // ListWindowProc: the one window procedure of both list windows. The tag in
 // the window's user data names the view; a window without a known tag (one
 // still inside KListView::Init) gets the default handling only. Every
-// message, handled or not, goes on to the default procedure.
+// message, handled or not, goes on to the default procedure, except the
+// close of a tagged window: the views read their lists for the whole run,
+// and a list destroyed under them would leave them nothing true to show.
 #include "views/KListView.h"
 
 #include "resources/resource.h"
@@ -111,6 +113,8 @@ LRESULT CALLBACK ListWindowProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lPar
         case WM_COMMAND:
             OnListCommand(wParam);
             break;
+        case WM_CLOSE:
+            return 0;
         }
     }
     return DefWindowProcA(hWnd, uMsg, wParam, lParam);

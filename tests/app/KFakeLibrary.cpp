@@ -1,16 +1,90 @@
 // Stand-ins of the game's libraries for the viewer's start-up failures, one
-// source built twice. Each logs into the viewer's own log when it is loaded
-// and freed, so that a test sees which file ran and in what order things were
-// given back.
+// source built three times. Each logs into the viewer's own log when it is
+// loaded and freed, so that a test sees which file ran and in what order
+// things were given back.
 // - QV_FAKE_REPRESENT: a represent library without "CreateRLLoader".
 // - QV_FAKE_ENGINE: the real engine (copied beside it as QV3DEngineReal.dll)
-//   whose manager refuses SetContext.
+//   whose manager refuses SetContext; with QV_FAKE_CLOSE_SPLASH set in the
+//   environment it also closes the program's loading window, as a person
+//   would, right after it hands out the engine.
+// - QV_FAKE_CLOSING_REPRESENT: the real represent library (copied beside it
+//   as BraskRepresentReal.dll) that closes the loading window right after
+//   it hands out the loader.
 #include "platform/BraskRepresent.h"
 #include "platform/QV3DEngine.h"
 #include "platform/QVBase.h"
 
 #include <string.h>
 #include <string>
+
+#if defined(QV_FAKE_REPRESENT)
+#define QV_FAKE_NAME "fake represent"
+#elif defined(QV_FAKE_ENGINE)
+#define QV_FAKE_NAME "fake engine"
+#else
+#define QV_FAKE_NAME "closing represent"
+#endif
+
+#ifndef QV_FAKE_REPRESENT
+
+namespace
+{
+
+// an export of the real library copied beside this one as pcszLibrary
+FARPROC RealExport(const char* pcszLibrary, const char* pcszName)
+{
+    static HMODULE s_hReal = NULL;
+
+    if (!s_hReal)
+    {
+        char    szPath[MAX_PATH];
+        HMODULE hSelf = NULL;
+        GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                           (LPCSTR)(void*)&RealExport, &hSelf);
+        GetModuleFileNameA(hSelf, szPath, MAX_PATH);
+        std::string strPath = szPath;
+        strPath             = strPath.substr(0, strPath.find_last_of('\\') + 1) + pcszLibrary;
+        s_hReal             = LoadLibraryA(strPath.c_str());
+    }
+    return s_hReal ? GetProcAddress(s_hReal, pcszName) : NULL;
+}
+
+// the loading window of this process, once its thread has made it
+HWND FindSplash()
+{
+    HWND  hWnd      = NULL;
+    DWORD dwProcess = 0;
+
+    for (int i = 0; i < 500; ++i)
+    {
+        while ((hWnd = FindWindowExA(NULL, hWnd, "BraskSingleton_LoadingClass", NULL)) != NULL)
+        {
+            GetWindowThreadProcessId(hWnd, &dwProcess);
+            if (dwProcess == GetCurrentProcessId())
+                return hWnd;
+        }
+        Sleep(10);
+    }
+    return NULL;
+}
+
+void CloseSplash()
+{
+    HWND hSplash = FindSplash();
+
+    if (!hSplash)
+    {
+        QVLogPrintf(QVLOG_INFO, QV_FAKE_NAME ": no loading window to close\n");
+        return;
+    }
+    // returns once the window's thread has handled it: the abort is asked for
+    SendMessageA(hSplash, WM_CLOSE, 0, 0);
+    QVLogPrintf(QVLOG_INFO, QV_FAKE_NAME ": loading window closed\n");
+}
+
+}  // namespace
+
+#endif
 
 #ifdef QV_FAKE_REPRESENT
 
@@ -33,7 +107,26 @@ extern "C" __declspec(dllexport) INuvRepresent* CreateNuvRepresent(void)
     return &s_Represent;
 }
 
-#define QV_FAKE_NAME "fake represent"
+#endif
+
+#ifdef QV_FAKE_CLOSING_REPRESENT
+
+extern "C" __declspec(dllexport) INuvRepresent* CreateNuvRepresent(void)
+{
+    PFN_CREATE_NUV_REPRESENT pfnReal =
+        (PFN_CREATE_NUV_REPRESENT)(void*)RealExport("BraskRepresentReal.dll", "CreateNuvRepresent");
+    return pfnReal ? pfnReal() : NULL;
+}
+
+extern "C" __declspec(dllexport) IRLLoader* CreateRLLoader(const KRL_LOADER_PARAM* pParam)
+{
+    PFN_CREATE_RL_LOADER pfnReal =
+        (PFN_CREATE_RL_LOADER)(void*)RealExport("BraskRepresentReal.dll", "CreateRLLoader");
+    IRLLoader* piLoader = pfnReal ? pfnReal(pParam) : NULL;
+
+    CloseSplash();
+    return piLoader;
+}
 
 #endif
 
@@ -45,8 +138,7 @@ namespace
 const int QV_MANAGER_SLOTS    = 42;
 const int QV_SET_CONTEXT_SLOT = 41;
 
-HMODULE s_hReal                  = NULL;
-void*   s_apvManagerSlot[QV_MANAGER_SLOTS];
+void* s_apvManagerSlot[QV_MANAGER_SLOTS];
 
 HRESULT __attribute__((thiscall)) RefuseSetContext(void* pvManager, const QV3DEngineContext* pContext)
 {
@@ -54,28 +146,15 @@ HRESULT __attribute__((thiscall)) RefuseSetContext(void* pvManager, const QV3DEn
     return E_FAIL;
 }
 
-FARPROC RealExport(const char* pcszName)
-{
-    if (!s_hReal)
-    {
-        char szPath[MAX_PATH];
-        HMODULE hSelf = NULL;
-        GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                           (LPCSTR)(void*)&RealExport, &hSelf);
-        GetModuleFileNameA(hSelf, szPath, MAX_PATH);
-        std::string strPath = szPath;
-        strPath             = strPath.substr(0, strPath.find_last_of('\\') + 1) + "QV3DEngineReal.dll";
-        s_hReal             = LoadLibraryA(strPath.c_str());
-    }
-    return s_hReal ? GetProcAddress(s_hReal, pcszName) : NULL;
-}
-
 }  // namespace
 
 extern "C" __declspec(dllexport) HRESULT Get3DEngineInterface(IQV3DEngineManager** ppEngineManager)
 {
-    PFN_GET3DENGINEINTERFACE pfnReal = (PFN_GET3DENGINEINTERFACE)(void*)RealExport("Get3DEngineInterface");
-    HRESULT                  hr      = pfnReal ? pfnReal(ppEngineManager) : E_FAIL;
+    char                     szValue[8];
+    PFN_GET3DENGINEINTERFACE pfnReal =
+        (PFN_GET3DENGINEINTERFACE)(void*)RealExport("QV3DEngineReal.dll", "Get3DEngineInterface");
+    HRESULT hr = pfnReal ? pfnReal(ppEngineManager) : E_FAIL;
+
     if (SUCCEEDED(hr) && *ppEngineManager)
     {
         // the manager's own slots, with SetContext swapped for a refusal
@@ -84,17 +163,17 @@ extern "C" __declspec(dllexport) HRESULT Get3DEngineInterface(IQV3DEngineManager
         s_apvManagerSlot[QV_SET_CONTEXT_SLOT] = (void*)&RefuseSetContext;
         *(void***)*ppEngineManager            = s_apvManagerSlot;
     }
+    if (GetEnvironmentVariableA("QV_FAKE_CLOSE_SPLASH", szValue, sizeof(szValue)))
+        CloseSplash();
     return hr;
 }
 
 extern "C" __declspec(dllexport) HRESULT Get3DEngineXLogicInterface(IQV3DEngineXLogic** ppEngineXLogic)
 {
     PFN_GET3DENGINEXLOGICINTERFACE pfnReal =
-        (PFN_GET3DENGINEXLOGICINTERFACE)(void*)RealExport("Get3DEngineXLogicInterface");
+        (PFN_GET3DENGINEXLOGICINTERFACE)(void*)RealExport("QV3DEngineReal.dll", "Get3DEngineXLogicInterface");
     return pfnReal ? pfnReal(ppEngineXLogic) : E_FAIL;
 }
-
-#define QV_FAKE_NAME "fake engine"
 
 #endif
 

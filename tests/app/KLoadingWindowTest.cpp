@@ -128,6 +128,24 @@ void ExpectPicture(const KPICTURE& Picture, const std::vector<POINT_COLOUR>& aPo
     }
 }
 
+// What LoadSource took: the three pictures' sizes and the bar's corner.
+struct KLOADED
+{
+    int nBgWidth, nBgHeight, nProgressWidth, nProgressHeight, nSpriteWidth, nSpriteHeight, nProgressX, nProgressY;
+};
+
+void ExpectLoaded(const KLoadingWindow& Window, const KLOADED& Expected)
+{
+    EXPECT_EQ(Expected.nBgWidth, Window.m_nBgWidth);
+    EXPECT_EQ(Expected.nBgHeight, Window.m_nBgHeight);
+    EXPECT_EQ(Expected.nProgressWidth, Window.m_nProgressWidth);
+    EXPECT_EQ(Expected.nProgressHeight, Window.m_nProgressHeight);
+    EXPECT_EQ(Expected.nSpriteWidth, Window.m_nSpriteWidth);
+    EXPECT_EQ(Expected.nSpriteHeight, Window.m_nSpriteHeight);
+    EXPECT_EQ(Expected.nProgressX, Window.m_nProgressX);
+    EXPECT_EQ(Expected.nProgressY, Window.m_nProgressY);
+}
+
 BOOL ClassRegistered()
 {
     WNDCLASSA Class;
@@ -159,7 +177,9 @@ protected:
         g_LoadingSeam.Reset();
     }
 
-    // starts the thread on a stopped clock and waits for the first picture
+    // starts the thread on a stopped clock and waits for the first picture;
+    // asserts inside, so a caller wraps it in ASSERT_NO_FATAL_FAILURE and
+    // never goes on with a window that did not come
     void StartShown(float fPercent)
     {
         g_LoadingSeam.StopAt(T0);
@@ -187,7 +207,7 @@ TEST_F(Loading, DrawsTheBarAndTheSpriteOverTheBackground)
     WriteDefaultPictures(Folder);
     KCurrentDirectory Directory(Folder.Path());
 
-    StartShown(0.25f);
+    ASSERT_NO_FATAL_FAILURE(StartShown(0.25f));
     HWND hWnd = Window.m_hWnd;
     EXPECT_EQ(hWnd, FindWindowA("BraskSingleton_LoadingClass", "BraskSingleton"));
     EXPECT_TRUE(IsWindowVisible(hWnd));
@@ -216,7 +236,7 @@ TEST_F(Loading, DrawsTheBarAndTheSpriteOverTheBackground)
 
     // half a bar more at the normal rate: w = 60, the sprite's corner at (90, 294);
     // where the old sprite was, background and bar are back
-    MoveClock(T0 + 6739);
+    ASSERT_NO_FATAL_FAILURE(MoveClock(T0 + 6739));
     std::vector<POINT_COLOUR> aGrown = {
         {34, 297, BG, "left of the bar"},
         {35, 297, BAR, "the bar's first pixel"},
@@ -360,14 +380,14 @@ TEST_F(Loading, ClosingTheWindowAsksForTheAbort)
 {
     WriteDefaultPictures(Folder);
     KCurrentDirectory Directory(Folder.Path());
-    StartShown(0.25f);
+    ASSERT_NO_FATAL_FAILURE(StartShown(0.25f));
     HWND hWnd = Window.m_hWnd;
 
     SendMessage(hWnd, WM_CLOSE, 0, 0);
     EXPECT_TRUE(Window.m_bAbort);
     EXPECT_FALSE(IsWindow(hWnd));
 
-    MoveClock(T0 + 6739);
+    ASSERT_NO_FATAL_FAILURE(MoveClock(T0 + 6739));
     EXPECT_FALSE(Window.m_bFinished);
     Window.Stop();
     EXPECT_NEAR(0.5f, Window.m_fPercent, 0.001f);
@@ -474,6 +494,27 @@ TEST_F(Loading, TheBarCatchesUpFastThenFollowsTheClock)
     EXPECT_EQ(54, nUpdates);    // 0.1 / (50 / 26954), rounded up
 }
 
+// loading.ini names the pictures and places the bar: files of other names
+// and sizes, and another bar position, are what the window takes; nothing is
+// left at the default names to fall back on.
+TEST_F(Loading, LoadingIniNamesThePicturesAndPlacesTheBar)
+{
+    Folder.WriteFile("ui/loading/loading.ini", "[Loading]\r\n"
+                                                "background=art\\dusk.bmp\r\n"
+                                                "progress=art\\rope.bmp\r\n"
+                                                "sprite=art\\lamp.bmp\r\n"
+                                                "ProgressX=17\r\n"
+                                                "ProgressY=9\r\n");
+    Folder.WriteFile("art/dusk.bmp", QVMakeBitmap(100, 50, 24, std::vector<unsigned>(100 * 50, 0xFF000000 | BG)));
+    Folder.WriteFile("art/rope.bmp", QVMakeBitmap(30, 2, 24, std::vector<unsigned>(30 * 2, 0xFF000000 | BAR)));
+    Folder.WriteFile("art/lamp.bmp", QVMakeBitmap(6, 8, 32, std::vector<unsigned>(6 * 8, 0xFF00FF00)));
+    KCurrentDirectory Directory(Folder.Path());
+
+    ASSERT_TRUE(Window.LoadSource());
+    ExpectLoaded(Window, {100, 50, 30, 2, 6, 8, 17, 9});
+    Window.DeletePictures();
+}
+
 // The demo client's loading.ini and pictures load as the window needs them:
 // the sprite a 32-bit picture with premultiplied alpha, the bar inside the
 // background and the sprite's centre on it.
@@ -486,14 +527,7 @@ TEST_F(Loading, TheDemoClientsPicturesLoad)
     KCurrentDirectory Directory(Folder.Path());
 
     ASSERT_TRUE(Window.LoadSource());
-    EXPECT_EQ(600, Window.m_nBgWidth);
-    EXPECT_EQ(333, Window.m_nBgHeight);
-    EXPECT_EQ(530, Window.m_nProgressWidth);
-    EXPECT_EQ(6, Window.m_nProgressHeight);
-    EXPECT_EQ(28, Window.m_nSpriteWidth);
-    EXPECT_EQ(28, Window.m_nSpriteHeight);
-    EXPECT_EQ(35, Window.m_nProgressX);
-    EXPECT_EQ(296, Window.m_nProgressY);
+    ExpectLoaded(Window, {600, 333, 530, 6, 28, 28, 35, 296});
     EXPECT_LE(Window.m_nProgressX + Window.m_nProgressWidth, Window.m_nBgWidth);
     EXPECT_LE(Window.m_nProgressY + Window.m_nProgressHeight, Window.m_nBgHeight);
     int nSpriteTop = Window.m_nProgressY + (Window.m_nProgressHeight - Window.m_nSpriteHeight) / 2;

@@ -9,6 +9,7 @@
 #include "represent/IRLCharacterView.h"
 #include "represent/KRepresent.h"
 #include "resources/resource.h"
+#include "tests/model/KFakeEngine.h"
 #include "tests/support/QVTestSupport.h"
 #include "tools/democlient/KDemoLoading.h"
 #include "tools/democontent/QVDemoContent.h"
@@ -17,6 +18,7 @@
 
 #include <math.h>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -122,6 +124,7 @@ protected:
     void Command(UINT uID) { SendMessage(m_App.GetHWnd(), WM_COMMAND, MAKEWPARAM(uID, 0), 0); }
 
     KLogCapture                        m_Log;
+    KFakeEngine                        m_Engine;    // models a test hands the collector outlive the viewer
     KTempFolder                        m_Client;
     std::unique_ptr<KCurrentDirectory> m_pCurrent;
     KViewerUnderTest                   m_App;
@@ -172,6 +175,30 @@ std::wstring ItemText(HWND hDlg, int nID)
 }
 
 }  // namespace
+
+// Each tick counts one frame and lets the scene's collector release what was
+// given up before it: during the run, not only at exit.
+TEST_F(KNuvSingletonTest, EachTickCountsAFrameAndReleasesTheModelsGivenUpBeforeIt)
+{
+    KFakeEngine& Engine   = m_Engine;
+    KRLScene*    prlScene = s_pRepresent->LookupScene();
+    ASSERT_NE(nullptr, prlScene);
+    const DWORD dwFrame = s_pRepresent->m_dwFrame;
+
+    ASSERT_TRUE(prlScene->ModelGCMgr.Destroy(Engine.NewModel("first.mdl")));
+    ASSERT_TRUE(prlScene->ModelGCMgr.Destroy(Engine.NewModel("second.mdl")));
+    EXPECT_EQ(2, Engine.LiveReferences());          // queued only
+    EXPECT_TRUE(m_App.OnLoop());
+    EXPECT_EQ(dwFrame + 1, s_pRepresent->m_dwFrame);
+    EXPECT_EQ(0, Engine.LiveReferences());
+
+    ASSERT_TRUE(prlScene->ModelGCMgr.Destroy(Engine.NewModel("third.mdl")));
+    EXPECT_TRUE(m_App.OnLoop());
+    EXPECT_TRUE(m_App.OnLoop());
+    EXPECT_EQ(dwFrame + 3, s_pRepresent->m_dwFrame);
+    EXPECT_EQ(0, Engine.LiveReferences());
+    EXPECT_EQ(0, Engine.OverReleases());
+}
 
 // A drag orbits only with the right button alone; each press re-anchors.
 TEST_F(KNuvSingletonTest, RightDragOrbitsFromTheLastAnchorAndOnlyWithTheRightButtonAlone)
@@ -358,17 +385,18 @@ public:
         Copy(strFrom, m_Program.Path() + "\\" + (strAs.empty() ? Name(strFrom) : strAs));
     }
     void Plant(const std::string& strFrom, const std::string& strAs) { Copy(strFrom, m_Current.Path() + "\\" + strAs); }
-    void Tables()
-    {
-        m_Program.WriteFile("settings/NpcTemplate.tab", "ID\tName\tRepresentID1\n1\tGuard\t33\n");
-        m_Program.WriteFile("settings/RelationForce.tab", "ID\tName\n1\tCity\n");
-    }
-    // the loading window's pictures, found from the current directory
+    // the loading window's pictures at their default names, where the
+    // program looks for them: under the current directory
     void LoadingPictures()
     {
         m_Current.WriteFile("UI/Loading/background.bmp", QVMakeLoadingBackground());
         m_Current.WriteFile("UI/Loading/progress.bmp", QVMakeLoadingProgress());
         m_Current.WriteFile("UI/Loading/sprite.bmp", QVMakeLoadingSprite());
+    }
+    void Tables()
+    {
+        m_Program.WriteFile("settings/NpcTemplate.tab", "ID\tName\tRepresentID1\n1\tGuard\t33\n");
+        m_Program.WriteFile("settings/RelationForce.tab", "ID\tName\n1\tCity\n");
     }
 
     KSTART_RUN Run()
@@ -384,13 +412,17 @@ public:
         Startup.cb = sizeof(Startup);
         BOOL bStarted = FALSE;
         {
-            // runs may start from several threads: the trace's variable is the process's
+            // runs may start from several threads: the variables are the process's
             static std::mutex s_Environment;
             std::lock_guard<std::mutex> Lock(s_Environment);
             SetEnvironmentVariableA("QV3D_TRACE", strTrace.c_str());
+            for (const auto& Variable : m_Environment)
+                SetEnvironmentVariableA(Variable.first.c_str(), Variable.second.c_str());
             bStarted = CreateProcessA(strExe.c_str(), aCommand.data(), NULL, NULL, FALSE, 0, NULL,
                                       m_Current.Path().c_str(), &Startup, &Process);
             SetEnvironmentVariableA("QV3D_TRACE", NULL);
+            for (const auto& Variable : m_Environment)
+                SetEnvironmentVariableA(Variable.first.c_str(), NULL);
         }
         EXPECT_TRUE(bStarted);
         if (!bStarted)
@@ -452,6 +484,9 @@ private:
 
     KTempFolder m_Program;
     KTempFolder m_Current;
+
+public:
+    std::map<std::string, std::string> m_Environment;   // set for the program only
 };
 
 size_t Where(const std::string& strLog, const std::string& strText)
@@ -605,4 +640,62 @@ TEST(KNuvSingletonStart, TheLoadingWindowWorksBesideEachFormOfTheBaseLibrary)
         });
     for (std::thread& Thread : aThreads)
         Thread.join();
+}
+
+// The loading window closed right after the engine is loaded, or right after
+// the represent library: start-up ends at the check that follows and gives
+// back what it loaded by then, the later library first; nothing is built on
+// them.
+TEST(KNuvSingletonStart, ClosingTheSplashEndsStartUpAtTheNextCheck)
+{
+    const std::string strBin    = QVTestBinFolder();
+    const std::string strFailed = "Brask Singleton Start Failed!";
+    const struct
+    {
+        const char* pcszWhat;
+        const char* pcszRepresent;                  // the file put in as BraskRepresent.dll
+        const char* pcszCloser;                     // who closes the window
+        const char* pcszAbsent;                     // never logged
+        const char* pcszGone;                       // logged after the close, before the failure
+    } aCase[] = {
+        {"after the engine", "FakeRepresent.dll", "fake engine", "fake represent: loaded", NULL},
+        {"after the represent library", "ClosingRepresent.dll", "closing represent", NULL,
+         "closing represent: freed, the engine still loaded"},
+    };
+    for (const auto& Case : aCase)
+    {
+        SCOPED_TRACE(Case.pcszWhat);
+        KStartRun Run;
+        Run.Program(strBin + "BraskSingleton.exe");
+        Run.Program(strBin + "Radiva_Vod5.dll");
+        Run.Program(strBin + "BraskRepresent.dll", "BraskRepresentReal.dll");
+        Run.Program(QVTestExeFolder() + Case.pcszRepresent, "BraskRepresent.dll");
+        Run.Program(strBin + "QV3DEngine.dll", "QV3DEngineReal.dll");
+        Run.Program(QVTestExeFolder() + "FakeEngine.dll", "QV3DEngine.dll");
+        Run.Tables();
+        Run.LoadingPictures();
+        if (strcmp(Case.pcszCloser, "fake engine") == 0)
+            Run.m_Environment["QV_FAKE_CLOSE_SPLASH"] = "1";
+        KSTART_RUN Result = Run.Run();
+
+        EXPECT_EQ(0u, Result.dwExitCode);
+        size_t uClosed = Where(Result.strLog, std::string(Case.pcszCloser) + ": loading window closed");
+        size_t uFailed = Where(Result.strLog, strFailed);
+        ASSERT_NE(std::string::npos, uClosed) << Result.strLog;
+        ASSERT_NE(std::string::npos, uFailed) << Result.strLog;
+        EXPECT_LT(uClosed, uFailed);
+        EXPECT_EQ(std::string::npos, Where(Result.strLog.substr(uClosed, uFailed - uClosed), "QVLOG_"))
+            << "an abort is no failed step: " << Result.strLog;
+        if (Case.pcszAbsent)
+            EXPECT_EQ(std::string::npos, Where(Result.strLog, Case.pcszAbsent)) << Result.strLog;
+        if (Case.pcszGone)
+        {
+            size_t uGone = Where(Result.strLog, Case.pcszGone);
+            EXPECT_LT(uClosed, uGone) << Result.strLog;
+            EXPECT_LT(uGone, uFailed) << Result.strLog;
+        }
+        EXPECT_NE(std::string::npos, Where(Result.strTrace, "IQV3DEngineManager::Release(E)"));
+        EXPECT_EQ(std::string::npos, Where(Result.strTrace, "IQV3DEngineManager::GetModelManager"))
+            << "the context was made";
+    }
 }

@@ -43,10 +43,10 @@ std::string ReadFile(const std::string& strPath)
 TEST_F(KViewsTest, AListWindowAsTheViewsBuildIt)
 {
     HWND hList = CharacterList();
-    EXPECT_EQ(L"ID", Header(hList, 0));
-    EXPECT_EQ(L"Name", Header(hList, 1));
-    EXPECT_EQ(L"Description", Header(hList, 2));
-    EXPECT_EQ(L"<none>", Header(hList, 3));
+    EXPECT_EQ(L"ID", Header(hList, KCHARACTER_COLUMN_ID));
+    EXPECT_EQ(L"Name", Header(hList, KCHARACTER_COLUMN_NAME));
+    EXPECT_EQ(L"Description", Header(hList, KCHARACTER_COLUMN_DESCRIPTION));
+    EXPECT_EQ(L"<none>", Header(hList, KCHARACTER_COLUMN_COUNT));
     EXPECT_EQ(LISTVIEW_TAG_CHARACTER, (DWORD)GetWindowLongPtrA(CharacterWindow(), GWLP_USERDATA));
     EXPECT_EQ(LISTVIEW_TAG_ANIMATION, (DWORD)GetWindowLongPtrA(AnimationWindow(), GWLP_USERDATA));
     char szTitle[64];
@@ -54,9 +54,9 @@ TEST_F(KViewsTest, AListWindowAsTheViewsBuildIt)
     EXPECT_STREQ("Character View", szTitle);
     GetWindowTextA(AnimationWindow(), szTitle, sizeof(szTitle));
     EXPECT_STREQ("Animation View", szTitle);
-    EXPECT_EQ(L"ID", Header(AnimationList(), 0));
-    EXPECT_EQ(L"Kind", Header(AnimationList(), 1));
-    EXPECT_EQ(L"AnimationFile", Header(AnimationList(), 2));
+    EXPECT_EQ(L"ID", Header(AnimationList(), KANIMATION_COLUMN_ID));
+    EXPECT_EQ(L"Kind", Header(AnimationList(), KANIMATION_COLUMN_KIND));
+    EXPECT_EQ(L"AnimationFile", Header(AnimationList(), KANIMATION_COLUMN_FILE));
     EXPECT_TRUE(GetWindowLongA(hList, GWL_STYLE) & LVS_REPORT);
     EXPECT_TRUE(SendMessageA(hList, LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0) & LVS_EX_FULLROWSELECT);
 
@@ -77,7 +77,7 @@ TEST_F(KViewsTest, SelectItemTakesRowZeroAndTheLastRowRefusesTheRest)
     HWND       hList    = AnimationList();
     ListView.DeleteAllRows();
     for (int i = 0; i < 100; ++i)
-        ListView.SetItem(ListView.AppendRow(), 0, std::to_string(1000 + i).c_str());
+        ListView.SetItem(ListView.AppendRow(), KANIMATION_COLUMN_ID, std::to_string(1000 + i).c_str());
     ASSERT_EQ(100, RowCount(hList));
 
     EXPECT_TRUE(ListView.SelectItem(50));
@@ -107,8 +107,62 @@ TEST_F(KViewsTest, SelectItemTakesRowZeroAndTheLastRowRefusesTheRest)
     EXPECT_THAT(Logged(), ElementsAre(SELECT_REFUSED, SELECT_REFUSED));
     EXPECT_TRUE(IsSelected(hList, 99));
 
+    // a row that is none gives nothing, not the text read before
+    m_Log.Clear();
     EXPECT_STREQ("1007", ListView.GetItemText(7));
-    EXPECT_STREQ("1007", ListView.GetItemText(-1));  // the previous text stays
+    EXPECT_EQ(nullptr, ListView.GetItemText(-1));
+    EXPECT_EQ(nullptr, ListView.GetItemText(100));
+    EXPECT_THAT(Logged(), IsEmpty());
+}
+
+// The close box is refused; a list destroyed all the same (its owner going)
+// is never read again: the views fail with a log line and show nothing stale.
+TEST_F(KViewsTest, TheCloseBoxIsRefusedAndAListThatIsGoneIsNeverReadAgain)
+{
+    SendMessageW(CharacterWindow(), WM_CLOSE, 0, 0);
+    SendMessageW(AnimationWindow(), WM_CLOSE, 0, 0);
+    Pump();
+    ASSERT_TRUE(IsWindow(CharacterList()));
+    ASSERT_TRUE(IsWindow(AnimationList()));
+    EXPECT_TRUE(IsWindowVisible(CharacterWindow()));
+    EXPECT_TRUE(IsWindowVisible(AnimationWindow()));
+    EXPECT_EQ(MF_GRAYED, GetMenuState(GetSystemMenu(CharacterWindow(), FALSE), SC_CLOSE, MF_BYCOMMAND) & MF_GRAYED);
+
+    // views of their own, so that the suite's keep their windows
+    const char* const GONE = "QVLOG_PROCESS_ERROR(IsWindow(m_hListView)) in KListView::";
+    KCharacterView Characters;
+    KAnimationView Animations;
+    ASSERT_TRUE(Characters.Init(GetModuleHandleA(NULL), QVWin32App::GetHWnd()));
+    ASSERT_TRUE(Characters.LoadData());
+    ASSERT_TRUE(Animations.Init(GetModuleHandleA(NULL), QVWin32App::GetHWnd()));
+    ASSERT_TRUE(Animations.LoadData("7"));
+    Characters.SelectCharacter(7);
+    const KRLCharacter& Shown = s_pRepresent->m_Character;
+    ASSERT_NE(nullptr, Shown.m_pCharacter);
+    ASSERT_STREQ("Merchant", Shown.m_pCharacter->szName);
+    const KRLUnit* pShownUnit = Shown.m_pUnit;
+    DWORD dwAnimationID       = Shown.m_dwAnimationID;
+
+    DestroyWindow(Characters.m_ListView.m_hMainWindow);
+    DestroyWindow(Animations.m_ListView.m_hMainWindow);
+    m_Log.Clear();
+    Characters.SelectCharacter(401);
+    EXPECT_THAT(Logged(), ElementsAre(std::string(GONE) + "SelectItem",
+                                      "QVLOG_PROCESS_ERROR(nRetCode) in KCharacterView::SelectCharacter"));
+    NMLISTVIEW Notify = {};
+    Notify.iItem      = 4;
+    m_Log.Clear();
+    Characters.OnItemClick(&Notify);
+    EXPECT_THAT(Logged(), ElementsAre(std::string(GONE) + "GetItemText",
+                                      "QVLOG_PROCESS_ERROR(nRetCode) in KCharacterView::OnItemClick"));
+    Notify.iItem = 1;
+    m_Log.Clear();
+    Animations.OnItemClick(&Notify);
+    EXPECT_THAT(Logged(), ElementsAre(std::string(GONE) + "GetItemText"));
+    // the NPC shown before is still the one shown, not reloaded
+    EXPECT_STREQ("Merchant", Shown.m_pCharacter->szName);
+    EXPECT_EQ(pShownUnit, Shown.m_pUnit);
+    EXPECT_EQ(dwAnimationID, Shown.m_dwAnimationID);
 }
 
 TEST_F(KViewsTest, ResizingFitsTheListOnlyOnceTheTagIsStored)
@@ -137,9 +191,9 @@ TEST_F(KViewsTest, ResizingFitsTheListOnlyOnceTheTagIsStored)
 TEST_F(KViewsTest, TheCharacterListHasARowForEachRepresentFileWithItsNpcsName)
 {
     HWND hList = CharacterList();
-    EXPECT_THAT(Column(hList, 0), ElementsAre(L"3", L"7", L"12", L"15", L"401"));
-    EXPECT_THAT(Column(hList, 1), ElementsAre(L"Guard", L"Merchant", L"", L"Broken", L"Lady"));
-    EXPECT_THAT(Column(hList, 2), ElementsAre(L"", L"", L"", L"", L""));
+    EXPECT_THAT(Column(hList, KCHARACTER_COLUMN_ID), ElementsAre(L"3", L"7", L"12", L"15", L"401"));
+    EXPECT_THAT(Column(hList, KCHARACTER_COLUMN_NAME), ElementsAre(L"Guard", L"Merchant", L"", L"Broken", L"Lady"));
+    EXPECT_THAT(Column(hList, KCHARACTER_COLUMN_DESCRIPTION), ElementsAre(L"", L"", L"", L"", L""));
     EXPECT_EQ(5, s_CharacterView->m_ListView.m_nRowCount);
 }
 
@@ -152,10 +206,10 @@ TEST_F(KViewsTest, AClickShowsTheNpcAndListsItsAnimations)
     ASSERT_NE(nullptr, Character.m_pCharacter);
     EXPECT_STREQ("Merchant", Character.m_pCharacter->szName);
     EXPECT_EQ(21u, Character.m_dwAnimationID);        // its idle animation plays
-    EXPECT_EQ(L"merchant", Cell(CharacterList(), 1, 2));
-    EXPECT_THAT(Column(AnimationList(), 0), ElementsAre(L"21", L"22"));
-    EXPECT_THAT(Column(AnimationList(), 1), ElementsAre(L"普通待机", L"行走"));
-    EXPECT_THAT(Column(AnimationList(), 2),
+    EXPECT_EQ(L"merchant", Cell(CharacterList(), 1, KCHARACTER_COLUMN_DESCRIPTION));
+    EXPECT_THAT(Column(AnimationList(), KANIMATION_COLUMN_ID), ElementsAre(L"21", L"22"));
+    EXPECT_THAT(Column(AnimationList(), KANIMATION_COLUMN_KIND), ElementsAre(L"普通待机", L"行走"));
+    EXPECT_THAT(Column(AnimationList(), KANIMATION_COLUMN_FILE),
                 ElementsAre(L"data/source/npc/anim/idle_calm.ani", L"data/source/npc/anim/walk.ani"));
 
     // a unit the loader refuses: logged, the old NPC's animations stay
@@ -163,12 +217,12 @@ TEST_F(KViewsTest, AClickShowsTheNpcAndListsItsAnimations)
     Notify(CharacterWindow(), NM_CLICK, 3);
     EXPECT_THAT(Logged(), Contains("QVLOG_PROCESS_ERROR(nRetCode) in KCharacterView::UpdateDisplayData"));
     EXPECT_THAT(Logged(), Contains("QVLOG_PROCESS_ERROR(nRetCode) in KCharacterView::OnItemClick"));
-    EXPECT_THAT(Column(AnimationList(), 0), ElementsAre(L"21", L"22"));
-    EXPECT_EQ(L"", Cell(CharacterList(), 3, 2));
+    EXPECT_THAT(Column(AnimationList(), KANIMATION_COLUMN_ID), ElementsAre(L"21", L"22"));
+    EXPECT_EQ(L"", Cell(CharacterList(), 3, KCHARACTER_COLUMN_DESCRIPTION));
 
     // an animation row plays its animation
     Notify(CharacterWindow(), NM_CLICK, 0);
-    EXPECT_THAT(Column(AnimationList(), 0), ElementsAre(L"11", L"12", L"13"));
+    EXPECT_THAT(Column(AnimationList(), KANIMATION_COLUMN_ID), ElementsAre(L"11", L"12", L"13"));
     Notify(AnimationWindow(), NM_CLICK, 2);
     EXPECT_EQ(13u, s_pRepresent->m_Character.m_dwAnimationID);
 }
@@ -184,7 +238,7 @@ TEST_F(KViewsTest, ARealClickOnTheListControlReachesTheView)
     Pump();
     ASSERT_NE(nullptr, s_pRepresent->m_Character.m_pCharacter);
     EXPECT_STREQ("Lady", s_pRepresent->m_Character.m_pCharacter->szName);
-    EXPECT_EQ(L"lady", Cell(hList, 4, 2));
+    EXPECT_EQ(L"lady", Cell(hList, 4, KCHARACTER_COLUMN_DESCRIPTION));
     EXPECT_EQ(4, s_CharacterView->m_ListView.GetFocusedItem());
 }
 
@@ -211,8 +265,8 @@ TEST_F(KViewsTest, KindCellsAndTheAnimationDialogForValuesNoFileMayHold)
     Patched.Unit.pAnimations     = Patched.aAnimation.data();
 
     ASSERT_TRUE(s_AnimationView->LoadData("3"));
-    EXPECT_THAT(Column(AnimationList(), 0), ElementsAre(L"90", L"91", L"92"));
-    EXPECT_THAT(Column(AnimationList(), 1), ElementsAre(L"特殊表情", L"", L""));
+    EXPECT_THAT(Column(AnimationList(), KANIMATION_COLUMN_ID), ElementsAre(L"90", L"91", L"92"));
+    EXPECT_THAT(Column(AnimationList(), KANIMATION_COLUMN_KIND), ElementsAre(L"特殊表情", L"", L""));
 
     s_pRepresent->m_Character.m_pUnit      = &Patched.Unit;
     s_pRepresent->m_Character.m_pCharacter = s_pRepresent->m_CharacterMgr.GetCharacter("3");
@@ -234,6 +288,49 @@ TEST_F(KViewsTest, KindCellsAndTheAnimationDialogForValuesNoFileMayHold)
         EXPECT_EQ(L"1.500", Shown.Texts[IDC_ANIMATION_SPEED]);
     }
     s_pRepresent->m_Character.m_pUnit = NULL;
+}
+
+// Units at the edges: one without animations lists nothing and is no error;
+// a record without an animation file stops the list at that row (the rows
+// before it stay, the failure is logged) and the list is drawn again.
+TEST_F(KViewsTest, AUnitWithoutAnimationsAndARecordWithoutAFile)
+{
+    KViewsLoader::PATCHED& None = m_pLoader->m_Patched["7"];
+    None.Unit                 = *m_pLoader->m_piLoader->GetUnit("7");
+    None.Unit.nAnimationCount = 0;
+    None.Unit.pAnimations     = NULL;
+    Notify(CharacterWindow(), NM_CLICK, 0);
+    ASSERT_EQ(3, RowCount(AnimationList()));
+    m_Log.Clear();
+    Notify(CharacterWindow(), NM_CLICK, 1);
+    EXPECT_EQ(0, RowCount(AnimationList()));
+    EXPECT_EQ(0, s_AnimationView->m_ListView.m_nRowCount);
+    EXPECT_TRUE(IsWindowVisible(AnimationList()));
+    EXPECT_EQ(L"merchant", Cell(CharacterList(), 1, KCHARACTER_COLUMN_DESCRIPTION));
+    EXPECT_THAT(Logged(), IsEmpty());
+
+    KViewsLoader::PATCHED& Partial = m_pLoader->m_Patched["3"];
+    Partial.Unit = *m_pLoader->m_piLoader->GetUnit("3");
+    const char* const apcszFile[] = {"data/source/npc/anim/idle.ani", NULL, "data/source/npc/anim/attack.ani"};
+    for (int i = 0; i < 3; ++i)
+    {
+        KRLAnimation Animation = {};
+        Animation.dwAnimationID = 70 + i;
+        Animation.nState        = 1;
+        Animation.szFilePath    = apcszFile[i];
+        Partial.aAnimation.push_back(Animation);
+    }
+    Partial.Unit.nAnimationCount = 3;
+    Partial.Unit.pAnimations     = Partial.aAnimation.data();
+    m_Log.Clear();
+    Notify(CharacterWindow(), NM_CLICK, 0);
+    EXPECT_THAT(Column(AnimationList(), KANIMATION_COLUMN_ID), ElementsAre(L"70", L"71"));
+    EXPECT_THAT(Column(AnimationList(), KANIMATION_COLUMN_FILE), ElementsAre(L"data/source/npc/anim/idle.ani", L""));
+    EXPECT_THAT(Logged(), ElementsAre("QVLOG_PROCESS_ERROR(pcszItem) in KListView::SetItem",
+                                      "QVLOG_PROCESS_ERROR(nRetCode) in KAnimationView::LoadData",
+                                      "QVLOG_PROCESS_ERROR(nRetCode) in KCharacterView::UpdateDisplayData",
+                                      "QVLOG_PROCESS_ERROR(nRetCode) in KCharacterView::OnItemClick"));
+    EXPECT_TRUE(IsWindowVisible(AnimationList())) << "the list stays undrawn after the failed fill";
 }
 
 // the refill draws nothing until it ends: the list must come back visible,
@@ -286,7 +383,7 @@ TEST_F(KViewsTest, TheAnimationDialogAfterAClickAndEmptyWithoutAnNpcRecord)
 
     // ID 12 has no NPC: its animations list and play, the dialog stays empty
     Notify(CharacterWindow(), NM_CLICK, 2);
-    EXPECT_THAT(Column(AnimationList(), 0), ElementsAre(L"31"));
+    EXPECT_THAT(Column(AnimationList(), KANIMATION_COLUMN_ID), ElementsAre(L"31"));
     Notify(AnimationWindow(), NM_CLICK, 0);
     EXPECT_EQ(31u, s_pRepresent->m_Character.m_dwAnimationID);
     KSHOWN Empty;
@@ -369,8 +466,8 @@ TEST_F(KViewsTest, ReplaceFromTheTypedIdToTheFilesOnDiskThenRestore)
     EXPECT_TRUE(m_Client.Exists(strPath3 + ".bak"));
     EXPECT_EQ(1, m_pLoader->m_nReset);
     // shown again with the copied appearance
-    EXPECT_EQ(L"lady", Cell(CharacterList(), 0, 2));
-    EXPECT_THAT(Column(AnimationList(), 0), ElementsAre(L"41"));
+    EXPECT_EQ(L"lady", Cell(CharacterList(), 0, KCHARACTER_COLUMN_DESCRIPTION));
+    EXPECT_THAT(Column(AnimationList(), KANIMATION_COLUMN_ID), ElementsAre(L"41"));
     EXPECT_THAT(Logged(), IsEmpty());
 
     // restore through the menu's command: the packed copy is back
@@ -378,8 +475,8 @@ TEST_F(KViewsTest, ReplaceFromTheTypedIdToTheFilesOnDiskThenRestore)
     EXPECT_FALSE(m_Client.Exists(strPath3));
     EXPECT_FALSE(m_Client.Exists(strPath3 + ".bak"));
     EXPECT_EQ(2, m_pLoader->m_nReset);
-    EXPECT_EQ(L"city guard", Cell(CharacterList(), 0, 2));
-    EXPECT_THAT(Column(AnimationList(), 0), ElementsAre(L"11", L"12", L"13"));
+    EXPECT_EQ(L"city guard", Cell(CharacterList(), 0, KCHARACTER_COLUMN_DESCRIPTION));
+    EXPECT_THAT(Column(AnimationList(), KANIMATION_COLUMN_ID), ElementsAre(L"11", L"12", L"13"));
     EXPECT_THAT(Logged(), IsEmpty());
 }
 
@@ -408,6 +505,96 @@ TEST_F(KViewsTest, CancelAnEmptyFieldOrANonNumberReplaceNothing)
     }
 }
 
+// Nothing is replaced without an NPC record shown, nor by an ID no NPC uses:
+// no loose file, no backup, a log line, and the loader is not told to re-read.
+TEST_F(KViewsTest, ReplaceWithoutAnNpcRecordOrByAnIdNoNpcUsesWritesNothing)
+{
+    struct CASE
+    {
+        int         nRow;
+        int         nID;
+        const char* pcszTyped;
+        const char* pcszOld;
+        bool        bNoRecord;
+    } aCase[] = {
+        {2, 12, "401", "", true},                    // ID 12 has a file, no NPC
+        {1, 7, "12", "7", false},                    // 12 has a file, no NPC uses it
+        {1, 7, "29999", "7", false},                 // neither a file nor an NPC
+    };
+    for (const CASE& Case : aCase)
+    {
+        SCOPED_TRACE(Case.pcszTyped);
+        const std::string strPath   = KViewsFilePath(Case.nID);
+        const bool        bWasLoose = m_Client.Exists(strPath);
+        const std::string strBefore = ReadFile(strPath);
+        Focus(CharacterList(), Case.nRow);
+        m_pLoader->m_nReset = 0;
+        m_Log.Clear();
+        KSHOWN Shown;
+        WithDialog([&] { Command(CharacterWindow(), ID_CHARACTER_REPLACE); }, &Shown, IDOK,
+                   [&](HWND hDlg) { SetDlgItemTextA(hDlg, IDC_REPLACE_NEW, Case.pcszTyped); });
+        ASSERT_TRUE(Shown.bShown);
+        EXPECT_EQ(Case.pcszOld, std::string(Shown.Texts[IDC_REPLACE_OLD].begin(), Shown.Texts[IDC_REPLACE_OLD].end()));
+        EXPECT_EQ(bWasLoose, m_Client.Exists(strPath));
+        EXPECT_EQ(strBefore, ReadFile(strPath));
+        EXPECT_FALSE(m_Client.Exists(strPath + ".bak"));
+        EXPECT_EQ(0, m_pLoader->m_nReset);
+        std::vector<std::string> aExpected;
+        if (Case.bNoRecord)
+            aExpected.push_back("QVLOG_PROCESS_ERROR(pCharacter) in OnReplaceDlgInit");
+        aExpected.push_back("QVLOG_PROCESS_ERROR(bReplaced) in KCharacterView::OnReplaceCommand");
+        EXPECT_EQ(aExpected, Logged());
+    }
+}
+
+// After restore-all every file is official again, and so is what the views
+// show: each filled Description cell (cleared where the official unit cannot
+// be read) and the NPC shown.
+TEST_F(KViewsTest, RestoreAllShowsTheOfficialFilesAgain)
+{
+    const std::string strOfficial7 = ReadFile(KViewsFilePath(7));
+    // rows filled with what the official files hold: filled again alike
+    Notify(CharacterWindow(), NM_CLICK, 2);
+    Notify(CharacterWindow(), NM_CLICK, 4);
+    struct STEP
+    {
+        int         nRow;
+        const char* pcszTyped;
+    } aStep[] = {{1, "3"}, {3, "401"}, {0, "401"}};   // 7 as the guard, 15 and 3 as the lady
+    for (const STEP& Step : aStep)
+    {
+        Focus(CharacterList(), Step.nRow);
+        Notify(CharacterWindow(), NM_CLICK, Step.nRow);
+        KSHOWN Shown;
+        WithDialog([&] { Command(CharacterWindow(), ID_CHARACTER_REPLACE); }, &Shown, IDOK,
+                   [&](HWND hDlg) { SetDlgItemTextA(hDlg, IDC_REPLACE_NEW, Step.pcszTyped); });
+        ASSERT_TRUE(Shown.bShown);
+    }
+    ASSERT_THAT(Column(CharacterList(), KCHARACTER_COLUMN_DESCRIPTION),
+                ElementsAre(L"lady", L"city guard", L"child", L"lady", L"lady"));
+    ASSERT_STREQ("lady", s_pRepresent->m_Character.m_pUnit->pModel->szDescription);
+    m_pLoader->m_nReset = 0;
+    m_Log.Clear();
+
+    KSHOWN Box;
+    WithDialog([&] { s_pApp->OnCommand(ID_FILE_RESTORE_ALL); }, &Box, IDOK);
+    ASSERT_TRUE(Box.bShown);
+    EXPECT_FALSE(m_Client.Exists(KViewsFilePath(3)));
+    EXPECT_EQ(strOfficial7, ReadFile(KViewsFilePath(7)));
+    EXPECT_FALSE(m_Client.Exists(KViewsFilePath(7) + ".bak"));
+    EXPECT_EQ(1, m_pLoader->m_nReset);
+    // 15's official file is the one the loader refuses: its cell is cleared
+    EXPECT_THAT(Column(CharacterList(), KCHARACTER_COLUMN_DESCRIPTION),
+                ElementsAre(L"city guard", L"merchant", L"child", L"", L"lady"));
+    const KRLCharacter& Shown = s_pRepresent->m_Character;
+    ASSERT_NE(nullptr, Shown.m_pUnit);
+    EXPECT_STREQ("city guard", Shown.m_pUnit->pModel->szDescription);
+    EXPECT_EQ(11u, Shown.m_dwAnimationID);
+    EXPECT_THAT(Column(AnimationList(), KANIMATION_COLUMN_ID), ElementsAre(L"11", L"12", L"13"));
+    for (const std::string& strLine : Logged())
+        EXPECT_EQ(std::string::npos, strLine.find("QVLOG_")) << strLine;
+}
+
 // ---------------------------------------------------------------- routing
 
 TEST_F(KViewsTest, ARightClickShowsTheRowThenItsMenuOnlyOnTheCharacterList)
@@ -417,7 +604,7 @@ TEST_F(KViewsTest, ARightClickShowsTheRowThenItsMenuOnlyOnTheCharacterList)
     ASSERT_TRUE(Shown.bShown);
     EXPECT_THAT(Shown.aMenuItem, ElementsAre(L"替换成(&R)", L"还原(&O)", L"详细信息(&M)"));
     EXPECT_THAT(Shown.aMenuID, ElementsAre(40022u, 40025u, 40023u));
-    EXPECT_EQ(L"lady", Cell(CharacterList(), 4, 2));      // shown before the menu
+    EXPECT_EQ(L"lady", Cell(CharacterList(), 4, KCHARACTER_COLUMN_DESCRIPTION));      // shown before the menu
 
     KSHOWN NoRow;
     WithMenu([&] { Notify(CharacterWindow(), NM_RCLICK, -1); }, &NoRow);
@@ -432,7 +619,7 @@ TEST_F(KViewsTest, NotificationsOfAnotherControlAndUnknownCodesAreIgnored)
     Notify(CharacterWindow(), NM_CLICK, 1, 2);
     Notify(CharacterWindow(), NM_RETURN, 1);
     EXPECT_EQ(nullptr, s_pRepresent->m_Character.m_pCharacter);
-    EXPECT_EQ(L"", Cell(CharacterList(), 1, 2));
+    EXPECT_EQ(L"", Cell(CharacterList(), 1, KCHARACTER_COLUMN_DESCRIPTION));
     EXPECT_EQ(0, RowCount(AnimationList()));
     Notify(AnimationWindow(), NM_CLICK, 0);          // nothing listed: nothing plays
     EXPECT_EQ(0u, s_pRepresent->m_Character.m_dwAnimationID);
@@ -453,23 +640,61 @@ TEST_F(KViewsTest, ThePopupCommandsActOnTheCharacterListsFocusedRowFromEitherWin
     Command(AnimationWindow(), ID_CHARACTER_RESTORE);
     ASSERT_NE(nullptr, s_pRepresent->m_Character.m_pCharacter);
     EXPECT_STREQ("Lady", s_pRepresent->m_Character.m_pCharacter->szName);
-    EXPECT_EQ(L"lady", Cell(CharacterList(), 4, 2));
+    EXPECT_EQ(L"lady", Cell(CharacterList(), 4, KCHARACTER_COLUMN_DESCRIPTION));
 
-    // without a focused row the notification carries -1: the text read last is used
-    LVITEMW Item = {};
-    Item.stateMask = LVIS_FOCUSED;
-    SendMessageW(CharacterList(), LVM_SETITEMSTATE, (WPARAM)-1, (LPARAM)&Item);
-    ASSERT_EQ(-1, s_CharacterView->m_ListView.GetFocusedItem());
-    KSHOWN NoRow;
-    WithDialog([&] { Command(CharacterWindow(), ID_CHARACTER_REPLACE); }, &NoRow, IDCANCEL);
-    ASSERT_TRUE(NoRow.bShown);
-    EXPECT_EQ(L"401", NoRow.Texts[IDC_REPLACE_OLD]);  // row -1 keeps the text read last: 401
 
     // a command with a notification code is not a menu command
     KSHOWN Accelerated;
     WithDialog([&] { SendMessageW(CharacterWindow(), WM_COMMAND, MAKEWPARAM(ID_CHARACTER_PROPERTY, 1), 0); },
                &Accelerated);
     EXPECT_FALSE(Accelerated.bShown);
+}
+
+// A click below the rows, a double click there and a pop-up command without
+// a focused row (-1) do nothing: no NPC shown again, no animation replayed,
+// no dialog, nothing written, no log line.
+TEST_F(KViewsTest, AClickOrACommandOnNoRowDoesNothing)
+{
+    Notify(CharacterWindow(), NM_CLICK, 1);
+    Notify(AnimationWindow(), NM_CLICK, 1);           // the walk: read last from the animation list
+    Notify(CharacterWindow(), NM_CLICK, 0);           // the guard idles; the list holds 11, 12, 13
+    LVITEMW Item = {};
+    Item.stateMask = LVIS_FOCUSED;
+    SendMessageW(CharacterList(), LVM_SETITEMSTATE, (WPARAM)-1, (LPARAM)&Item);
+    ASSERT_EQ(-1, s_CharacterView->m_ListView.GetFocusedItem());
+    s_pRepresent->m_Character.m_dwAnimationID = 12;   // not the idle: a replayed row would restart it
+    const KRLUnit* pUnit = s_pRepresent->m_Character.m_pUnit;
+    const std::string strBefore = ReadFile(KViewsFilePath(7));
+    m_Log.Clear();
+
+    struct CASE
+    {
+        const char* pcszWhat;
+        std::function<void()> Act;
+    } aCase[] = {
+        {"click below the characters", [&] { Notify(CharacterWindow(), NM_CLICK, -1); }},
+        {"click past the last character", [&] { Notify(CharacterWindow(), NM_CLICK, 5); }},
+        {"double click below the characters", [&] { Notify(CharacterWindow(), NM_DBLCLK, -1); }},
+        {"click below the animations", [&] { Notify(AnimationWindow(), NM_CLICK, -1); }},
+        {"double click below the animations", [&] { Notify(AnimationWindow(), NM_DBLCLK, -1); }},
+        {"replace without a focused row", [&] { Command(CharacterWindow(), ID_CHARACTER_REPLACE); }},
+        {"restore without a focused row", [&] { Command(AnimationWindow(), ID_CHARACTER_RESTORE); }},
+        {"details without a focused row", [&] { Command(CharacterWindow(), ID_CHARACTER_PROPERTY); }},
+    };
+    for (const CASE& Case : aCase)
+    {
+        SCOPED_TRACE(Case.pcszWhat);
+        KSHOWN Shown;
+        WithDialog(Case.Act, &Shown, IDCANCEL);
+        EXPECT_FALSE(Shown.bShown);
+        EXPECT_EQ(12u, s_pRepresent->m_Character.m_dwAnimationID);
+        EXPECT_EQ(pUnit, s_pRepresent->m_Character.m_pUnit);
+        EXPECT_EQ(0, m_pLoader->m_nReset);
+        EXPECT_EQ(strBefore, ReadFile(KViewsFilePath(7)));
+        EXPECT_THAT(Column(CharacterList(), KCHARACTER_COLUMN_DESCRIPTION),
+                    ElementsAre(L"city guard", L"merchant", L"", L"", L""));
+        EXPECT_THAT(Logged(), IsEmpty());
+    }
 }
 
 TEST_F(KViewsTest, TheFindDialogSelectsTheNpcListedFirst)
@@ -479,8 +704,8 @@ TEST_F(KViewsTest, TheFindDialogSelectsTheNpcListedFirst)
     EXPECT_TRUE(IsSelected(CharacterList(), 0));
     ASSERT_NE(nullptr, s_pRepresent->m_Character.m_pCharacter);
     EXPECT_STREQ("Guard", s_pRepresent->m_Character.m_pCharacter->szName);
-    EXPECT_EQ(L"", Cell(CharacterList(), 0, 2));     // selecting does not fill the Description
-    EXPECT_THAT(Column(AnimationList(), 0), ElementsAre(L"11", L"12", L"13"));
+    EXPECT_EQ(L"", Cell(CharacterList(), 0, KCHARACTER_COLUMN_DESCRIPTION));     // selecting does not fill the Description
+    EXPECT_THAT(Column(AnimationList(), KANIMATION_COLUMN_ID), ElementsAre(L"11", L"12", L"13"));
 
     s_pRLCharacterView->SelectCharacter(401);
     EXPECT_TRUE(IsSelected(CharacterList(), 4));

@@ -287,7 +287,7 @@ void KViewsTest::SetUp()
     s_AnimationView->m_ListView.DeleteAllRows();
     KListView& Characters = s_CharacterView->m_ListView;
     for (int i = 0; i < Characters.m_nRowCount; ++i)
-        Characters.SetItem(i, 2, "");
+        Characters.SetItem(i, KCHARACTER_COLUMN_DESCRIPTION, "");
     LVITEMW Item = {};
     Item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
     SendMessageW(Characters.m_hListView, LVM_SETITEMSTATE, (WPARAM)-1, (LPARAM)&Item);

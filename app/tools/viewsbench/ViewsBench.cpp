@@ -105,9 +105,7 @@ double FillPlainly(int nRowCount, int* pnFilled)
 
     ListView.Init(QVWin32App::GetHInstance(), QVWin32App::GetHWnd(), 0);
     ListView.MoveMainWindow(1000, 500, 280, 440);
-    ListView.AppendColumn("Description", 100);
-    ListView.AppendColumn("Name", 100);
-    ListView.AppendColumn("ID", 60);
+    ListView.AppendColumns(KCharacterView::s_aColumn, KCHARACTER_COLUMN_COUNT);
     Pump();
     dfStart   = Now();
     *pnFilled = 0;
@@ -117,8 +115,8 @@ double FillPlainly(int nRowCount, int* pnFilled)
         int  nRow = ListView.AppendRow();
         ++*pnFilled;
         snprintf(szID, sizeof(szID), "%d", i + 1);
-        ListView.SetItem(nRow, 0, szID);
-        ListView.SetItem(nRow, 1, "name");
+        ListView.SetItem(nRow, KCHARACTER_COLUMN_ID, szID);
+        ListView.SetItem(nRow, KCHARACTER_COLUMN_NAME, "name");
     }
     Pump();
     return Now() - dfStart;
