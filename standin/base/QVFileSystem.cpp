@@ -270,13 +270,20 @@ void ListLooseFiles(const std::string& strFolder, std::string* pstrRelative, int
 // into a new buffer). The bytes then stay the page cache's: a program that
 // cut the file shorter while it is mapped would end this one (SIGBUS), as
 // with every mapped file. Game tables are only replaced whole, and a view is
-// held just while a table is read.
+// held just while a table is read. A view is read through, so its pages are
+// mapped in with the mapping, in one call, rather than by a page fault for
+// every few pages.
 BOOL MapFile(FILE* pFile, size_t uSize, QV_FILE_VIEW* pView)
 {
 #ifndef _WIN32
+#ifdef MAP_POPULATE
+    const int nFlags = MAP_PRIVATE | MAP_POPULATE;
+#else
+    const int nFlags = MAP_PRIVATE;
+#endif
     if (uSize < QV_MAP_MIN_SIZE)
         return FALSE;
-    void* pvMapped = mmap(NULL, uSize, PROT_READ, MAP_PRIVATE, fileno(pFile), 0);
+    void* pvMapped = mmap(NULL, uSize, PROT_READ, nFlags, fileno(pFile), 0);
     if (pvMapped == MAP_FAILED)
         return FALSE;   // read instead
     *pView = QV_FILE_VIEW{(const char*)pvMapped, uSize, NULL, pvMapped};
