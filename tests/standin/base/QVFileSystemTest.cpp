@@ -269,6 +269,36 @@ void SetDword(std::string* pstr, size_t uOffset, uint32_t u)
     SetWord(pstr, uOffset + 2, (uint16_t)(u >> 16));
 }
 
+// The end record is the last one whose comment reaches the end of the file,
+// whatever the comment's length; a comment that claims more bytes than follow
+// hides it.
+TEST_F(FileSystemTest, APackageCommentIsSkippedToTheEndRecord)
+{
+    struct COMMENT_CASE
+    {
+        const char* pcszWhat;
+        std::string strComment;
+        int         nMissing;   // bytes the comment claims beyond the file's end
+    } const aCase[] = {
+        {"none", "", 0},
+        {"short", "made by hand", 0},
+        {"the longest", std::string(65535, 'c'), 0},
+        {"an end record's signature inside", std::string("PK\x05\x06", 4) + std::string(40, '\0'), 0},
+        {"longer than the file", "cut", 10},
+    };
+    for (const COMMENT_CASE& Case : aCase)
+    {
+        SCOPED_TRACE(Case.pcszWhat);
+        g_ClearPackageFiles();
+        KZIP_IMAGE Zip = QVMakeZip({{"a.txt", "alpha", true}});
+        SetWord(&Zip.strBytes, Zip.uEndOffset + 20, (uint16_t)(Case.strComment.size() + Case.nMissing));
+        Zip.strBytes += Case.strComment;
+        m_Client.WriteFile("c.zip", Zip.strBytes);
+        EXPECT_EQ(Case.nMissing == 0, (bool)LoadList("c.zip\n"));
+        EXPECT_EQ(Case.nMissing == 0 ? "alpha" : "<none>", Read("a.txt"));
+    }
+}
+
 TEST_F(FileSystemTest, DamagedPackagesAreRefusedWithALogLine)
 {
     const std::string strVictim(3000, 'v');
