@@ -319,8 +319,9 @@ BOOL KTabFile::Load(const QV_FILE_VIEW& View)
         uPos = (size_t)(pcBreak - pszText) + 1;
         m_aRowStart.push_back((uint32_t)uPos);
     }
+    // left at its reserve: the pages never written are never made present,
+    // and a copy to fit would cost a fresh block the size of the rows
     m_aRowStart.push_back((uint32_t)uSize + 1);
-    m_aRowStart.shrink_to_fit();
 
     // column names: the first of two equal names is the one found
     {
@@ -482,7 +483,7 @@ KROW_CURSOR* KTabFile::PlaceCursor(size_t uRow) const
     return pCursor;
 }
 
-const char* KTabFile::GetRowCell(KROW_CURSOR* pCursor, uint32_t uColumn, size_t* puLength) const
+inline const char* KTabFile::GetRowCell(KROW_CURSOR* pCursor, uint32_t uColumn, size_t* puLength) const
 {
     KROW_CURSOR&         Cursor = *pCursor;
     size_t               uCell  = 0;
@@ -557,7 +558,8 @@ BOOL KTabFile::ReadIntColumns(int nFirstRow, int nLastRow, const char* const* pp
         {
             size_t      uLength = 0;
             const char* pcCell  = anColumn[i] < 0 ? NULL : GetRowCell(pCursor, (uint32_t)anColumn[i], &uLength);
-            if (!pcCell || !QVParseIntN(pcCell, uLength, &anValue[i]))
+            // most cells of a wide table are empty: no number to look for
+            if (!pcCell || uLength == 0 || !QVParseIntN(pcCell, uLength, &anValue[i]))
                 anValue[i] = nDefault;
         }
         pfnRow(nRow, anValue, pvArg);
