@@ -200,14 +200,17 @@ void FindTabs(const unsigned char* pRow, uint32_t uColumn, KROW_CURSOR* pCursor)
 {
     size_t   uFrom = pCursor->uTabs ? pCursor->auTab[pCursor->uTabs - 1] + 1 : 0;
     uint32_t uWant = uColumn + 1 < (uint32_t)KROW_CURSOR::MAX_TABS ? uColumn + 1 : (uint32_t)KROW_CURSOR::MAX_TABS;
-    uint32_t uTabs = pCursor->uTabs;
+    // a pointer rather than a count: a store through it cannot change it,
+    // so it stays in a register
+    uint32_t*       pTab     = pCursor->auTab + pCursor->uTabs;
+    uint32_t* const pWantEnd = pCursor->auTab + uWant;
 
     if (!ForEachTab(pRow, uFrom, pCursor->uLength, [&](size_t uTab) {
-            pCursor->auTab[uTabs++] = (uint32_t)uTab;
-            return uTabs == uWant;
+            *pTab++ = (uint32_t)uTab;
+            return pTab == pWantEnd;
         }))
         pCursor->bComplete = TRUE;
-    pCursor->uTabs = uTabs;
+    pCursor->uTabs = (uint32_t)(pTab - pCursor->auTab);
 }
 
 class KTabFile final : public IQVTableFile
@@ -554,13 +557,30 @@ BOOL KTabFile::ReadIntColumns(int nFirstRow, int nLastRow, const char* const* pp
         KROW_CURSOR* pCursor = PlaceCursor((size_t)nRow);
         if (nLastColumn >= 0 && !pCursor->bComplete && pCursor->uTabs <= uReach && pCursor->uTabs < KROW_CURSOR::MAX_TABS)
             FindTabs((const unsigned char*)m_pszText + pCursor->uStart, uReach, pCursor);
+        // the row's tabs as locals: the values written would otherwise make
+        // the compiler read them again for every cell
+        const char*     pcRow  = m_pszText + pCursor->uStart;
+        const uint32_t* puTab  = pCursor->auTab;
+        uint32_t        uTabs  = pCursor->uTabs;
         for (int i = 0; i < nColumns; ++i)
         {
+            int         nColumn = anColumn[i];
+            int         nValue  = nDefault;
             size_t      uLength = 0;
-            const char* pcCell  = anColumn[i] < 0 ? NULL : GetRowCell(pCursor, (uint32_t)anColumn[i], &uLength);
+            const char* pcCell  = NULL;
+            if (nColumn >= 0 && (uint32_t)nColumn < uTabs)
+            {
+                // a cell the cursor keeps both tabs of
+                size_t uCell = nColumn ? puTab[nColumn - 1] + 1 : 0;
+                pcCell  = pcRow + uCell;
+                uLength = puTab[nColumn] - uCell;
+            }
+            else if (nColumn >= 0)
+                pcCell = GetRowCell(pCursor, (uint32_t)nColumn, &uLength);
             // most cells of a wide table are empty: no number to look for
-            if (!pcCell || uLength == 0 || !QVParseIntN(pcCell, uLength, &anValue[i]))
-                anValue[i] = nDefault;
+            if (pcCell && uLength && !QVParseIntN(pcCell, uLength, &nValue))
+                nValue = nDefault;
+            anValue[i] = nValue;
         }
         pfnRow(nRow, anValue, pvArg);
     }
