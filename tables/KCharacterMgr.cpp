@@ -14,7 +14,7 @@
 namespace
 {
 
-const char* const NPC_TEMPLATE_FILE   = "settings/NpcTemplate.tab";
+const char* const NPC_TEMPLATE_FILE   = NPC_TEMPLATE_FILE_NAME;
 const char* const FORCE_RELATION_FILE = "settings/RelationForce.tab";
 const int         REPRESENT_ID_COLUMNS = 10;
 

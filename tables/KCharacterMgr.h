@@ -20,6 +20,9 @@
 #include <string>
 #include <vector>
 
+// The NPC template table's game path.
+#define NPC_TEMPLATE_FILE_NAME "settings/NpcTemplate.tab"
+
 struct KCHARACTER_INFO
 {
     DWORD dwRepresentID;        // the represent ID this copy is filed under
@@ -82,5 +85,6 @@ struct KCHARACTER_NAMES
 };
 
 // Reads "settings/NpcTemplate.tab" into *pNames; FALSE (logged, *pNames
-// empty) where LoadNpcTemplate fails.
+// empty) where LoadNpcTemplate fails. Any thread may call it: it touches
+// nothing but the base library.
 BOOL LoadCharacterNames(KCHARACTER_NAMES* pNames);

@@ -305,6 +305,29 @@ TEST_F(RLToolTest, AMissingTableFails)
     EXPECT_EQ(0, Run({"path", "33"}).nStatus);
 }
 
+// list reads a loose table while it registers the packages: a table only in
+// a package is read once they are registered, the force table too.
+TEST_F(RLToolTest, ATableOnlyInAPackageIsListedFromIt)
+{
+    std::string strTable = NPC_TABLE;
+    strTable.replace(strTable.find("Guard"), 5, "Packed");
+    fs::remove(m_Client.Join("settings/NpcTemplate.tab"));
+    fs::remove(m_Client.Join("settings/RelationForce.tab"));
+    // a package of many entries takes a while to register: long enough for
+    // a table read that did not wait for it to miss it
+    std::vector<KZIP_ENTRY> aEntry;
+    for (int i = 0; i < 20000; ++i)
+        aEntry.push_back({"data/filler/" + std::to_string(i), "", false});
+    aEntry.push_back({"settings/NpcTemplate.tab", strTable, true});
+    aEntry.push_back({"settings/RelationForce.tab", FORCE_TABLE, false});
+    m_Client.WriteFile("b.zip", QVMakeZip(aEntry).strBytes);
+    m_Client.WriteFile("NewPackageList.txt", "b.zip\n");
+
+    KRUN Result = Run({"list"});
+    EXPECT_EQ(0, Result.nStatus) << Result.strErr;
+    EXPECT_EQ("33\tPacked\n35\t\n401\t\xD5\xC5\xC8\xFD\n", Result.strOut);
+}
+
 // The program itself, as a shell runs it: its exit status and its output
 // as bytes. On Windows rltool.exe loads BraskRepresent.dll from its own
 // folder, the program folder.

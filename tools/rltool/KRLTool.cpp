@@ -122,14 +122,19 @@ BOOL EnterFolder(const char* pcszFolder)
 }
 
 // The viewer's file-system preparation, with the client folder as the
-// program's folder; returns that prior root, with its separator.
-std::string PrepareFileSystem(const std::string& strClientFolder)
+// program's folder; returns that prior root, with its separator. Without
+// bPackages the packages are left for the command to register
+// (InitPackageFiles).
+std::string PrepareFileSystem(const std::string& strClientFolder, BOOL bPackages)
 {
     std::string strPriorRoot = strClientFolder;
     if (strPriorRoot.empty() || (strPriorRoot.back() != '/' && strPriorRoot.back() != '\\'))
         strPriorRoot += QV_PATH_SEPARATOR;
 
-    PrepareClientFiles(strPriorRoot.c_str());
+    if (bPackages)
+        PrepareClientFiles(strPriorRoot.c_str());
+    else
+        ResetClientFiles(strPriorRoot.c_str());
     return strPriorRoot;
 }
 
@@ -159,40 +164,62 @@ struct KLIST_CHECKS
     std::vector<char> aExists;      // index: the ID
 };
 
-void CheckRepresentFiles(void* pvChecks)
+void CheckRepresentFiles(KLIST_CHECKS* pChecks)
 {
-    KLIST_CHECKS* pChecks = (KLIST_CHECKS*)pvChecks;
-
     pChecks->bDone = GetRLFileSet(MAX_LIST_ID, &pChecks->aExists);
+}
+
+// The names of the character list, read on a thread of their own.
+struct KLIST_NAMES
+{
+    BOOL             bLoaded;
+    KCHARACTER_NAMES Names;
+};
+
+void ReadListNames(void* pvNames)
+{
+    KLIST_NAMES* pNames = (KLIST_NAMES*)pvNames;
+
+    pNames->bLoaded = LoadCharacterNames(&pNames->Names);
 }
 
 // The character list's rows: the IDs the character view lists, with the
 // names it shows. Only the names are read (LoadCharacterNames: the character
 // table's rules without its full records); the force table is still loaded,
-// as every command that reads the table needs both. The file system's
-// listing runs on a second thread while the table loads on this one (the two
-// share nothing but the file system, which takes concurrent readers); lines
-// are written in one piece.
+// as every command that reads the table needs both. The file system comes
+// without packages: while this thread registers them and lists the
+// represent files, a second one reads the table, when it is a loose file
+// (a loose file is found before any package copy, so the packages cannot
+// change which one is read; asked before any is registered, the existence
+// check answers for the loose file alone). The two share nothing but the
+// file system, which takes concurrent readers and writers. Lines are
+// written in one piece.
 int ListCommand(KRLToolContext* pContext, const std::string& strClient, FILE* pOut, FILE* pErr)
 {
-    int              nResult = RLTOOL_FAILED;
-    BOOL             bThread = FALSE;
-    BOOL             bLoaded = FALSE;
-    KThread          Thread;
-    KLIST_CHECKS     Checks;
-    KCHARACTER_NAMES Names;
-    std::string      strLines;
-    char             szID[12];
+    int                     nResult = RLTOOL_FAILED;
+    BOOL                    bThread = FALSE;
+    BOOL                    bLoaded = FALSE;
+    KThread                 Thread;
+    KLIST_CHECKS            Checks;
+    KLIST_NAMES             ListNames;
+    const KCHARACTER_NAMES& Names = ListNames.Names;
+    std::string             strLines;
+    char                    szID[12];
 
-    Checks.bDone = FALSE;
-    bThread      = Thread.Create(CheckRepresentFiles, &Checks);
+    Checks.bDone      = FALSE;
+    ListNames.bLoaded = FALSE;
+    if (g_IsFileExist(NPC_TEMPLATE_FILE_NAME))
+        bThread = Thread.Create(ReadListNames, &ListNames);
 
-    bLoaded = LoadCharacterNames(&Names) && pContext->CharacterMgr().LoadForceRelation();
+    InitPackageFiles();
+    CheckRepresentFiles(&Checks);
+    bLoaded = pContext->CharacterMgr().LoadForceRelation();
 
     if (bThread)
         Thread.Destroy();
     else
-        CheckRepresentFiles(&Checks);
+        ReadListNames(&ListNames);
+    bLoaded = bLoaded && ListNames.bLoaded;
 
     if (!bLoaded)
     {
@@ -516,7 +543,8 @@ int RLToolMain(int argc, char** argv, FILE* pOut, FILE* pErr)
         fprintf(pErr, "rltool: warning: cannot open the log in %s" QV_PATH_SEPARATOR "logs\n", strClient.c_str());
     QVLogPrintf(QVLOG_INFO, "<rltool Start> %s %s.\n", strClient.c_str(), pcszName);
 
-    strPriorRoot = PrepareFileSystem(strClient);
+    // list registers the packages itself, while the table is read
+    strPriorRoot = PrepareFileSystem(strClient, strcmp(pcszName, "list") != 0);
 
     if (!Context.Init(Line.pCommand->bLoadTable, Line.pCommand->bBackupStore))
     {
