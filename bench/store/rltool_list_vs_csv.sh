@@ -19,6 +19,10 @@ RUNS=${1:-5}
 BUILD="$ROOT/build/bench"
 TARGET=0.1
 PYTHON=/usr/bin/python3
+# both read the table's GBK bytes as they are: python decodes them as
+# latin-1 (a byte to a character), and rltool in the C locale writes them
+# unconverted
+export LC_ALL=C
 
 # the interpreter, not a script that starts one
 PYTHON_BINARY=$(readlink -f "$PYTHON" || true)
