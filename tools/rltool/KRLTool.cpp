@@ -164,62 +164,51 @@ struct KLIST_CHECKS
     std::vector<char> aExists;      // index: the ID
 };
 
-void CheckRepresentFiles(KLIST_CHECKS* pChecks)
+// The packages registered, then the listing: on a thread of their own.
+void FindRepresentFiles(void* pvChecks)
 {
+    KLIST_CHECKS* pChecks = (KLIST_CHECKS*)pvChecks;
+
+    InitPackageFiles();
     pChecks->bDone = GetRLFileSet(MAX_LIST_ID, &pChecks->aExists);
-}
-
-// The names of the character list, read on a thread of their own.
-struct KLIST_NAMES
-{
-    BOOL             bLoaded;
-    KCHARACTER_NAMES Names;
-};
-
-void ReadListNames(void* pvNames)
-{
-    KLIST_NAMES* pNames = (KLIST_NAMES*)pvNames;
-
-    pNames->bLoaded = LoadCharacterNames(&pNames->Names);
 }
 
 // The character list's rows: the IDs the character view lists, with the
 // names it shows. Only the names are read (LoadCharacterNames: the character
 // table's rules without its full records); the force table is still loaded,
 // as every command that reads the table needs both. The file system comes
-// without packages: while this thread registers them and lists the
-// represent files, a second one reads the table, when it is a loose file
-// (a loose file is found before any package copy, so the packages cannot
-// change which one is read; asked before any is registered, the existence
-// check answers for the loose file alone). The two share nothing but the
-// file system, which takes concurrent readers and writers. Lines are
-// written in one piece.
+// without packages: a second thread registers them and lists the represent
+// files while this one reads the table, when it is a loose file (a loose
+// file is found before any package copy, so the packages cannot change which
+// one is read; asked before any is registered, the existence check answers
+// for the loose file alone). The two share nothing but the file system,
+// which takes concurrent readers and writers. Lines are written in one piece.
 int ListCommand(KRLToolContext* pContext, const std::string& strClient, FILE* pOut, FILE* pErr)
 {
-    int                     nResult = RLTOOL_FAILED;
-    BOOL                    bThread = FALSE;
-    BOOL                    bLoaded = FALSE;
-    KThread                 Thread;
-    KLIST_CHECKS            Checks;
-    KLIST_NAMES             ListNames;
-    const KCHARACTER_NAMES& Names = ListNames.Names;
-    std::string             strLines;
-    char                    szID[12];
+    int              nResult     = RLTOOL_FAILED;
+    BOOL             bThread     = FALSE;
+    BOOL             bLooseTable = FALSE;
+    BOOL             bLoaded     = FALSE;
+    KThread          Thread;
+    KLIST_CHECKS     Checks;
+    KCHARACTER_NAMES Names;
+    std::string      strLines;
+    char             szID[12];
 
-    Checks.bDone      = FALSE;
-    ListNames.bLoaded = FALSE;
-    if (g_IsFileExist(NPC_TEMPLATE_FILE_NAME))
-        bThread = Thread.Create(ReadListNames, &ListNames);
+    Checks.bDone = FALSE;
+    bLooseTable  = g_IsFileExist(NPC_TEMPLATE_FILE_NAME);
+    bThread      = Thread.Create(FindRepresentFiles, &Checks);
 
-    InitPackageFiles();
-    CheckRepresentFiles(&Checks);
-    bLoaded = pContext->CharacterMgr().LoadForceRelation();
-
+    if (bThread && bLooseTable)
+        bLoaded = LoadCharacterNames(&Names);
     if (bThread)
         Thread.Destroy();
     else
-        ReadListNames(&ListNames);
-    bLoaded = bLoaded && ListNames.bLoaded;
+        FindRepresentFiles(&Checks);
+    if (!bThread || !bLooseTable)
+        bLoaded = LoadCharacterNames(&Names);
+    // the force table may be a package's
+    bLoaded = bLoaded && pContext->CharacterMgr().LoadForceRelation();
 
     if (!bLoaded)
     {
