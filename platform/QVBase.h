@@ -124,12 +124,43 @@ QVBASE_API void g_ClearPackageFiles(void);
 typedef void (*QVLISTFILE_CALLBACK)(const char* pszName, unsigned uLength, void* pvArg);
 QVBASE_API int  g_ListGameFiles(const char* pszFolder, QVLISTFILE_CALLBACK pfnFile, void* pvArg);
 
+// The same cells of many rows in one pass over a table's text, in place of a
+// ReadInt per cell: for each row from nFirstRow to nLastRow (within 1 to
+// GetRowCount(), ascending) pfnRow gets the row and, for each of the
+// nColumns columns named (at most QV_MAX_TAB_COLUMNS_READ), what
+// ReadInt(nRow, name, nDefault, ...) gives. Other cells of the row read
+// within pfnRow are found from where the pass is. FALSE (and no call) when
+// the rows or columns are out of range. The stand-in's addition, found at
+// run time as g_ListGameFiles is; piTabFile must come from the same library.
+#define QV_MAX_TAB_COLUMNS_READ 64
+typedef void (*QVTABROW_CALLBACK)(int nRow, const int* pnValue, void* pvArg);
+QVBASE_API int  g_ReadTabIntColumns(IQVTableFile* piTabFile, int nFirstRow, int nLastRow, const char* const* ppszColumn,
+                                    int nColumns, int nDefault, QVTABROW_CALLBACK pfnRow, void* pvArg);
+
 QVBASE_API IQVTableFile* g_OpenTabFile(const char* pszFileName, int nMode, int nFlags);
 QVBASE_API IQVIniFile*   g_OpenIniFile(const char* pszFileName, int nMode, int nFlags);
 
 QVBASE_API DWORD QV_GetTickCount(void);                              // milliseconds
 
 }
+
+// One of the stand-in's additions (g_ListGameFiles, g_ReadTabIntColumns) as
+// a function pointer of type TYPE, or NULL where the base library lacks it
+// (the game's own): looked up in the module that serves g_IsFileExist.
+// Natively the stand-in is linked in, so it is always there.
+#ifdef _WIN32
+#define QV_FIND_BASE_ADDITION(TYPE, NAME) ((TYPE)QVFindBaseAddition(#NAME))
+inline void* QVFindBaseAddition(const char* pcszName)
+{
+    HMODULE hModule = NULL;
+    if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                            (LPCSTR)(void*)&g_IsFileExist, &hModule))
+        return NULL;
+    return (void*)GetProcAddress(hModule, pcszName);
+}
+#else
+#define QV_FIND_BASE_ADDITION(TYPE, NAME) ((TYPE)&NAME)
+#endif
 
 // ---------------------------------------------------------------- threads
 

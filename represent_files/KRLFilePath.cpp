@@ -54,18 +54,10 @@ void AddListedFile(const char* pszName, unsigned uLength, void* pvArg)
 typedef int (*QVLISTGAMEFILES)(const char* pszFolder, QVLISTFILE_CALLBACK pfnFile, void* pvArg);
 
 // The base library's listing, or null when it has none (the game's own
-// library): looked up in the module that serves g_IsFileExist.
+// library).
 QVLISTGAMEFILES FindListGameFiles()
 {
-#ifdef _WIN32
-    HMODULE hModule = NULL;
-    if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                            (LPCSTR)(void*)&g_IsFileExist, &hModule))
-        return NULL;
-    return (QVLISTGAMEFILES)(void*)GetProcAddress(hModule, "g_ListGameFiles");
-#else
-    return g_ListGameFiles;
-#endif
+    return QV_FIND_BASE_ADDITION(QVLISTGAMEFILES, g_ListGameFiles);
 }
 
 }  // namespace

@@ -4,19 +4,17 @@
 #include "platform/QVCheck.h"
 #include "represent_files/KRLRepresentID.h"
 
-#include <algorithm>
-#include <assert.h>
+#include <map>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <utility>
 #include <vector>
 
 namespace
 {
 
-const char* const NPC_TEMPLATE_FILE   = "settings/NpcTemplate.tab";
+const char* const NPC_TEMPLATE_FILE   = NPC_TEMPLATE_FILE_NAME;
 const char* const FORCE_RELATION_FILE = "settings/RelationForce.tab";
 const int         REPRESENT_ID_COLUMNS = 10;
 
@@ -42,52 +40,144 @@ void ReadCharacter(IQVTableFile* piTabFile, int nRow, KCHARACTER_INFO* pInfo)
     piTabFile->ReadInt(nRow, "MaxMana", 0, &pInfo->nMaxMana, 1);
 }
 
-// A represent ID and the row of the template filed under it.
+// A represent ID and the row of the template filed under it; uMet: the
+// ID's place in the order the IDs were first met.
 struct KRL_FILED
 {
-    DWORD dwRepresentID;
-    int   nRow;
+    DWORD    dwRepresentID;
+    int      nRow;
+    uint32_t uMet;
 };
 
-// Every represent ID the NPC table's data rows (2 to nCounts + 1) file, in
-// ascending order, with the row of the template that keeps it.
-void FileTemplates(IQVTableFile* piTabFile, int nCounts, std::vector<KRL_FILED>* pFiled)
+// IDs below this (all the game uses) are filed through a table indexed by
+// the ID, the others through a map.
+const DWORD DIRECT_ID_LIMIT = 1u << 15;
+
+typedef int (*QVREADTABINTCOLUMNS)(IQVTableFile* piTabFile, int nFirstRow, int nLastRow, const char* const* ppszColumn,
+                                   int nColumns, int nDefault, QVTABROW_CALLBACK pfnRow, void* pvArg);
+
+// Called once for each ID as it is first met, while the table is read at
+// its row (other cells of the row are then read cheaply).
+typedef void (*KFILED_CALLBACK)(int nRow, void* pvArg);
+
+struct KTEMPLATE_FILING
 {
-    char aszColumn[REPRESENT_ID_COLUMNS][32];
-    // (represent ID << 32) | (row - 2) * 10 + column index
-    std::vector<uint64_t> aFiling;
+    std::vector<uint32_t>     aDirect;     // index: the ID; its place in aMet + 1, 0 while not met
+    std::map<DWORD, uint32_t> aOther;      // the other IDs, to their place in aMet
+    std::vector<KRL_FILED>    aMet;        // in the order first met
+    KFILED_CALLBACK           pfnFiled;
+    void*                     pvArg;
+};
+
+// One row's represent IDs, in column order: the first met of each keeps it.
+void FileRow(int nRow, const int* pnRepresentID, void* pvFiling)
+{
+    KTEMPLATE_FILING* pFiling = (KTEMPLATE_FILING*)pvFiling;
+
+    for (int n = 0; n < REPRESENT_ID_COLUMNS; ++n)
+    {
+        DWORD    dwRepresentID = (DWORD)pnRepresentID[n];
+        uint32_t uMet          = (uint32_t)pFiling->aMet.size();
+
+        if (dwRepresentID == 0)
+            continue;
+        if (dwRepresentID < DIRECT_ID_LIMIT)
+        {
+            if (pFiling->aDirect[dwRepresentID])
+                continue;
+            pFiling->aDirect[dwRepresentID] = uMet + 1;
+        }
+        else if (!pFiling->aOther.try_emplace(dwRepresentID, uMet).second)
+            continue;
+        pFiling->aMet.push_back(KRL_FILED{dwRepresentID, nRow, uMet});
+        if (pFiling->pfnFiled)
+            pFiling->pfnFiled(nRow, pFiling->pvArg);
+    }
+}
+
+// Every represent ID the NPC table's data rows (2 to nCounts + 1) file, in
+// ascending order, with the row of the template that keeps it: the first
+// met, rows first, then columns. The rows are read in one pass where the
+// base library offers it (g_ReadTabIntColumns), else cell by cell.
+void FileTemplates(IQVTableFile* piTabFile, int nCounts, std::vector<KRL_FILED>* pFiled, KFILED_CALLBACK pfnFiled,
+                   void* pvArg)
+{
+    static QVREADTABINTCOLUMNS s_pfnReadIntColumns = QV_FIND_BASE_ADDITION(QVREADTABINTCOLUMNS, g_ReadTabIntColumns);
+    char                       aszColumn[REPRESENT_ID_COLUMNS][32];
+    const char*                apszColumn[REPRESENT_ID_COLUMNS];
+    KTEMPLATE_FILING           Filing;
 
     // RepresentID1 to RepresentID10, formatted once rather than per row
     for (int n = 1; n <= REPRESENT_ID_COLUMNS; ++n)
-        snprintf(aszColumn[n - 1], sizeof(aszColumn[n - 1]), "%s%d", "RepresentID", n);
-
-    // First every row's represent IDs, each with where it was met (rows
-    // first, then columns); sorted, the first of each ID is the template
-    // filed under it, so a later one never takes the ID
-    aFiling.reserve((size_t)nCounts * 2);
-    for (int nRow = 2; nRow < nCounts + 2; ++nRow)
     {
-        for (int n = 1; n <= REPRESENT_ID_COLUMNS; ++n)
-        {
-            int nRepresentID = 0;
+        snprintf(aszColumn[n - 1], sizeof(aszColumn[n - 1]), "%s%d", "RepresentID", n);
+        apszColumn[n - 1] = aszColumn[n - 1];
+    }
 
-            piTabFile->ReadInt(nRow, aszColumn[n - 1], 0, &nRepresentID, 1);
-            if (nRepresentID == 0)
-                continue;
-            aFiling.push_back(((uint64_t)(DWORD)nRepresentID << 32) | ((uint64_t)(nRow - 2) * REPRESENT_ID_COLUMNS + (n - 1)));
+    Filing.aDirect.assign(DIRECT_ID_LIMIT, 0);
+    Filing.aMet.reserve((size_t)nCounts);
+    Filing.pfnFiled = pfnFiled;
+    Filing.pvArg    = pvArg;
+    if (!s_pfnReadIntColumns ||
+        !s_pfnReadIntColumns(piTabFile, 2, nCounts + 1, apszColumn, REPRESENT_ID_COLUMNS, 0, FileRow, &Filing))
+    {
+        for (int nRow = 2; nRow < nCounts + 2; ++nRow)
+        {
+            int anRepresentID[REPRESENT_ID_COLUMNS];
+            for (int n = 0; n < REPRESENT_ID_COLUMNS; ++n)
+                piTabFile->ReadInt(nRow, apszColumn[n], 0, &anRepresentID[n], 1);
+            FileRow(nRow, anRepresentID, &Filing);
         }
     }
-    std::sort(aFiling.begin(), aFiling.end());
 
     pFiled->clear();
-    pFiled->reserve(aFiling.size());
-    for (size_t i = 0; i < aFiling.size(); ++i)
+    pFiled->reserve(Filing.aMet.size());
+    for (DWORD dwRepresentID = 1; dwRepresentID < DIRECT_ID_LIMIT; ++dwRepresentID)
     {
-        DWORD dwRepresentID = (DWORD)(aFiling[i] >> 32);
-        assert(dwRepresentID != 0);   // a row's empty IDs are never filed
-        if (!pFiled->empty() && pFiled->back().dwRepresentID == dwRepresentID)
-            continue;
-        pFiled->push_back(KRL_FILED{dwRepresentID, (int)((aFiling[i] & 0xFFFFFFFFu) / REPRESENT_ID_COLUMNS) + 2});
+        if (Filing.aDirect[dwRepresentID])
+            pFiled->push_back(Filing.aMet[Filing.aDirect[dwRepresentID] - 1]);
+    }
+    for (const auto& Other : Filing.aOther)
+        pFiled->push_back(Filing.aMet[Other.second]);
+}
+
+// The names of the templates as they are filed, in the order first met.
+struct KNAME_READING
+{
+    IQVTableFile*         piTabFile;
+    KCHARACTER_NAMES*     pNames;
+    BOOL                  bTitles;      // the titles are read too
+    std::vector<uint32_t> aName;        // by place met: the name's offset in pNames->strText
+    std::vector<uint32_t> aTitle;       // by place met: the title's (without titles: the name's end, an empty text)
+    int                   nLastRow;     // the row the last name was read from
+};
+
+void ReadFiledName(int nRow, void* pvReading)
+{
+    KNAME_READING* pReading = (KNAME_READING*)pvReading;
+    std::string&   strText  = pReading->pNames->strText;
+    char           szName[sizeof(((KCHARACTER_INFO*)0)->szName)];
+    char           szTitle[sizeof(((KCHARACTER_INFO*)0)->szTitle)];
+
+    // a row that files several IDs is read once
+    if (nRow != pReading->nLastRow)
+    {
+        ReadName(pReading->piTabFile, nRow, szName);
+        pReading->aName.push_back((uint32_t)strText.size());
+        strText.append(szName, strlen(szName) + 1);
+        pReading->aTitle.push_back((uint32_t)strText.size() - 1);
+        if (pReading->bTitles)
+        {
+            pReading->piTabFile->ReadString(nRow, "Title", "", szTitle, sizeof(szTitle), 1);
+            pReading->aTitle.back() = (uint32_t)strText.size();
+            strText.append(szTitle, strlen(szTitle) + 1);
+        }
+        pReading->nLastRow = nRow;
+    }
+    else
+    {
+        pReading->aName.push_back(pReading->aName.back());
+        pReading->aTitle.push_back(pReading->aTitle.back());
     }
 }
 
@@ -143,7 +233,7 @@ BOOL KCharacterMgr::LoadNpcTemplate()
     m_nCounts = piTabFile->GetRowCount() - 2;
     QVLOG_PROCESS_ERROR(m_nCounts > 0);
 
-    FileTemplates(piTabFile, m_nCounts, &aFiled);
+    FileTemplates(piTabFile, m_nCounts, &aFiled, NULL, NULL);
 
     // the records go into the map in ascending order, each at its end: no
     // search down the tree, and the records lie in memory in the order they
@@ -178,8 +268,7 @@ BOOL LoadCharacterNames(KCHARACTER_NAMES* pNames, BOOL bTitles)
     int                    nCounts   = 0;
     char                   szFileName[MAX_PATH];
     std::vector<KRL_FILED> aFiled;
-    char                   szName[sizeof(((KCHARACTER_INFO*)0)->szName)];
-    char                   szTitle[sizeof(((KCHARACTER_INFO*)0)->szTitle)];
+    KNAME_READING          Reading;
 
     QVLOG_PROCESS_ERROR(pNames);
     pNames->aEntry.clear();
@@ -196,23 +285,20 @@ BOOL LoadCharacterNames(KCHARACTER_NAMES* pNames, BOOL bTitles)
     nCounts = piTabFile->GetRowCount() - 2;
     QVLOG_PROCESS_ERROR(nCounts > 0);
 
-    FileTemplates(piTabFile, nCounts, &aFiled);
+    // each name is read as its template is filed, in the same pass
+    Reading.piTabFile = piTabFile;
+    Reading.pNames    = pNames;
+    Reading.bTitles   = bTitles;
+    Reading.nLastRow  = 0;
+    Reading.aName.reserve((size_t)nCounts);
+    Reading.aTitle.reserve((size_t)nCounts);
+    pNames->strText.reserve((size_t)nCounts * 16);
+    FileTemplates(piTabFile, nCounts, &aFiled, ReadFiledName, &Reading);
 
     pNames->aEntry.reserve(aFiled.size());
-    pNames->strText.reserve(aFiled.size() * 16);
     for (const KRL_FILED& Filed : aFiled)
-    {
-        uint32_t uName = (uint32_t)pNames->strText.size();
-        ReadName(piTabFile, Filed.nRow, szName);
-        pNames->strText.append(szName, strlen(szName) + 1);
-        pNames->aEntry.push_back(KCHARACTER_NAMES::ENTRY{Filed.dwRepresentID, uName, uName + (uint32_t)strlen(szName)});
-        if (bTitles)
-        {
-            piTabFile->ReadString(Filed.nRow, "Title", "", szTitle, sizeof(szTitle), 1);
-            pNames->aEntry.back().uTitle = (uint32_t)pNames->strText.size();
-            pNames->strText.append(szTitle, strlen(szTitle) + 1);
-        }
-    }
+        pNames->aEntry.push_back(
+            KCHARACTER_NAMES::ENTRY{Filed.dwRepresentID, Reading.aName[Filed.uMet], Reading.aTitle[Filed.uMet]});
 
     bResult = TRUE;
 Exit0:

@@ -20,6 +20,9 @@
 #include <string>
 #include <vector>
 
+// The NPC template table's game path.
+#define NPC_TEMPLATE_FILE_NAME "settings/NpcTemplate.tab"
+
 struct KCHARACTER_INFO
 {
     DWORD dwRepresentID;        // the represent ID this copy is filed under
@@ -85,5 +88,6 @@ struct KCHARACTER_NAMES
 
 // Reads "settings/NpcTemplate.tab" into *pNames, with bTitles the titles
 // too (cut as the records cut them); FALSE (logged, *pNames empty) where
-// LoadNpcTemplate fails.
+// LoadNpcTemplate fails. Any thread may call it: it touches nothing but the
+// base library.
 BOOL LoadCharacterNames(KCHARACTER_NAMES* pNames, BOOL bTitles = FALSE);

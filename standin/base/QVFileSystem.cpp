@@ -20,6 +20,10 @@
 #include <sys/stat.h>
 #include <vector>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #ifndef _WIN32
 #include <dirent.h>
 #endif
@@ -274,13 +278,20 @@ void ListLooseFiles(const std::string& strFolder, std::string* pstrRelative, int
 // into a new buffer). The bytes then stay the page cache's: a program that
 // cut the file shorter while it is mapped would end this one (SIGBUS), as
 // with every mapped file. Game tables are only replaced whole, and a view is
-// held just while a table is read.
+// held just while a table is read. A view is read through, so its pages are
+// mapped in with the mapping, in one call, rather than by a page fault for
+// every few pages.
 BOOL MapFile(QV_SYSTEM_FILE hFile, size_t uSize, QV_FILE_VIEW* pView)
 {
 #ifndef _WIN32
+#ifdef MAP_POPULATE
+    const int nFlags = MAP_PRIVATE | MAP_POPULATE;
+#else
+    const int nFlags = MAP_PRIVATE;
+#endif
     if (uSize < QV_MAP_MIN_SIZE)
         return FALSE;
-    void* pvMapped = mmap(NULL, uSize, PROT_READ, MAP_PRIVATE, hFile, 0);
+    void* pvMapped = mmap(NULL, uSize, PROT_READ, nFlags, hFile, 0);
     if (pvMapped == MAP_FAILED)
         return FALSE;   // read instead
     *pView = QV_FILE_VIEW{(const char*)pvMapped, uSize, NULL, pvMapped};
@@ -519,6 +530,36 @@ size_t QVNormaliseNameTo(const char* pcszName, size_t uLength, BOOL bLower, char
 
     while (p < pEnd)
     {
+#ifdef __SSE2__
+        // sixteen bytes at once where the rule changes none but the letters'
+        // case: no NUL, '\\' or double-byte character, and no '/' or '.'
+        // where a folder's name starts
+        if (pEnd - p >= 16)
+        {
+            __m128i  vBytes = _mm_loadu_si128((const __m128i*)p);
+            unsigned uHigh  = (unsigned)_mm_movemask_epi8(vBytes);
+            unsigned uNul   = (unsigned)_mm_movemask_epi8(_mm_cmpeq_epi8(vBytes, _mm_setzero_si128()));
+            unsigned uBack  = (unsigned)_mm_movemask_epi8(_mm_cmpeq_epi8(vBytes, _mm_set1_epi8('\\')));
+            unsigned uSlash = (unsigned)_mm_movemask_epi8(_mm_cmpeq_epi8(vBytes, _mm_set1_epi8('/')));
+            unsigned uDot   = (unsigned)_mm_movemask_epi8(_mm_cmpeq_epi8(vBytes, _mm_set1_epi8('.')));
+            unsigned uStart = ((uSlash << 1) | (bSegmentStart ? 1u : 0u)) & 0xFFFFu;
+            if (!(uHigh | uNul | uBack | ((uSlash | uDot) & uStart)))
+            {
+                if (aMap)
+                {
+                    // every byte is below 0x80 here: the signed compares hold
+                    __m128i vUpper = _mm_and_si128(_mm_cmpgt_epi8(vBytes, _mm_set1_epi8('A' - 1)),
+                                                   _mm_cmplt_epi8(vBytes, _mm_set1_epi8('Z' + 1)));
+                    vBytes = _mm_add_epi8(vBytes, _mm_and_si128(vUpper, _mm_set1_epi8('a' - 'A')));
+                }
+                _mm_storeu_si128((__m128i*)(pszOut + uOut), vBytes);
+                uOut += 16;
+                p += 16;
+                bSegmentStart = (uSlash >> 15) & 1;
+                continue;
+            }
+        }
+#endif
         // the common bytes first: a run of letters, digits and other plain
         // characters
         if (aClass[*p] & PLAIN_BYTE)

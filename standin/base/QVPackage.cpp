@@ -154,9 +154,11 @@ BOOL KPackage::ReadDirectory()
         return Refuse("too small to be a ZIP archive");
 
     // the end record sits in the last 22 + 65535 bytes; the last one whose
-    // comment reaches exactly to the end of the file is taken
+    // comment reaches exactly to the end of the file is taken. That is the
+    // last 22 bytes in a package without a comment (nearly every one): they
+    // are read alone first
+    for (size_t uTail = ZIP_END_SIZE;; uTail = (size_t)((m_uFileSize < ZIP_END_SIZE + ZIP_MAX_COMMENT) ? m_uFileSize : ZIP_END_SIZE + ZIP_MAX_COMMENT))
     {
-        size_t uTail = (size_t)((m_uFileSize < ZIP_END_SIZE + ZIP_MAX_COMMENT) ? m_uFileSize : ZIP_END_SIZE + ZIP_MAX_COMMENT);
         aTail.resize(uTail);
         if (!ReadAt(m_uFileSize - uTail, aTail.data(), uTail))
             return Refuse("the file cannot be read");
@@ -170,6 +172,8 @@ BOOL KPackage::ReadDirectory()
                 break;
             }
         }
+        if (pbyEnd || uTail == m_uFileSize || uTail == ZIP_END_SIZE + ZIP_MAX_COMMENT)
+            break;
     }
     if (!pbyEnd)
         return Refuse("no end of central directory record (not a ZIP archive, or truncated)");
@@ -271,18 +275,16 @@ BOOL KPackage::ReadDirectory()
             Entry.uNameOffset = (uint32_t)uNameOffset;
             Entry.uNameLength = (uint32_t)uNameLength;
             Entry.uNameHash   = QVHashName(&m_aName[uNameOffset], uNameLength);
-            // a name met twice keeps its first entry
-            if (uNameLength == 0 || FindEntry(&m_aName[uNameOffset], uNameLength, Entry.uNameHash))
+            // a name met twice keeps its first entry: the search for it ends
+            // at the free slot the new one takes
+            size_t uSlot = uNameLength ? FindSlot(&m_aName[uNameOffset], uNameLength, Entry.uNameHash) : SIZE_MAX;
+            if (uSlot == SIZE_MAX || m_aSlot[uSlot] != 0)
             {
                 m_aName.resize(uNameOffset);
                 continue;
             }
             m_aEntry.push_back(Entry);
-            size_t uMask = m_aSlot.size() - 1;
-            size_t i     = Entry.uNameHash & uMask;
-            while (m_aSlot[i] != 0)
-                i = (i + 1) & uMask;
-            m_aSlot[i] = (uint32_t)m_aEntry.size();
+            m_aSlot[uSlot] = (uint32_t)m_aEntry.size();
         }
     }
 

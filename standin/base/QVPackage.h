@@ -64,21 +64,28 @@ private:
         uint32_t uNameHash;
     };
 
-    const ENTRY* FindEntry(const char* pcszNormalised, size_t uLength, uint32_t uHash) const
+    // The slot of the entry of that name, or the free slot where the search
+    // for it ends (m_aSlot holds 0 there); SIZE_MAX when there are no slots.
+    size_t FindSlot(const char* pcszNormalised, size_t uLength, uint32_t uHash) const
     {
         if (m_aSlot.empty())
-            return NULL;
+            return SIZE_MAX;
         size_t uMask = m_aSlot.size() - 1;
         for (size_t i = uHash & uMask;; i = (i + 1) & uMask)
         {
             uint32_t uSlot = m_aSlot[i];
             if (uSlot == 0)
-                return NULL;
+                return i;
             const ENTRY& Entry = m_aEntry[uSlot - 1];
             if (Entry.uNameHash == uHash && Entry.uNameLength == uLength &&
                 memcmp(&m_aName[Entry.uNameOffset], pcszNormalised, uLength) == 0)
-                return &Entry;
+                return i;
         }
+    }
+    const ENTRY* FindEntry(const char* pcszNormalised, size_t uLength, uint32_t uHash) const
+    {
+        size_t uSlot = FindSlot(pcszNormalised, uLength, uHash);
+        return uSlot == SIZE_MAX || m_aSlot[uSlot] == 0 ? NULL : &m_aEntry[m_aSlot[uSlot] - 1];
     }
     BOOL ReadAt(uint64_t uOffset, void* pvBuffer, size_t uSize);
     BOOL ReadDirectory();

@@ -8,7 +8,9 @@
 // row is never looked at, and a table holds little more than its text. The
 // column names of row 1 go into a hash map once, and a small cache keyed by
 // the address of the name asked for saves hashing it again: a caller reading
-// every row asks the same names, from the same buffers, for each row.
+// every row asks the same names, from the same buffers, for each row; one
+// reading the same columns of many rows has them in one pass
+// (g_ReadTabIntColumns): the names found once, each row's tabs in one search.
 //
 // Rows: the file is cut at each line break ("\n" or "\r\n"); every piece is
 // a row, also the empty piece after a final line break. So a file of a
@@ -198,14 +200,17 @@ void FindTabs(const unsigned char* pRow, uint32_t uColumn, KROW_CURSOR* pCursor)
 {
     size_t   uFrom = pCursor->uTabs ? pCursor->auTab[pCursor->uTabs - 1] + 1 : 0;
     uint32_t uWant = uColumn + 1 < (uint32_t)KROW_CURSOR::MAX_TABS ? uColumn + 1 : (uint32_t)KROW_CURSOR::MAX_TABS;
-    uint32_t uTabs = pCursor->uTabs;
+    // a pointer rather than a count: a store through it cannot change it,
+    // so it stays in a register
+    uint32_t*       pTab     = pCursor->auTab + pCursor->uTabs;
+    uint32_t* const pWantEnd = pCursor->auTab + uWant;
 
     if (!ForEachTab(pRow, uFrom, pCursor->uLength, [&](size_t uTab) {
-            pCursor->auTab[uTabs++] = (uint32_t)uTab;
-            return uTabs == uWant;
+            *pTab++ = (uint32_t)uTab;
+            return pTab == pWantEnd;
         }))
         pCursor->bComplete = TRUE;
-    pCursor->uTabs = uTabs;
+    pCursor->uTabs = (uint32_t)(pTab - pCursor->auTab);
 }
 
 class KTabFile final : public IQVTableFile
@@ -231,6 +236,9 @@ public:
     BOOL ReadString(int nRow, const char* pszColumn, const char* pszDefault, char* pszValue, unsigned uCapacity,
                     BOOL bFlag) override;
     void Release() override { delete this; }
+
+    BOOL ReadIntColumns(int nFirstRow, int nLastRow, const char* const* ppszColumn, int nColumns, int nDefault,
+                        QVTABROW_CALLBACK pfnRow, void* pvArg) const;
 
     size_t GetMemory() const;
 
@@ -262,6 +270,10 @@ private:
     size_t      CutCarriageReturn(size_t uStart, size_t uEnd) const;
     void        GetRow(size_t uRow, size_t* puStart, size_t* puEnd) const;
     const char* GetCell(int nRow, const char* pszColumn, size_t* puLength) const;
+    // the thread's row cursor on row uRow (1 to the row count), and the
+    // cell of column uColumn of the row it is on; NULL: the row has no such cell
+    KROW_CURSOR* PlaceCursor(size_t uRow) const;
+    const char*  GetRowCell(KROW_CURSOR* pCursor, uint32_t uColumn, size_t* puLength) const;
     int         FindColumn(const char* pszColumn) const;
     BOOL        IsColumnName(int nColumn, const char* pszColumn) const;
 
@@ -310,8 +322,9 @@ BOOL KTabFile::Load(const QV_FILE_VIEW& View)
         uPos = (size_t)(pcBreak - pszText) + 1;
         m_aRowStart.push_back((uint32_t)uPos);
     }
+    // left at its reserve: the pages never written are never made present,
+    // and a copy to fit would cost a fresh block the size of the rows
     m_aRowStart.push_back((uint32_t)uSize + 1);
-    m_aRowStart.shrink_to_fit();
 
     // column names: the first of two equal names is the one found
     {
@@ -446,31 +459,39 @@ int KTabFile::FindColumn(const char* pszColumn) const
 
 const char* KTabFile::GetCell(int nRow, const char* pszColumn, size_t* puLength) const
 {
-    KROW_CURSOR& Cursor  = t_RowCursor;
-    uint32_t     uColumn = 0;
-    size_t       uCell   = 0;
-    size_t       uEnd    = 0;
-
     if (nRow < 1 || (size_t)nRow >= m_aRowStart.size() || !pszColumn)
         return NULL;
     int nColumn = FindColumn(pszColumn);
     if (nColumn < 0)
         return NULL;
-    uColumn = (uint32_t)nColumn;
+    return GetRowCell(PlaceCursor((size_t)nRow), (uint32_t)nColumn, puLength);
+}
 
-    if (Cursor.uTable != m_uSerial || Cursor.uRow != (size_t)nRow)
+KROW_CURSOR* KTabFile::PlaceCursor(size_t uRow) const
+{
+    KROW_CURSOR* pCursor = &t_RowCursor;
+
+    if (pCursor->uTable != m_uSerial || pCursor->uRow != uRow)
     {
         // up to the line break; the carriage return of a "\r\n" is cut from
         // the last cell when that one is asked for, so that the end of a row
         // is only read when needed
-        Cursor.uTable    = m_uSerial;
-        Cursor.uRow      = (size_t)nRow;
-        Cursor.uStart    = m_aRowStart[(size_t)nRow - 1];
-        Cursor.uLength   = m_aRowStart[(size_t)nRow] - 1 - Cursor.uStart;
-        Cursor.uTabs     = 0;
-        Cursor.bComplete = FALSE;
+        pCursor->uTable    = m_uSerial;
+        pCursor->uRow      = uRow;
+        pCursor->uStart    = m_aRowStart[uRow - 1];
+        pCursor->uLength   = m_aRowStart[uRow] - 1 - pCursor->uStart;
+        pCursor->uTabs     = 0;
+        pCursor->bComplete = FALSE;
     }
-    const unsigned char* pRow = (const unsigned char*)m_pszText + Cursor.uStart;
+    return pCursor;
+}
+
+inline const char* KTabFile::GetRowCell(KROW_CURSOR* pCursor, uint32_t uColumn, size_t* puLength) const
+{
+    KROW_CURSOR&         Cursor = *pCursor;
+    size_t               uCell  = 0;
+    size_t               uEnd   = 0;
+    const unsigned char* pRow   = (const unsigned char*)m_pszText + Cursor.uStart;
 
     // the tabs up to the one that ends the cell asked for, from where the
     // last search stopped
@@ -508,6 +529,62 @@ const char* KTabFile::GetCell(int nRow, const char* pszColumn, size_t* puLength)
         uEnd = CutCarriageReturn(Cursor.uStart, Cursor.uStart + uEnd) - Cursor.uStart;
     *puLength = uEnd - uCell;
     return (const char*)pRow + uCell;
+}
+
+BOOL KTabFile::ReadIntColumns(int nFirstRow, int nLastRow, const char* const* ppszColumn, int nColumns, int nDefault,
+                              QVTABROW_CALLBACK pfnRow, void* pvArg) const
+{
+    int      anColumn[QV_MAX_TAB_COLUMNS_READ];
+    int      anValue[QV_MAX_TAB_COLUMNS_READ];
+    int      nLastColumn = -1;
+    uint32_t uReach      = 0;
+
+    if (nColumns < 0 || nColumns > QV_MAX_TAB_COLUMNS_READ || (nColumns && !ppszColumn) || !pfnRow)
+        return FALSE;
+    if (nFirstRow < 1 || nLastRow >= (int)m_aRowStart.size() || nFirstRow > nLastRow + 1)
+        return FALSE;
+    for (int i = 0; i < nColumns; ++i)
+    {
+        anColumn[i] = ppszColumn[i] ? FindColumn(ppszColumn[i]) : -1;
+        if (anColumn[i] > nLastColumn)
+            nLastColumn = anColumn[i];
+    }
+    // the tabs as far as the furthest column, in one search per row
+    uReach = nLastColumn < 0 ? 0 : (uint32_t)nLastColumn;
+
+    for (int nRow = nFirstRow; nRow <= nLastRow; ++nRow)
+    {
+        KROW_CURSOR* pCursor = PlaceCursor((size_t)nRow);
+        if (nLastColumn >= 0 && !pCursor->bComplete && pCursor->uTabs <= uReach && pCursor->uTabs < KROW_CURSOR::MAX_TABS)
+            FindTabs((const unsigned char*)m_pszText + pCursor->uStart, uReach, pCursor);
+        // the row's tabs as locals: the values written would otherwise make
+        // the compiler read them again for every cell
+        const char*     pcRow  = m_pszText + pCursor->uStart;
+        const uint32_t* puTab  = pCursor->auTab;
+        uint32_t        uTabs  = pCursor->uTabs;
+        for (int i = 0; i < nColumns; ++i)
+        {
+            int         nColumn = anColumn[i];
+            int         nValue  = nDefault;
+            size_t      uLength = 0;
+            const char* pcCell  = NULL;
+            if (nColumn >= 0 && (uint32_t)nColumn < uTabs)
+            {
+                // a cell the cursor keeps both tabs of
+                size_t uCell = nColumn ? puTab[nColumn - 1] + 1 : 0;
+                pcCell  = pcRow + uCell;
+                uLength = puTab[nColumn] - uCell;
+            }
+            else if (nColumn >= 0)
+                pcCell = GetRowCell(pCursor, (uint32_t)nColumn, &uLength);
+            // most cells of a wide table are empty: no number to look for
+            if (pcCell && uLength && !QVParseIntN(pcCell, uLength, &nValue))
+                nValue = nDefault;
+            anValue[i] = nValue;
+        }
+        pfnRow(nRow, anValue, pvArg);
+    }
+    return TRUE;
 }
 
 BOOL KTabFile::ReadInt(int nRow, const char* pszColumn, int nDefault, int* pnValue, BOOL /*bFlag*/)
@@ -648,6 +725,14 @@ IQVTableFile* QVCreateTabFile(const void* pvBytes, size_t uSize, const char* pcs
 size_t QVGetTabFileMemory(IQVTableFile* piTabFile)
 {
     return piTabFile ? static_cast<KTabFile*>(piTabFile)->GetMemory() : 0;
+}
+
+extern "C" QVBASE_API int g_ReadTabIntColumns(IQVTableFile* piTabFile, int nFirstRow, int nLastRow, const char* const* ppszColumn,
+                                              int nColumns, int nDefault, QVTABROW_CALLBACK pfnRow, void* pvArg)
+{
+    if (!piTabFile)
+        return FALSE;
+    return static_cast<KTabFile*>(piTabFile)->ReadIntColumns(nFirstRow, nLastRow, ppszColumn, nColumns, nDefault, pfnRow, pvArg);
 }
 
 extern "C" QVBASE_API IQVTableFile* g_OpenTabFile(const char* pszFileName, int /*nMode*/, int /*nFlags*/)

@@ -115,10 +115,11 @@ TEST_F(KCharacterMgrTest, FilesATemplateUnderEachDistinctRepresentIDAndTheFirstR
         NpcRow(3, "Nobody", {"0", "", "0"}),                                    // no represent ID: not filed
         NpcRow(4, "Last column", {"", "", "", "", "", "", "", "", "", "77"}),
         NpcRow(5, "Wrapped", {"-1"}),                                           // filed under 4294967295
+        NpcRow(6, "Far", {"-1", "40000", "5", "-1"}),                           // only 40000 is new
     });
 
     ASSERT_TRUE(m_CharacterMgr.Init());
-    EXPECT_EQ(5, m_CharacterMgr.m_nCounts);
+    EXPECT_EQ(6, m_CharacterMgr.m_nCounts);
 
     std::vector<DWORD> Keys;
     for (const auto& Entry : m_CharacterMgr.m_CharacterMap)
@@ -126,7 +127,7 @@ TEST_F(KCharacterMgrTest, FilesATemplateUnderEachDistinctRepresentIDAndTheFirstR
         Keys.push_back(Entry.first);
         EXPECT_EQ(Entry.first, Entry.second.dwRepresentID);
     }
-    EXPECT_EQ((std::vector<DWORD>{5, 33, 77, 4000, 4294967295u}), Keys);
+    EXPECT_EQ((std::vector<DWORD>{5, 33, 77, 4000, 40000, 4294967295u}), Keys);
 
     // the copies differ only in the represent ID
     KCHARACTER_INFO Copy = *m_CharacterMgr.GetCharacter("5");
@@ -137,6 +138,7 @@ TEST_F(KCharacterMgrTest, FilesATemplateUnderEachDistinctRepresentIDAndTheFirstR
     EXPECT_EQ(nullptr, m_CharacterMgr.FindCharacter("Late"));
     EXPECT_EQ(nullptr, m_CharacterMgr.FindCharacter("Nobody"));
     EXPECT_STREQ("Wrapped", m_CharacterMgr.GetCharacter("-1")->szName);
+    EXPECT_STREQ("Far", m_CharacterMgr.GetCharacter("40000")->szName);
 }
 
 TEST_F(KCharacterMgrTest, GetCharacterConvertsTheTextTheStandardDecimalWay)

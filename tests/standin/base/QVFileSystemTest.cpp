@@ -1,6 +1,7 @@
 // The game's file system: where loose files are looked up, which copy wins,
 // the package lists, and packages that lie.
 #include "platform/QVBase.h"
+#include "standin/base/QVBasePrivate.h"
 #include "tools/democlient/KZipWriter.h"
 #include "tests/support/QVTestSupport.h"
 
@@ -9,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <random>
 #include <stdio.h>
 #include <string>
 #include <thread>
@@ -285,6 +287,101 @@ void SetDword(std::string* pstr, size_t uOffset, uint32_t u)
 {
     SetWord(pstr, uOffset, (uint16_t)(u & 0xFFFF));
     SetWord(pstr, uOffset + 2, (uint16_t)(u >> 16));
+}
+
+#ifndef _WIN32   // the library's inside is reached only in the native build's static library
+// The name rule, sixteen bytes at a time where it can, against the rule
+// taken byte by byte: names made of the bytes it treats apart, cut short by
+// the N form's length.
+TEST(NameRule, ManyBytesAtOnceAsOneByOne)
+{
+    auto Rule = [](const std::string& strName, bool bLower) {
+        std::string strOut;
+        bool        bStart = true;   // where a folder's name starts
+        for (size_t i = 0; i < strName.size() && strName[i];)
+        {
+            unsigned char c = (unsigned char)strName[i];
+            bool          bNextIsSeparator = i + 1 < strName.size() && (strName[i + 1] == '/' || strName[i + 1] == '\\');
+            if (c >= 0x81 && c <= 0xFE && i + 1 < strName.size() && strName[i + 1])
+            {
+                strOut += strName.substr(i, 2);
+                bStart = strName[i + 1] == '/';
+                i += 2;
+            }
+            else if (c == '/' || c == '\\')
+            {
+                if (!bStart)
+                    strOut += '/';
+                bStart = true;
+                ++i;
+            }
+            else if (c == '.' && bStart && bNextIsSeparator)
+                i += 2;
+            else
+            {
+                strOut += (char)(bLower && c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+                bStart = false;
+                ++i;
+            }
+        }
+        return strOut;
+    };
+    const char   acByte[] = {'a', 'Z', 'q', '0', '/', '/', '\\', '.', '.', '\0', '\x81', '\xB5', '\xFE', '\x80', '@', '[', '\x7F'};
+    // separators on both sides of where sixteen bytes end
+    std::vector<std::string> Names;
+    for (size_t uBefore = 13; uBefore <= 17; ++uBefore)
+        for (const char* pcszAfter : {"/", "./", "\\", ".", "A", "\xB5\xB6"})
+            Names.push_back(std::string(uBefore, 'a') + "/" + pcszAfter + std::string(20, 'B') + "/x");
+    std::mt19937 Random(7);
+    for (size_t nName = 0; nName < Names.size() + 20000; ++nName)
+    {
+        std::string strName;
+        size_t      uLength = Random() % 70;
+        int         nPlain  = (int)(Random() % 4);   // most names are mostly plain
+        for (size_t i = 0; i < uLength; ++i)
+            strName += (int)(Random() % 8) < nPlain ? (char)('a' + Random() % 26) : acByte[Random() % sizeof(acByte)];
+        if (nName < Names.size())
+            strName = Names[nName];
+        size_t uCut = Random() % 3 ? strName.size() : Random() % (strName.size() + 1);
+        for (bool bLower : {true, false})
+        {
+            std::string strOut(strName.size() + 1, '#');
+            size_t      uOut = QVNormaliseNameTo(strName.data(), uCut, bLower, &strOut[0]);
+            ASSERT_EQ(Rule(strName.substr(0, uCut), bLower), strOut.substr(0, uOut)) << '"' << strName << "\" " << uCut;
+            ASSERT_EQ('\0', strOut[uOut]);
+        }
+    }
+}
+#endif
+
+// The end record is the last one whose comment reaches the end of the file,
+// whatever the comment's length; a comment that claims more bytes than follow
+// hides it.
+TEST_F(FileSystemTest, APackageCommentIsSkippedToTheEndRecord)
+{
+    struct COMMENT_CASE
+    {
+        const char* pcszWhat;
+        std::string strComment;
+        int         nMissing;   // bytes the comment claims beyond the file's end
+    } const aCase[] = {
+        {"none", "", 0},
+        {"short", "made by hand", 0},
+        {"the longest", std::string(65535, 'c'), 0},
+        {"an end record's signature inside", std::string("PK\x05\x06", 4) + std::string(40, '\0'), 0},
+        {"longer than the file", "cut", 10},
+    };
+    for (const COMMENT_CASE& Case : aCase)
+    {
+        SCOPED_TRACE(Case.pcszWhat);
+        g_ClearPackageFiles();
+        KZIP_IMAGE Zip = QVMakeZip({{"a.txt", "alpha", true}});
+        SetWord(&Zip.strBytes, Zip.uEndOffset + 20, (uint16_t)(Case.strComment.size() + Case.nMissing));
+        Zip.strBytes += Case.strComment;
+        m_Client.WriteFile("c.zip", Zip.strBytes);
+        EXPECT_EQ(Case.nMissing == 0, (bool)LoadList("c.zip\n"));
+        EXPECT_EQ(Case.nMissing == 0 ? "alpha" : "<none>", Read("a.txt"));
+    }
 }
 
 TEST_F(FileSystemTest, DamagedPackagesAreRefusedWithALogLine)

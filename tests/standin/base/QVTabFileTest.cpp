@@ -18,6 +18,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -325,6 +326,88 @@ TEST_F(TabFileTest, TwoTablesAndTwoThreadsReadTheirOwnRows)
     Other.join();
     EXPECT_EQ(0, nWrong.load());
     piOther->Release();
+}
+
+// The pass over many rows gives, cell for cell, what ReadInt gives, and the
+// row's other cells read from within it are that row's.
+TEST_F(TabFileTest, ColumnsOfManyRowsReadInOnePassAsReadIntReadsThem)
+{
+    // 70 columns, so some lie past the tabs a row keeps; "C3" twice
+    std::string strText = "\xEF\xBB\xBF";
+    for (int nColumn = 0; nColumn < 70; ++nColumn)
+        strText += (nColumn == 5 ? std::string("C3") : "C" + std::to_string(nColumn)) + (nColumn == 69 ? "\r\n" : "\t");
+    auto Row = [](std::vector<std::string> Cells) {
+        std::string strRow;
+        for (size_t i = 0; i < Cells.size(); ++i)
+            strRow += Cells[i] + (i + 1 == Cells.size() ? "" : "\t");
+        return strRow;
+    };
+    std::vector<std::string> Full;
+    for (int nColumn = 0; nColumn < 70; ++nColumn)
+        Full.push_back(std::to_string(nColumn * 3 - 50));
+    std::vector<std::string> Odd = Full;
+    Odd[0]  = " 12";
+    Odd[1]  = "+5x";
+    Odd[2]  = "x";
+    Odd[3]  = std::string("4\0" "5", 3);   // a NUL ends the cell's number
+    Odd[5]  = "1\r2";
+    Odd[64] = "";
+    Odd[69] = "69\r";                      // "\r\n" ends the row
+    strText += Row(Full) + "\n" + Row({"1", "2", "3"}) + "\r\n\n" + Row(Odd) + "\n" + Row(Full) + "\r";
+    ASSERT_TRUE(Open(strText));
+    int nRows = m_piTab->GetRowCount();
+    ASSERT_EQ(6, nRows);
+
+    const char* const apszColumn[] = {"C0", "C2", "C3", "C69", "C65", "Missing", "C1", "", "C64", "C3"};
+    const int         nColumns     = (int)(sizeof(apszColumn) / sizeof(apszColumn[0]));
+    struct PASS
+    {
+        IQVTableFile*                 piTab;
+        std::vector<int>              aRow;
+        std::vector<std::vector<int>> aValue;
+        std::vector<std::string>      aText;   // C1 as read within the pass
+    } Pass{m_piTab, {}, {}, {}};
+    auto OnRow = [](int nRow, const int* pnValue, void* pvPass) {
+        PASS* pPass = (PASS*)pvPass;
+        char  szText[32];
+        pPass->aRow.push_back(nRow);
+        pPass->aValue.push_back(std::vector<int>(pnValue, pnValue + nColumns));
+        pPass->piTab->ReadString(nRow, "C1", "<default>", szText, sizeof(szText), TRUE);
+        pPass->aText.push_back(szText);
+    };
+    ASSERT_TRUE(g_ReadTabIntColumns(m_piTab, 1, nRows, apszColumn, nColumns, -7, OnRow, &Pass));
+    ASSERT_EQ(nRows, (int)Pass.aRow.size());
+    for (int nRow = 1; nRow <= nRows; ++nRow)
+    {
+        EXPECT_EQ(nRow, Pass.aRow[nRow - 1]);
+        for (int i = 0; i < nColumns; ++i)
+            EXPECT_EQ(Int(nRow, apszColumn[i], -7), Pass.aValue[nRow - 1][i]) << "row " << nRow << " " << apszColumn[i];
+        EXPECT_EQ(Text(nRow, "C1"), Pass.aText[nRow - 1]) << "row " << nRow;
+    }
+    EXPECT_EQ(12, Pass.aValue[4][0]);   // the cases above are what they say
+    EXPECT_EQ(4, Pass.aValue[4][2]);
+    EXPECT_EQ(69, Pass.aValue[4][3]);
+    EXPECT_EQ(-7, Pass.aValue[2][3]);
+
+    // rows or columns out of range: no call at all
+    struct BAD_CASE
+    {
+        int nFirstRow;
+        int nLastRow;
+        int nColumns;
+    } const aBad[] = {{0, 2, 1}, {1, nRows + 1, 1}, {4, 2, 1}, {1, 2, -1}, {1, 2, QV_MAX_TAB_COLUMNS_READ + 1}};
+    std::vector<const char*> Many(QV_MAX_TAB_COLUMNS_READ + 1, "C0");
+    for (const BAD_CASE& Bad : aBad)
+    {
+        Pass.aRow.clear();
+        EXPECT_FALSE(g_ReadTabIntColumns(m_piTab, Bad.nFirstRow, Bad.nLastRow, Many.data(), Bad.nColumns, 0, OnRow, &Pass))
+            << Bad.nFirstRow << " " << Bad.nLastRow << " " << Bad.nColumns;
+        EXPECT_TRUE(Pass.aRow.empty());
+    }
+    EXPECT_FALSE(g_ReadTabIntColumns(m_piTab, 1, 2, apszColumn, nColumns, 0, NULL, NULL));
+    EXPECT_FALSE(g_ReadTabIntColumns(NULL, 1, 2, apszColumn, nColumns, 0, OnRow, &Pass));
+    EXPECT_TRUE(g_ReadTabIntColumns(m_piTab, 3, 2, apszColumn, nColumns, 0, OnRow, &Pass));   // no rows
+    EXPECT_TRUE(Pass.aRow.empty());
 }
 
 #ifndef _WIN32   // the library's inside is reached only in the native build's static library
