@@ -1,5 +1,5 @@
 // Stand-ins of the game's libraries for the viewer's start-up failures, one
-// source built three times. Each logs into the viewer's own log when it is
+// source built four times. Each logs into the viewer's own log when it is
 // loaded and freed, so that a test sees which file ran and in what order
 // things were given back.
 // - QV_FAKE_REPRESENT: a represent library without "CreateRLLoader".
@@ -10,6 +10,11 @@
 // - QV_FAKE_CLOSING_REPRESENT: the real represent library (copied beside it
 //   as BraskRepresentReal.dll) that closes the loading window right after
 //   it hands out the loader.
+// - QV_FAKE_CLOSING_BASE: built into the base library itself, whose
+//   KThread::Create decoration names the function here: it starts the
+//   thread as the library does and, when that is the loading window's,
+//   closes the window before it returns, so before the viewer loads the
+//   engine.
 #include "platform/BraskRepresent.h"
 #include "platform/QV3DEngine.h"
 #include "platform/QVBase.h"
@@ -21,6 +26,8 @@
 #define QV_FAKE_NAME "fake represent"
 #elif defined(QV_FAKE_ENGINE)
 #define QV_FAKE_NAME "fake engine"
+#elif defined(QV_FAKE_CLOSING_BASE)
+#define QV_FAKE_NAME "closing base"
 #else
 #define QV_FAKE_NAME "closing represent"
 #endif
@@ -30,6 +37,7 @@
 namespace
 {
 
+#ifndef QV_FAKE_CLOSING_BASE
 // an export of the real library copied beside this one as pcszLibrary
 FARPROC RealExport(const char* pcszLibrary, const char* pcszName)
 {
@@ -48,6 +56,7 @@ FARPROC RealExport(const char* pcszLibrary, const char* pcszName)
     }
     return s_hReal ? GetProcAddress(s_hReal, pcszName) : NULL;
 }
+#endif
 
 // the loading window of this process, once its thread has made it
 HWND FindSplash()
@@ -59,8 +68,10 @@ HWND FindSplash()
     {
         while ((hWnd = FindWindowExA(NULL, hWnd, "BraskSingleton_LoadingClass", NULL)) != NULL)
         {
+            // the window knows its owner only once its thread has stored it:
+            // a close before that would not reach the owner
             GetWindowThreadProcessId(hWnd, &dwProcess);
-            if (dwProcess == GetCurrentProcessId())
+            if (dwProcess == GetCurrentProcessId() && GetWindowLongPtrA(hWnd, GWLP_USERDATA))
                 return hWnd;
         }
         Sleep(10);
@@ -126,6 +137,23 @@ extern "C" __declspec(dllexport) IRLLoader* CreateRLLoader(const KRL_LOADER_PARA
 
     CloseSplash();
     return piLoader;
+}
+
+#endif
+
+#ifdef QV_FAKE_CLOSING_BASE
+
+extern "C" BOOL QV_THISCALL QVKThreadCreate(void* pvThis, KThreadFunction pfnFunction, void* pvArg);
+
+// The viewer starts no other thread before the engine: the one started here
+// draws the loading window.
+extern "C" BOOL QV_THISCALL QVClosingKThreadCreate(void* pvThis, KThreadFunction pfnFunction, void* pvArg)
+{
+    BOOL bResult = QVKThreadCreate(pvThis, pfnFunction, pvArg);
+
+    if (bResult)
+        CloseSplash();
+    return bResult;
 }
 
 #endif

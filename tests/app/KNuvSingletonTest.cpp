@@ -642,36 +642,42 @@ TEST(KNuvSingletonStart, TheLoadingWindowWorksBesideEachFormOfTheBaseLibrary)
         Thread.join();
 }
 
-// The loading window closed right after the engine is loaded, or right after
-// the represent library: start-up ends at the check that follows and gives
-// back what it loaded by then, the later library first; nothing is built on
-// them.
+// The loading window closed before the engine is loaded (while the base
+// library starts its thread), right after the engine, or right after the
+// represent library: start-up ends at the check that follows and gives back
+// what it loaded by then, the later library first; nothing is built on them.
 TEST(KNuvSingletonStart, ClosingTheSplashEndsStartUpAtTheNextCheck)
 {
     const std::string strBin    = QVTestBinFolder();
+    const std::string strTests  = QVTestExeFolder();
     const std::string strFailed = "Brask Singleton Start Failed!";
     const struct
     {
         const char* pcszWhat;
+        std::string strBase;                        // the file put in as Radiva_Vod5.dll
         const char* pcszRepresent;                  // the file put in as BraskRepresent.dll
         const char* pcszCloser;                     // who closes the window
         const char* pcszAbsent;                     // never logged
         const char* pcszGone;                       // logged after the close, before the failure
+        bool        bEngine;                        // the engine was started, so released
     } aCase[] = {
-        {"after the engine", "FakeRepresent.dll", "fake engine", "fake represent: loaded", NULL},
-        {"after the represent library", "ClosingRepresent.dll", "closing represent", NULL,
-         "closing represent: freed, the engine still loaded"},
+        {"before the engine", strTests + "Radiva_Vod5_Closing.dll", "FakeRepresent.dll", "closing base",
+         "fake engine: loaded", NULL, false},
+        {"after the engine", strBin + "Radiva_Vod5.dll", "FakeRepresent.dll", "fake engine", "fake represent: loaded",
+         NULL, true},
+        {"after the represent library", strBin + "Radiva_Vod5.dll", "ClosingRepresent.dll", "closing represent", NULL,
+         "closing represent: freed, the engine still loaded", true},
     };
     for (const auto& Case : aCase)
     {
         SCOPED_TRACE(Case.pcszWhat);
         KStartRun Run;
         Run.Program(strBin + "BraskSingleton.exe");
-        Run.Program(strBin + "Radiva_Vod5.dll");
+        Run.Program(Case.strBase, "Radiva_Vod5.dll");
         Run.Program(strBin + "BraskRepresent.dll", "BraskRepresentReal.dll");
-        Run.Program(QVTestExeFolder() + Case.pcszRepresent, "BraskRepresent.dll");
+        Run.Program(strTests + Case.pcszRepresent, "BraskRepresent.dll");
         Run.Program(strBin + "QV3DEngine.dll", "QV3DEngineReal.dll");
-        Run.Program(QVTestExeFolder() + "FakeEngine.dll", "QV3DEngine.dll");
+        Run.Program(strTests + "FakeEngine.dll", "QV3DEngine.dll");
         Run.Tables();
         Run.LoadingPictures();
         if (strcmp(Case.pcszCloser, "fake engine") == 0)
@@ -694,7 +700,10 @@ TEST(KNuvSingletonStart, ClosingTheSplashEndsStartUpAtTheNextCheck)
             EXPECT_LT(uClosed, uGone) << Result.strLog;
             EXPECT_LT(uGone, uFailed) << Result.strLog;
         }
-        EXPECT_NE(std::string::npos, Where(Result.strTrace, "IQV3DEngineManager::Release(E)"));
+        if (Case.bEngine)
+            EXPECT_NE(std::string::npos, Where(Result.strTrace, "IQV3DEngineManager::Release(E)"));
+        else
+            EXPECT_EQ("", Result.strTrace) << "the engine was asked for";
         EXPECT_EQ(std::string::npos, Where(Result.strTrace, "IQV3DEngineManager::GetModelManager"))
             << "the context was made";
     }
