@@ -2,8 +2,10 @@
 // the native build, in one place, so that the code above them has no
 // #ifdef of its own: the current directory, folder creation, writing a file
 // through to the disk, replacing one file by another, whether a path is a
-// file, and the program's own folder and libraries. Window-free; below
-// every other folder but platform/ and the base library.
+// file, absolute or gone, links along a path, exclusive new files, lock
+// files, the random source, the process number, the local time, and the
+// program's own folder and libraries. Window-free; below every other folder
+// but platform/ and the base library.
 //
 // Rules for callers: paths are ANSI bytes, passed to the system's A (or
 // POSIX) functions unchanged. Each call reports failure by its result and
@@ -14,7 +16,9 @@
 #include "platform/QVBase.h"
 
 #include <stddef.h>
+#include <stdint.h>
 #include <stdio.h>
+#include <time.h>
 
 #ifdef _WIN32
 #define QV_PATH_SEPARATOR "\\"                      // what the system writes between folders
@@ -30,6 +34,26 @@ BOOL QVCreateFolder(const char* pcszPath);                // one folder; FALSE a
 BOOL QVFlushFileToDisk(FILE* pFile);                      // the C library's buffer, then the system's
 BOOL QVReplaceFile(const char* pcszFrom, const char* pcszTo);  // also over an existing pcszTo
 BOOL QVIsFile(const char* pcszPath);                      // exists and is not a folder
+BOOL QVIsPathGone(const char* pcszPath);                  // nothing has the name, not even a dangling link
+BOOL QVIsAbsolutePath(const char* pcszPath);              // starts at a root (or, on Windows, a drive)
+FILE* QVCreateNewFile(const char* pcszPath);              // for binary writing; NULL when anything, a link too, has the name
+
+// TRUE in *pbFound when a folder along pcszPath, or its last name, is a link
+// (a symbolic link; on Windows a reparse point, or under Wine a name that
+// resolves elsewhere than below its folder), that prefix then in pszLink.
+// Names that do not exist are no links; FALSE when the walk cannot start.
+BOOL QVFindLinkInPath(const char* pcszPath, char* pszLink, size_t uSize, BOOL* pbFound);
+
+typedef intptr_t QVLOCK_FILE;                             // a lock file's handle
+#define QV_NO_LOCK_FILE ((QVLOCK_FILE)-1)
+
+QVLOCK_FILE QVOpenLockFile(const char* pcszPath);         // made when missing, never through a link; QV_NO_LOCK_FILE on failure
+BOOL QVTryLockFile(QVLOCK_FILE hLockFile);                // the exclusive lock without waiting; the system drops it with the process
+void QVCloseLockFile(QVLOCK_FILE hLockFile);              // drops the lock and the handle
+
+BOOL QVGetRandomNumber(unsigned* puValue);                // from the system's random source, which nobody can guess
+int  QVGetProcessNumber();                                // this process's number
+BOOL QVGetLocalTime(time_t tTime, struct tm* pTime);      // tTime in the local time zone
 
 // The folder of the program file, with its trailing separator, into a
 // buffer of nExePathBufferSize characters; logs what fails.

@@ -1,5 +1,6 @@
 #include "represent_files/KRLBackup.h"
 
+#include "client/QVSystem.h"
 #include "platform/QVBase.h"
 #include "platform/QVCheck.h"
 #include "represent_files/KRLDiskWriter.h"
@@ -126,7 +127,7 @@ BOOL KRLBackup::IsBackupPathTaken(const char* pcszID)
 {
     char szBackupPath[MAX_PATH];
 
-    return GetIDBackupPath(pcszID, szBackupPath, "KRLBackup::IsBackupPathTaken") && !KRLIsPathGone(szBackupPath);
+    return GetIDBackupPath(pcszID, szBackupPath, "KRLBackup::IsBackupPathTaken") && !QVIsPathGone(szBackupPath);
 }
 
 BOOL KRLBackup::WriteBackupFile(KRL_BACKUP_FILE* prlBKFile, const char* pcszFilePath)
@@ -282,7 +283,7 @@ BOOL KRLBackup::SaveState(const char* pcszFilePath, const char* pcszCaller)
     {
         // a folder or a device under the represent file's name is no state
         // a backup can describe
-        nRetCode = KRLIsPathGone(pcszFilePath);
+        nRetCode = QVIsPathGone(pcszFilePath);
         QVLOG_PROCESS_ERROR_IN(pcszCaller, nRetCode);
     }
 
@@ -354,7 +355,7 @@ BOOL KRLBackup::ReplaceLooseFile(const char* pcszOldID, const void* pvBytes, uns
     // A backup on disk already describes the state before the first
     // replacement (a restore and a new backup would write the same file), so
     // it stays as it is; one a restore would refuse stops the replacement.
-    nRetCode = KRLIsPathGone(szBackupPath);
+    nRetCode = QVIsPathGone(szBackupPath);
     if (nRetCode)
     {
         nRetCode = SaveState(szFilePath, "KRLBackup::ReplaceLooseFile");
@@ -395,7 +396,7 @@ BOOL KRLBackup::Restore(const char* pcszID)
     nRetCode = GetStorePaths(pcszID, szFilePath, szBackupPath, "KRLBackup::Restore");
     QV_PROCESS_ERROR(nRetCode);
 
-    nRetCode = KRLIsPathGone(szBackupPath);
+    nRetCode = QVIsPathGone(szBackupPath);
     if (nRetCode)
     {
         bResult = TRUE;
@@ -419,7 +420,7 @@ BOOL KRLBackup::Restore(const char* pcszID)
     else
     {
         // without the loose file the package copy is used again
-        nRetCode = KRLIsPathGone(szFilePath);
+        nRetCode = QVIsPathGone(szFilePath);
         if (!nRetCode)
         {
             nRetCode = KRLDeleteFile(szFilePath);

@@ -12,7 +12,7 @@ namespace
 
 FILE* CreateFileForWriting(const char* pcszPath)
 {
-    return KRLCreateExclusiveFile(pcszPath);
+    return QVCreateNewFile(pcszPath);
 }
 
 size_t WriteFileBytes(const void* pvData, size_t uSize, FILE* pFile)
@@ -122,7 +122,7 @@ BOOL KRLDeleteFile(const char* pcszPath)
     QVLOG_PROCESS_ERROR(nRetCode);
 
     // a read-only mount under Wine answers yes and keeps the file
-    if (!KRLIsPathGone(pcszPath))
+    if (!QVIsPathGone(pcszPath))
     {
         QVLogPrintf(QVLOG_ERR, "The file %s is still there after it was removed.\n", pcszPath);
         goto Exit0;

@@ -1,9 +1,10 @@
-// KRLFileOps: the platform's file calls that keep the represent file store
-// inside the client folder and make it the only writer there.
+// KRLFileOps: the store's rules over the system's file calls (QVSystem.h),
+// which keep the represent file store inside the client folder and make it
+// the only writer there.
 //
-// - Temporaries are created exclusively under a random name: a file or a
-//   link planted under the name makes the create fail instead of being
-//   written through.
+// - Temporaries are created exclusively (QVCreateNewFile) under a random
+//   name: a file or a link planted under the name makes the create fail
+//   instead of being written through.
 // - A target, a backup or any folder along their paths that is a link
 //   (a symbolic link, or a reparse point on Windows) is refused with a log
 //   line, so no write, read or delete of the store leaves the client.
@@ -13,8 +14,8 @@
 //   represent folders, so a client restored to its official state holds
 //   nothing but official files there. The lock counts nested holds in this process; the system
 //   drops it when a process dies, so a killed writer never blocks the next.
-// - A delete counts only once the file is gone: some file systems report a
-//   removal that did not happen.
+// - A delete counts only once the file is gone (QVIsPathGone): some file
+//   systems report a removal that did not happen.
 //
 // Paths are relative to the current directory (the client folder).
 // Internal to represent_files (and its tests).
@@ -22,18 +23,12 @@
 
 #include "platform/QVTypes.h"
 
-#include <stdio.h>
-
 #define KRL_STORE_LOCK_FILE "logs/represent.lock"
 
 enum
 {
     KRL_STORE_LOCK_WAIT_MS = 3000,      // how long a second writer waits for the first
 };
-
-// A new file opened for binary writing; NULL when anything (a link too) has
-// that name or it cannot be made.
-FILE* KRLCreateExclusiveFile(const char* pcszPath);
 
 // Eight hex digits from the system's random source, for names nobody can
 // guess; FALSE when the source fails.
@@ -43,9 +38,6 @@ BOOL KRLGetRandomName(char szName[9]);
 // link; otherwise logs which one is and returns FALSE. Names that do not
 // exist are no links.
 BOOL KRLCheckNoLink(const char* pcszPath);
-
-// Nothing of that name is on disk, not even a dangling link.
-BOOL KRLIsPathGone(const char* pcszPath);
 
 // Holds the store lock from Lock until Unlock or the end of the object;
 // nested holds in one process share the system lock.

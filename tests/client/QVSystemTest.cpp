@@ -48,3 +48,15 @@ TEST(QVSystem, SetsAndReadsTheCurrentFolderAndFindsTheProgramFolder)
     ASSERT_GT(uLength, 1u);
     EXPECT_EQ(QV_PATH_SEPARATOR[0], szExePath[uLength - 1]);
 }
+
+// A source that gives the same number twice would let a temporary's name be
+// guessed; the store's tests pass with any source that does not fail.
+TEST(QVSystem, TheRandomSourceGivesNumbersNobodyCanRepeat)
+{
+    unsigned uFirst  = 0;
+    unsigned uSecond = 0;
+
+    ASSERT_TRUE(QVGetRandomNumber(&uFirst));
+    ASSERT_TRUE(QVGetRandomNumber(&uSecond));
+    EXPECT_NE(uFirst, uSecond);
+}

@@ -517,11 +517,7 @@ std::string RLToolSystemReason()
 
 std::string RLToolStartPath(const KRLTOOL_RUN* pRun, const char* pcszPath)
 {
-    BOOL bAbsolute = pcszPath[0] == '/' || pcszPath[0] == '\\';
-#ifdef _WIN32
-    bAbsolute = bAbsolute || (pcszPath[0] && pcszPath[1] == ':');
-#endif
-    if (bAbsolute || !pRun->pcszStartFolder[0])
+    if (QVIsAbsolutePath(pcszPath) || !pRun->pcszStartFolder[0])
         return pcszPath;
     return std::string(pRun->pcszStartFolder) + QV_PATH_SEPARATOR + pcszPath;
 }

@@ -1,6 +1,7 @@
 #include "tools/rltool/KRLToolJournal.h"
 
 #include "client/QVClientSetup.h"
+#include "client/QVSystem.h"
 #include "platform/QVBase.h"
 
 #include <errno.h>
@@ -9,18 +10,9 @@
 #include <string.h>
 #include <time.h>
 
-#ifdef _WIN32
-#include <direct.h>
-#include <process.h>
-#define QV_PATH_SEPARATOR "\\"
-#define GetProcessNumber  _getpid
-#else
+#ifndef _WIN32
 #include <signal.h>
 #include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#define QV_PATH_SEPARATOR "/"
-#define GetProcessNumber  getpid
 #endif
 
 namespace
@@ -43,7 +35,7 @@ void RemoveStaleLogFolders()
         if (strName.compare(0, uPrefix, RLTOOL_LOG_FOLDER_PREFIX) != 0)
             continue;
         nPID = (pid_t)atoi(strName.c_str() + uPrefix);
-        if (nPID > 0 && nPID != getpid() && kill(nPID, 0) != 0 && errno == ESRCH)
+        if (nPID > 0 && nPID != QVGetProcessNumber() && kill(nPID, 0) != 0 && errno == ESRCH)
             std::filesystem::remove_all(Entry.path(), Error);
     }
 #endif
@@ -81,7 +73,7 @@ void KRLToolJournal::Open(const char* pcszClientFolder, FILE* pErr)
     for (int nTry = 0; nTry < 100 && m_strLogFolder.empty(); ++nTry)
     {
         std::filesystem::path Folder = std::filesystem::temp_directory_path(Error) /
-                                       (RLTOOL_LOG_FOLDER_PREFIX + std::to_string(GetProcessNumber()) + "-" +
+                                       (RLTOOL_LOG_FOLDER_PREFIX + std::to_string(QVGetProcessNumber()) + "-" +
                                         std::to_string(++s_nRun));
         if (!Error && std::filesystem::create_directory(Folder, Error) && !Error)
             m_strLogFolder = Folder.string();
@@ -157,21 +149,13 @@ void KRLToolJournal::Write(const char* pcszFormat, ...)
     vsnprintf(szText, sizeof(szText), pcszFormat, Args);
     va_end(Args);
 
-#ifdef _WIN32
-    localtime_s(&Now, &tNow);
-#else
-    localtime_r(&tNow, &Now);
-#endif
+    QVGetLocalTime(tNow, &Now);
     strftime(szDay, sizeof(szDay), "%Y%m%d", &Now);
     strftime(szTime, sizeof(szTime), "%Y-%m-%d %H:%M:%S", &Now);
 
     strFolder = m_strFolder + QV_PATH_SEPARATOR "logs";
     strPath   = strFolder + QV_PATH_SEPARATOR "rltool_" + szDay + ".log";
-#ifdef _WIN32
-    _mkdir(strFolder.c_str());
-#else
-    mkdir(strFolder.c_str(), 0777);
-#endif
+    QVCreateFolder(strFolder.c_str());
     // one write of the whole line: two runs appending at once do not mix their lines
     errno = 0;
     pFile = fopen(strPath.c_str(), "ab");
