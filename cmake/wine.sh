@@ -5,10 +5,11 @@
 
 # the project's own prefix, whatever WINEPREFIX the shell has (QV_WINEPREFIX
 # names another); no debug output unless the caller asks for some; a new
-# prefix does not offer to install Mono and Gecko
+# prefix does not offer to install Mono and Gecko; a program that crashes
+# ends at once instead of waiting in Wine's debugger
 export WINEPREFIX="${QV_WINEPREFIX:-$ROOT/build/wineprefix}"
 export WINEDEBUG="${WINEDEBUG:--all}"
-export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=;winedbg.exe=d}"
 
 XVFB_PID=
 OWN_SERVER=
