@@ -3,9 +3,11 @@
 #include "app/KLoadingWindow.h"
 #include "views/KAnimationView.h"
 #include "views/KCharacterView.h"
+#include "views/KViewsStart.h"
 
 #include "platform/QVCheck.h"
 #include "represent/KRepresent.h"
+#include "represent/KRepresentStart.h"
 #include "resources/resource.h"
 
 #include <assert.h>
@@ -15,7 +17,6 @@
 namespace
 {
 
-const char* const NUV_ENGINE_LIBRARY    = "QV3DEngine.dll";
 const DWORD       NUV_REPAINT_INTERVAL  = 1000;    // ms between two repaint requests of the main window
 
 // the stages are steps of the start-up: their failures are logged under its name
@@ -32,10 +33,7 @@ enum NUV_START_EXIT
 }  // namespace
 
 KNuvSingleton::KNuvSingleton()
-    : m_h3DEngine(NULL)
-    , m_pi3DEngine(NULL)
-    , m_pi3DEngineXLogic(NULL)
-    , m_piRLLoader(NULL)
+    : m_piRLLoader(NULL)
     , m_dwRepaintTime(0)
 {
     m_szExePath[0]    = '\0';
@@ -84,37 +82,18 @@ Exit0:
 
 BOOL KNuvSingleton::Init3DEngine()
 {
-    BOOL                           bResult                       = FALSE;
-    HRESULT                        hrRetCode                     = E_FAIL;
-    HWND                           hWnd                          = GetHWnd();
-    PFN_GET3DENGINEINTERFACE       pfnGet3DEngineInterface       = NULL;
-    PFN_GET3DENGINEXLOGICINTERFACE pfnGet3DEngineXLogicInterface = NULL;
+    BOOL bResult  = FALSE;
+    int  nRetCode = FALSE;
+    HWND hWnd     = GetHWnd();
 
     QVLOG_PROCESS_ERROR(hWnd);
 
-    m_h3DEngine = LoadProgramLibrary(m_szExePath, NUV_ENGINE_LIBRARY);
-    QVLOG_PROCESS_ERROR(m_h3DEngine);
-
-    pfnGet3DEngineInterface = (PFN_GET3DENGINEINTERFACE)(void*)GetProcAddress(m_h3DEngine, "Get3DEngineInterface");
-    QVLOG_PROCESS_ERROR(pfnGet3DEngineInterface);
-    hrRetCode = pfnGet3DEngineInterface(&m_pi3DEngine);
-    QVLOG_COM_PROCESS_ERROR(hrRetCode);
-    QVLOG_PROCESS_ERROR(m_pi3DEngine);
-
-    pfnGet3DEngineXLogicInterface =
-        (PFN_GET3DENGINEXLOGICINTERFACE)(void*)GetProcAddress(m_h3DEngine, "Get3DEngineXLogicInterface");
-    QVLOG_PROCESS_ERROR(pfnGet3DEngineXLogicInterface);
-    hrRetCode = pfnGet3DEngineXLogicInterface(&m_pi3DEngineXLogic);
-    QVLOG_COM_PROCESS_ERROR(hrRetCode);
-    QVLOG_PROCESS_ERROR(m_pi3DEngineXLogic);
-
-    hrRetCode = m_pi3DEngine->Init(0, 4, hWnd, hWnd);
-    QVLOG_COM_PROCESS_ERROR(hrRetCode);
+    // the failing step is logged by KEngineLibrary::Load, which frees what it loaded
+    nRetCode = m_EngineLibrary.Load(m_szExePath, hWnd);
+    QVLOG_PROCESS_ERROR(nRetCode);
 
     bResult = TRUE;
 Exit0:
-    if (!bResult)
-        Free3DEngine();
     return bResult;
 }
 
@@ -135,58 +114,14 @@ Exit0:
 
 BOOL KNuvSingleton::CreateContext()
 {
-    BOOL                   bResult            = FALSE;
-    int                    nRetCode           = FALSE;
-    KRepresent*            pRepresent         = NULL;
-    IQV3DAuxiliaryManager* piAuxiliaryManager = NULL;
-    IQV3DModelManager*     piModelManager     = NULL;
-
-    assert(m_pi3DEngine);                           // the engine's stage comes first
-
-    nRetCode = KRepresent::Init();
-    QVLOG_PROCESS_ERROR_IN(NUV_START_FUNCTION, nRetCode);
-    pRepresent = s_pRepresent;
-    QVLOG_PROCESS_ERROR_IN(NUV_START_FUNCTION, pRepresent);
-
-    piAuxiliaryManager = m_pi3DEngine->GetAuxiliaryManager();
-    piModelManager     = m_pi3DEngine->GetModelManager();
-    nRetCode = pRepresent->Attach3DEngine(m_pi3DEngine, piModelManager, piAuxiliaryManager, m_pi3DEngineXLogic);
-    QVLOG_PROCESS_ERROR_IN(NUV_START_FUNCTION, nRetCode);
-
-    pRepresent->m_piLoader = m_piRLLoader;
-
-    nRetCode = pRepresent->m_CharacterMgr.Init();
-    QVLOG_PROCESS_ERROR_IN(NUV_START_FUNCTION, nRetCode);
-    nRetCode = pRepresent->m_Backup.Init();
-    QVLOG_PROCESS_ERROR_IN(NUV_START_FUNCTION, nRetCode);
-
-    bResult = TRUE;
-Exit0:
-    return bResult;
+    assert(m_EngineLibrary.m_pi3DEngine);          // the engine's stage comes first
+    return CreateRepresentContext(m_EngineLibrary.m_pi3DEngine, m_EngineLibrary.m_pi3DEngineXLogic, m_piRLLoader,
+                                  NUV_START_FUNCTION);
 }
 
 BOOL KNuvSingleton::CreateViews()
 {
-    BOOL            bResult        = FALSE;
-    int             nRetCode       = FALSE;
-    KCharacterView* pCharacterView = NULL;
-    KAnimationView* pAnimationView = NULL;
-
-    pCharacterView = KCharacterView::Create();
-    QVLOG_PROCESS_ERROR_IN(NUV_START_FUNCTION, pCharacterView);
-    nRetCode = pCharacterView->Init(GetHInstance(), m_hWnd);
-    QVLOG_PROCESS_ERROR_IN(NUV_START_FUNCTION, nRetCode);
-    nRetCode = pCharacterView->LoadData();
-    QVLOG_PROCESS_ERROR_IN(NUV_START_FUNCTION, nRetCode);
-
-    pAnimationView = KAnimationView::Create();
-    QVLOG_PROCESS_ERROR_IN(NUV_START_FUNCTION, pAnimationView);
-    nRetCode = pAnimationView->Init(GetHInstance(), m_hWnd);
-    QVLOG_PROCESS_ERROR_IN(NUV_START_FUNCTION, nRetCode);
-
-    bResult = TRUE;
-Exit0:
-    return bResult;
+    return CreateListViews(GetHInstance(), m_hWnd, NUV_START_FUNCTION);
 }
 
 void KNuvSingleton::ShowMainWindow()
@@ -198,34 +133,7 @@ void KNuvSingleton::ShowMainWindow()
 
 BOOL KNuvSingleton::CreateScene()
 {
-    BOOL        bResult    = FALSE;
-    int         nRetCode   = FALSE;
-    HRESULT     hrRetCode  = E_FAIL;
-    KRepresent* pRepresent = s_pRepresent;
-    KRLScene*   prlScene   = NULL;
-
-    assert(pRepresent);                             // the context's stage comes first
-
-    nRetCode = pRepresent->InitContext();
-    QVLOG_PROCESS_ERROR_IN(NUV_START_FUNCTION, nRetCode);
-
-    hrRetCode = pRepresent->NewScene();
-    QVLOG_COM_PROCESS_ERROR_IN(NUV_START_FUNCTION, hrRetCode);
-    hrRetCode = pRepresent->AddSceneOutputWindow(m_hWnd);
-    QVLOG_COM_PROCESS_ERROR_IN(NUV_START_FUNCTION, hrRetCode);
-
-    hrRetCode = pRepresent->SetLookAtPosition(6853.0f, 650.0f, 5670.0f);
-    QVLOG_COM_PROCESS_ERROR_IN(NUV_START_FUNCTION, hrRetCode);
-    hrRetCode = pRepresent->SetPosition(6810.3f, 692.028f, 5229.05f);
-    QVLOG_COM_PROCESS_ERROR_IN(NUV_START_FUNCTION, hrRetCode);
-
-    prlScene = pRepresent->LookupScene();
-    nRetCode = pRepresent->m_Character.AttachScene(prlScene);
-    QVLOG_PROCESS_ERROR_IN(NUV_START_FUNCTION, nRetCode);
-
-    bResult = TRUE;
-Exit0:
-    return bResult;
+    return CreateRepresentScene(m_hWnd, NUV_START_FUNCTION);
 }
 
 BOOL KNuvSingleton::ShowFirstCharacter()
@@ -256,18 +164,7 @@ void KNuvSingleton::FreeRepresent()
 
 void KNuvSingleton::Free3DEngine()
 {
-    // the manager goes before the library that holds its code
-    if (m_pi3DEngine)
-    {
-        m_pi3DEngine->Release();
-        m_pi3DEngine = NULL;
-    }
-    m_pi3DEngineXLogic = NULL;
-    if (m_h3DEngine)
-    {
-        FreeLibrary(m_h3DEngine);
-        m_h3DEngine = NULL;
-    }
+    m_EngineLibrary.Free();
 }
 
 // ---------------------------------------------------------------- start-up
@@ -367,9 +264,9 @@ BOOL KNuvSingleton::OnLoop()
     KRepresent* pRepresent = s_pRepresent;
     DWORD       dwNow      = 0;
 
-    assert(m_pi3DEngine);                           // the frame runs the loop only after a start-up that worked
-    m_pi3DEngine->FrameMove();
-    m_pi3DEngine->Render();
+    assert(m_EngineLibrary.m_pi3DEngine);          // the frame runs the loop only after a start-up that worked
+    m_EngineLibrary.m_pi3DEngine->FrameMove();
+    m_EngineLibrary.m_pi3DEngine->Render();
 
     // The engine presents its own frames (and shows its last one again every
     // 250 ms); the repaint request only keeps the window's paint cycle going.

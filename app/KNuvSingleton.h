@@ -13,6 +13,7 @@
 #pragma once
 
 #include "app/QVWin32App.h"
+#include "client/KEngineLibrary.h"
 #include "client/KRLLibrary.h"
 #include "client/QVClientSetup.h"
 #include "client/QVSystem.h"
@@ -69,9 +70,7 @@ protected:
     void Free3DEngine();                            // the manager released, then its library; safe when not loaded
 
     char                m_szExePath[nExePathBufferSize];  // the program's folder, with its backslash: the libraries
-    HMODULE             m_h3DEngine;
-    IQV3DEngineManager* m_pi3DEngine;               // owned
-    IQV3DEngineXLogic*  m_pi3DEngineXLogic;         // kept only: never called, never released
+    KEngineLibrary      m_EngineLibrary;            // the engine's library, its manager and its XLogic interface
     KRLLibrary          m_RLLibrary;                // the represent library and its represent object; the loader
                                                     // is taken from it into m_piRLLoader
     IRLLoader*          m_piRLLoader;               // handed to the represent context, which releases it; a

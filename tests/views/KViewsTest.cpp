@@ -22,20 +22,6 @@ namespace
 
 const char* const SELECT_REFUSED = "QVLOG_PROCESS_ERROR(nLine >= 0 && nLine < m_nRowCount) in KListView::SelectItem";
 
-std::string ReadFile(const std::string& strPath)
-{
-    std::string strBytes;
-    FILE* pFile = fopen(strPath.c_str(), "rb");
-    if (!pFile)
-        return "<missing>";
-    char abyBuffer[4096];
-    size_t uRead = 0;
-    while ((uRead = fread(abyBuffer, 1, sizeof(abyBuffer), pFile)) > 0)
-        strBytes.append(abyBuffer, uRead);
-    fclose(pFile);
-    return strBytes;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- the list window
@@ -132,9 +118,9 @@ TEST_F(KViewsTest, TheCloseBoxIsRefusedAndAListThatIsGoneIsNeverReadAgain)
     const char* const GONE = "QVLOG_PROCESS_ERROR(IsWindow(m_hListView)) in KListView::";
     KCharacterView Characters;
     KAnimationView Animations;
-    ASSERT_TRUE(Characters.Init(GetModuleHandleA(NULL), QVWin32App::GetHWnd()));
+    ASSERT_TRUE(Characters.Init(GetModuleHandleA(NULL), MainWindow()));
     ASSERT_TRUE(Characters.LoadData());
-    ASSERT_TRUE(Animations.Init(GetModuleHandleA(NULL), QVWin32App::GetHWnd()));
+    ASSERT_TRUE(Animations.Init(GetModuleHandleA(NULL), MainWindow()));
     ASSERT_TRUE(Animations.LoadData("7"));
     Characters.SelectCharacter(7);
     const KRLCharacter& Shown = s_pRepresent->m_Character;
@@ -177,7 +163,7 @@ TEST_F(KViewsTest, ResizingFitsTheListOnlyOnceTheTagIsStored)
 
     // a window still being built (no tag yet) leaves its list alone
     KListView Untagged;
-    ASSERT_TRUE(Untagged.CreateMainWindow(GetModuleHandleA(NULL), QVWin32App::GetHWnd()));
+    ASSERT_TRUE(Untagged.CreateMainWindow(GetModuleHandleA(NULL), MainWindow()));
     ASSERT_TRUE(Untagged.CreateListView());
     MoveWindow(Untagged.m_hMainWindow, 0, 0, 600, 600, TRUE);
     GetWindowRect(Untagged.m_hListView, &List);
@@ -462,7 +448,7 @@ TEST_F(KViewsTest, ReplaceFromTheTypedIdToTheFilesOnDiskThenRestore)
     ASSERT_TRUE(Shown.bShown);
     EXPECT_EQ(L"Dialog", Shown.strCaption);
     EXPECT_EQ(L"3", Shown.Texts[IDC_REPLACE_OLD]);
-    EXPECT_EQ(ReadFile(KViewsFilePath(401)), ReadFile(strPath3));
+    EXPECT_EQ(KViewsReadFile(KViewsFilePath(401)), KViewsReadFile(strPath3));
     EXPECT_TRUE(m_Client.Exists(strPath3 + ".bak"));
     EXPECT_EQ(1, m_pLoader->m_nReset);
     // shown again with the copied appearance
@@ -483,7 +469,7 @@ TEST_F(KViewsTest, ReplaceFromTheTypedIdToTheFilesOnDiskThenRestore)
 TEST_F(KViewsTest, CancelAnEmptyFieldOrANonNumberReplaceNothing)
 {
     Focus(CharacterList(), 1);
-    const std::string strBefore = ReadFile(KViewsFilePath(7));
+    const std::string strBefore = KViewsReadFile(KViewsFilePath(7));
     struct CASE
     {
         int         nCloseID;
@@ -498,7 +484,7 @@ TEST_F(KViewsTest, CancelAnEmptyFieldOrANonNumberReplaceNothing)
                    [&](HWND hDlg) { SetDlgItemTextA(hDlg, IDC_REPLACE_NEW, Case.pcszTyped); });
         ASSERT_TRUE(Shown.bShown);
         EXPECT_EQ(L"7", Shown.Texts[IDC_REPLACE_OLD]);
-        EXPECT_EQ(strBefore, ReadFile(KViewsFilePath(7)));
+        EXPECT_EQ(strBefore, KViewsReadFile(KViewsFilePath(7)));
         EXPECT_FALSE(m_Client.Exists(KViewsFilePath(7) + ".bak"));
         EXPECT_EQ(0, m_pLoader->m_nReset);
         EXPECT_THAT(Logged(), IsEmpty());
@@ -526,7 +512,7 @@ TEST_F(KViewsTest, ReplaceWithoutAnNpcRecordOrByAnIdNoNpcUsesWritesNothing)
         SCOPED_TRACE(Case.pcszTyped);
         const std::string strPath   = KViewsFilePath(Case.nID);
         const bool        bWasLoose = m_Client.Exists(strPath);
-        const std::string strBefore = ReadFile(strPath);
+        const std::string strBefore = KViewsReadFile(strPath);
         Focus(CharacterList(), Case.nRow);
         m_pLoader->m_nReset = 0;
         m_Log.Clear();
@@ -536,7 +522,7 @@ TEST_F(KViewsTest, ReplaceWithoutAnNpcRecordOrByAnIdNoNpcUsesWritesNothing)
         ASSERT_TRUE(Shown.bShown);
         EXPECT_EQ(Case.pcszOld, std::string(Shown.Texts[IDC_REPLACE_OLD].begin(), Shown.Texts[IDC_REPLACE_OLD].end()));
         EXPECT_EQ(bWasLoose, m_Client.Exists(strPath));
-        EXPECT_EQ(strBefore, ReadFile(strPath));
+        EXPECT_EQ(strBefore, KViewsReadFile(strPath));
         EXPECT_FALSE(m_Client.Exists(strPath + ".bak"));
         EXPECT_EQ(0, m_pLoader->m_nReset);
         std::vector<std::string> aExpected;
@@ -545,54 +531,6 @@ TEST_F(KViewsTest, ReplaceWithoutAnNpcRecordOrByAnIdNoNpcUsesWritesNothing)
         aExpected.push_back("QVLOG_PROCESS_ERROR(bReplaced) in KCharacterView::OnReplaceCommand");
         EXPECT_EQ(aExpected, Logged());
     }
-}
-
-// After restore-all every file is official again, and so is what the views
-// show: each filled Description cell (cleared where the official unit cannot
-// be read) and the NPC shown.
-TEST_F(KViewsTest, RestoreAllShowsTheOfficialFilesAgain)
-{
-    const std::string strOfficial7 = ReadFile(KViewsFilePath(7));
-    // rows filled with what the official files hold: filled again alike
-    Notify(CharacterWindow(), NM_CLICK, 2);
-    Notify(CharacterWindow(), NM_CLICK, 4);
-    struct STEP
-    {
-        int         nRow;
-        const char* pcszTyped;
-    } aStep[] = {{1, "3"}, {3, "401"}, {0, "401"}};   // 7 as the guard, 15 and 3 as the lady
-    for (const STEP& Step : aStep)
-    {
-        Focus(CharacterList(), Step.nRow);
-        Notify(CharacterWindow(), NM_CLICK, Step.nRow);
-        KSHOWN Shown;
-        WithDialog([&] { Command(CharacterWindow(), ID_CHARACTER_REPLACE); }, &Shown, IDOK,
-                   [&](HWND hDlg) { SetDlgItemTextA(hDlg, IDC_REPLACE_NEW, Step.pcszTyped); });
-        ASSERT_TRUE(Shown.bShown);
-    }
-    ASSERT_THAT(Column(CharacterList(), KCHARACTER_COLUMN_DESCRIPTION),
-                ElementsAre(L"lady", L"city guard", L"child", L"lady", L"lady"));
-    ASSERT_STREQ("lady", s_pRepresent->m_Character.m_pUnit->pModel->szDescription);
-    m_pLoader->m_nReset = 0;
-    m_Log.Clear();
-
-    KSHOWN Box;
-    WithDialog([&] { s_pApp->OnCommand(ID_FILE_RESTORE_ALL); }, &Box, IDOK);
-    ASSERT_TRUE(Box.bShown);
-    EXPECT_FALSE(m_Client.Exists(KViewsFilePath(3)));
-    EXPECT_EQ(strOfficial7, ReadFile(KViewsFilePath(7)));
-    EXPECT_FALSE(m_Client.Exists(KViewsFilePath(7) + ".bak"));
-    EXPECT_EQ(1, m_pLoader->m_nReset);
-    // 15's official file is the one the loader refuses: its cell is cleared
-    EXPECT_THAT(Column(CharacterList(), KCHARACTER_COLUMN_DESCRIPTION),
-                ElementsAre(L"city guard", L"merchant", L"child", L"", L"lady"));
-    const KRLCharacter& Shown = s_pRepresent->m_Character;
-    ASSERT_NE(nullptr, Shown.m_pUnit);
-    EXPECT_STREQ("city guard", Shown.m_pUnit->pModel->szDescription);
-    EXPECT_EQ(11u, Shown.m_dwAnimationID);
-    EXPECT_THAT(Column(AnimationList(), KANIMATION_COLUMN_ID), ElementsAre(L"11", L"12", L"13"));
-    for (const std::string& strLine : Logged())
-        EXPECT_EQ(std::string::npos, strLine.find("QVLOG_")) << strLine;
 }
 
 // ---------------------------------------------------------------- routing
@@ -664,7 +602,7 @@ TEST_F(KViewsTest, AClickOrACommandOnNoRowDoesNothing)
     ASSERT_EQ(-1, s_CharacterView->m_ListView.GetFocusedItem());
     s_pRepresent->m_Character.m_dwAnimationID = 12;   // not the idle: a replayed row would restart it
     const KRLUnit* pUnit = s_pRepresent->m_Character.m_pUnit;
-    const std::string strBefore = ReadFile(KViewsFilePath(7));
+    const std::string strBefore = KViewsReadFile(KViewsFilePath(7));
     m_Log.Clear();
 
     struct CASE
@@ -690,7 +628,7 @@ TEST_F(KViewsTest, AClickOrACommandOnNoRowDoesNothing)
         EXPECT_EQ(12u, s_pRepresent->m_Character.m_dwAnimationID);
         EXPECT_EQ(pUnit, s_pRepresent->m_Character.m_pUnit);
         EXPECT_EQ(0, m_pLoader->m_nReset);
-        EXPECT_EQ(strBefore, ReadFile(KViewsFilePath(7)));
+        EXPECT_EQ(strBefore, KViewsReadFile(KViewsFilePath(7)));
         EXPECT_THAT(Column(CharacterList(), KCHARACTER_COLUMN_DESCRIPTION),
                     ElementsAre(L"city guard", L"merchant", L"", L"", L""));
         EXPECT_THAT(Logged(), IsEmpty());

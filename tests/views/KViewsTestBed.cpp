@@ -1,12 +1,15 @@
 #include "tests/views/KViewsTestBed.h"
 
+#include "client/QVClientSetup.h"
 #include "platform/QVBase.h"
 #include "represent/KRepresent.h"
+#include "represent/KRepresentStart.h"
 #include "represent_files/KRLFilePath.h"
 #include "tools/democlient/KZipWriter.h"
 #include "tools/democontent/QVDemoContent.h"
 #include "views/KAnimationView.h"
 #include "views/KCharacterView.h"
+#include "views/KViewsStart.h"
 
 #include <commctrl.h>
 #include <regex>
@@ -45,6 +48,10 @@ const char* const UNIT_15 = "[Unit]\nMDLFile = data/source/npc/body/brute.obj\nS
 const char* const UNIT_401 =
     "[Unit]\nDescription = lady\nMDLFile = data/source/npc/body/lady.obj\nHeight = 175\n"
     "[Animation]\nID = 41\nName = Idle\nState = 1\nFile = data/source/npc/anim/idle.ani\nPlayMode = 1\n";
+
+// the bed's start-up steps log their failures under this name
+const char* const BED_START_FUNCTION = "KViewsTest::SetUpTestSuite";
+const wchar_t* const BED_WINDOW_CLASS = L"KViewsTestMain";
 
 KSHOWN*                    s_pShown = NULL;
 int                        s_nCloseID = IDOK;
@@ -143,6 +150,20 @@ std::string KViewsFilePath(int nID)
     return szPath;
 }
 
+std::string KViewsReadFile(const std::string& strPath)
+{
+    std::string strBytes;
+    FILE* pFile = fopen(strPath.c_str(), "rb");
+    if (!pFile)
+        return "<missing>";
+    char abyBuffer[4096];
+    size_t uRead = 0;
+    while ((uRead = fread(abyBuffer, 1, sizeof(abyBuffer), pFile)) > 0)
+        strBytes.append(abyBuffer, uRead);
+    fclose(pFile);
+    return strBytes;
+}
+
 // ---------------------------------------------------------------- the loader
 
 void KViewsLoader::Release()
@@ -188,27 +209,6 @@ DWORD KViewsLoader::GetAnimationID(const KRLUnit* pUnit, const char* pcszName)
     return m_piLoader->GetAnimationID(pUnit, pcszName);
 }
 
-// ---------------------------------------------------------------- the viewer under the views
-
-BOOL KViewsApp::LocateFolders()
-{
-    snprintf(m_szExePath, sizeof(m_szExePath), "%s", QVTestBinFolder().c_str());
-    snprintf(m_szClientPath, sizeof(m_szClientPath), "%s", m_strClient.c_str());
-    return TRUE;
-}
-
-BOOL KViewsApp::OnInit()
-{
-    if (!InitClientFiles() || !Init3DEngine() || !InitRepresent())
-        return FALSE;
-    m_pLoader->m_piLoader = m_piRLLoader;
-    m_piRLLoader          = m_pLoader;
-    if (!CreateContext() || !CreateViews())
-        return FALSE;
-    ShowMainWindow();
-    return CreateScene();
-}
-
 // ---------------------------------------------------------------- the bed
 
 void KViewsTest::WriteClient(const KTempFolder& Client)
@@ -227,23 +227,49 @@ void KViewsTest::WriteClient(const KTempFolder& Client)
 KLogCapture*               KViewsTest::s_pLog    = NULL;
 KTempFolder*               KViewsTest::s_pClient = NULL;
 KCurrentDirectory*         KViewsTest::s_pDirectory = NULL;
-KViewsApp*                 KViewsTest::s_pApp    = NULL;
+HWND                       KViewsTest::s_hMainWindow = NULL;
+KEngineLibrary*            KViewsTest::s_pEngine     = NULL;
+KRLLibrary*                KViewsTest::s_pRLLibrary  = NULL;
 KViewsLoader*              KViewsTest::s_pLoader = NULL;
 
 // Once for all the tests: destroying shown windows costs Wine seconds
 // without a window manager, and the program never destroys them either.
+// The steps are the viewer's, in its order; the main window is a plain one,
+// shown in front with the focus as the viewer's is before its scene.
 void KViewsTest::SetUpTestSuite()
 {
+    const std::string strBin    = QVTestBinFolder();
+    HINSTANCE         hInstance = GetModuleHandleA(NULL);
+    WNDCLASSW         Class     = {};
+
     s_pLog    = new KLogCapture;
     s_pClient = new KTempFolder;
     WriteClient(*s_pClient);
     s_pDirectory = new KCurrentDirectory(s_pClient->Path());
+    ASSERT_TRUE(PrepareClientFiles((s_pClient->Path() + "\\").c_str()));
 
-    s_pLoader               = new KViewsLoader;
-    s_pApp                  = new KViewsApp;
-    s_pApp->m_strClient     = s_pClient->Path() + "\\";
-    s_pApp->m_pLoader       = s_pLoader;
-    ASSERT_TRUE(s_pApp->Init(GetModuleHandleA(NULL)));
+    Class.lpfnWndProc   = DefWindowProcW;
+    Class.hInstance     = hInstance;
+    Class.lpszClassName = BED_WINDOW_CLASS;
+    ASSERT_TRUE(RegisterClassW(&Class));
+    s_hMainWindow = CreateWindowExW(0, BED_WINDOW_CLASS, L"", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
+                                    CW_USEDEFAULT, CW_USEDEFAULT, NULL, NULL, hInstance, NULL);
+    ASSERT_TRUE(s_hMainWindow);
+
+    s_pEngine = new KEngineLibrary;
+    ASSERT_TRUE(s_pEngine->Load(strBin.c_str(), s_hMainWindow));
+    s_pRLLibrary = new KRLLibrary;
+    ASSERT_TRUE(s_pRLLibrary->Load(strBin.c_str()));
+    s_pLoader             = new KViewsLoader;
+    s_pLoader->m_piLoader = s_pRLLibrary->TakeLoader();
+    ASSERT_TRUE(CreateRepresentContext(s_pEngine->m_pi3DEngine, s_pEngine->m_pi3DEngineXLogic, s_pLoader,
+                                       BED_START_FUNCTION));
+    ASSERT_TRUE(CreateListViews(hInstance, s_hMainWindow, BED_START_FUNCTION));
+
+    ShowWindow(s_hMainWindow, SW_SHOWNORMAL);
+    SetForegroundWindow(s_hMainWindow);
+    SetFocus(s_hMainWindow);
+    ASSERT_TRUE(CreateRepresentScene(s_hMainWindow, BED_START_FUNCTION));
     Pump();
 }
 
@@ -261,10 +287,18 @@ void KViewsTest::TearDownTestSuite()
         delete s_AnimationView;
     }
     EXPECT_EQ(nullptr, s_pRLCharacterView);
-    if (s_pApp)
-        s_pApp->Exit();
-    delete s_pApp;
-    s_pApp = NULL;
+    // the viewer's order: the context (with the loader) before the packages
+    // and the libraries, each interface before its library
+    KRepresent::UnInit();
+    ClearClientPackages();
+    delete s_pRLLibrary;
+    s_pRLLibrary = NULL;
+    delete s_pEngine;
+    s_pEngine = NULL;
+    if (s_hMainWindow)
+        DestroyWindow(s_hMainWindow);
+    s_hMainWindow = NULL;
+    UnregisterClassW(BED_WINDOW_CLASS, GetModuleHandleA(NULL));
     delete s_pLoader;
     s_pLoader = NULL;
     delete s_pDirectory;
@@ -401,6 +435,7 @@ void KViewsTest::WithMenu(const std::function<void()>& Open, KSHOWN* pShown)
     Pump();
 }
 
+HWND KViewsTest::MainWindow() const { return s_hMainWindow; }
 HWND KViewsTest::CharacterWindow() const { return s_CharacterView->m_ListView.m_hMainWindow; }
 HWND KViewsTest::CharacterList() const { return GetDlgItem(CharacterWindow(), 1); }
 HWND KViewsTest::AnimationWindow() const { return s_AnimationView->m_ListView.m_hMainWindow; }

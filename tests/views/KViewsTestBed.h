@@ -1,13 +1,17 @@
 // The views' test bed: a small client folder written by the test (tables,
 // represent files in a package and loose, the engine's demo content), the
-// viewer's own start-up stages on it (without the loading window and the
-// first NPC), a loader that can hand out units the test builds
+// start-up steps the viewer shares with every program that shows the scene
+// (the file system, the engine and the represent library from
+// build/win32/bin, the represent context and scene 3) under a plain main
+// window of the bed's own, both views made by their own Init and LoadData,
+// a loader that can hand out units the test builds
 // (for values no represent file may hold), and drivers for the modal
 // dialogs and pop-up menus the views open. Controls are read back through
 // the list-view and window messages.
 #pragma once
 
-#include "app/KNuvSingleton.h"
+#include "client/KEngineLibrary.h"
+#include "client/KRLLibrary.h"
 #include "platform/BraskRepresent.h"
 #include "tests/support/QVTestSupport.h"
 
@@ -42,21 +46,6 @@ public:
     IRLLoader*                     m_piLoader = NULL;   // the library's; released with this one
     std::map<std::string, PATCHED> m_Patched;
     int                            m_nReset = 0;
-};
-
-// The viewer on the test's client folder (m_strClient, with its backslash)
-// with the libraries from build/win32/bin, run through its start-up stages:
-// the represent library's loader wrapped by m_pLoader, both views created
-// and the character list filled, the main window shown, scene 3 in it with
-// the start-up camera. Its shutdown is the viewer's.
-class KViewsApp : public KNuvSingleton
-{
-public:
-    BOOL LocateFolders() override;
-    BOOL OnInit() override;
-
-    std::string   m_strClient;
-    KViewsLoader* m_pLoader = NULL;                 // the test's; the context releases what it wraps
 };
 
 // What a driven dialog or menu showed.
@@ -101,6 +90,7 @@ protected:
     // runs Open; a pop-up menu it opens is read into *pShown and dismissed
     static void WithMenu(const std::function<void()>& Open, KSHOWN* pShown);
 
+    HWND MainWindow() const;                        // the views' owner and the scene's window
     HWND CharacterWindow() const;
     HWND CharacterList() const;
     HWND AnimationWindow() const;
@@ -111,7 +101,9 @@ protected:
     static KLogCapture*       s_pLog;
     static KTempFolder*       s_pClient;
     static KCurrentDirectory* s_pDirectory;
-    static KViewsApp*         s_pApp;
+    static HWND               s_hMainWindow;
+    static KEngineLibrary*    s_pEngine;
+    static KRLLibrary*        s_pRLLibrary;
     static KViewsLoader*      s_pLoader;              // the context releases what it wraps
 
     KLogCapture&       m_Log     = *s_pLog;
@@ -121,3 +113,4 @@ protected:
 
 // the represent paths and bytes of the small client
 std::string KViewsFilePath(int nID);
+std::string KViewsReadFile(const std::string& strPath);   // "<missing>" when there is no such file

@@ -1,0 +1,29 @@
+#include "views/KViewsStart.h"
+
+#include "platform/QVCheck.h"
+#include "views/KAnimationView.h"
+#include "views/KCharacterView.h"
+
+BOOL CreateListViews(HINSTANCE hInstance, HWND hOwner, const char* pcszFunction)
+{
+    BOOL            bResult        = FALSE;
+    int             nRetCode       = FALSE;
+    KCharacterView* pCharacterView = NULL;
+    KAnimationView* pAnimationView = NULL;
+
+    pCharacterView = KCharacterView::Create();
+    QVLOG_PROCESS_ERROR_IN(pcszFunction, pCharacterView);
+    nRetCode = pCharacterView->Init(hInstance, hOwner);
+    QVLOG_PROCESS_ERROR_IN(pcszFunction, nRetCode);
+    nRetCode = pCharacterView->LoadData();
+    QVLOG_PROCESS_ERROR_IN(pcszFunction, nRetCode);
+
+    pAnimationView = KAnimationView::Create();
+    QVLOG_PROCESS_ERROR_IN(pcszFunction, pAnimationView);
+    nRetCode = pAnimationView->Init(hInstance, hOwner);
+    QVLOG_PROCESS_ERROR_IN(pcszFunction, nRetCode);
+
+    bResult = TRUE;
+Exit0:
+    return bResult;
+}
