@@ -200,15 +200,24 @@ BOOL KCharacterView::HasShownCharacter() const
     return m_szShownID[0] != '\0';
 }
 
+namespace
+{
+
+// The text of a unit's Description cell; null when the unit has none.
+const char* GetDescription(const KRLUnit* pUnit)
+{
+    return (pUnit && pUnit->pModel) ? pUnit->pModel->szDescription : NULL;
+}
+
+}  // namespace
+
 void KCharacterView::FillDescription(int nRow)
 {
-    int                 nRetCode = FALSE;
-    const KRLUnit*      pUnit    = s_pRepresent ? s_pRepresent->m_Character.m_pUnit : NULL;
-    const KRLUnitModel* pModel   = pUnit ? pUnit->pModel : NULL;
+    int         nRetCode = FALSE;
+    const char* pcszText = GetDescription(s_pRepresent ? s_pRepresent->m_Character.m_pUnit : NULL);
 
-    QV_PROCESS_ERROR(pModel);
-    QV_PROCESS_ERROR(pModel->szDescription);
-    nRetCode = m_ListView.SetItem(nRow, KCHARACTER_COLUMN_DESCRIPTION, pModel->szDescription);
+    QV_PROCESS_ERROR(pcszText);
+    nRetCode = m_ListView.SetItem(nRow, KCHARACTER_COLUMN_DESCRIPTION, pcszText);
     QVLOG_PROCESS_ERROR(nRetCode);
     m_aDescribedRow.insert(nRow);
 Exit0:
@@ -251,7 +260,7 @@ BOOL KCharacterView::ShowRestoredData()
         pszID = m_ListView.GetItemText(nRow);
         QVLOG_PROCESS_ERROR(pszID);
         pUnit    = pRepresent->m_piLoader->GetUnit(pszID);
-        pcszText = (pUnit && pUnit->pModel) ? pUnit->pModel->szDescription : NULL;
+        pcszText = GetDescription(pUnit);
         // a cell must not keep the text of a file that is no longer there
         nRetCode = m_ListView.SetItem(nRow, KCHARACTER_COLUMN_DESCRIPTION, pcszText ? pcszText : "");
         QVLOG_PROCESS_ERROR(nRetCode);

@@ -609,6 +609,7 @@ enum RLTOOL_NEED
     RLTN_BUFFER   = 2,      // the transfer buffer of the backup store
     RLTN_PACKAGES = 4,      // the answer comes from the packages too: incomplete when one was refused
     RLTN_WRITES   = 8,      // writes represent files: holds the client's one-writer lock
+    RLTN_FORCE    = 16,     // takes --force before its arguments
 };
 
 struct KRLTOOL_COMMAND
@@ -642,7 +643,8 @@ const KRLTOOL_COMMAND s_aCommand[] = {
      "OLD's represent file becomes a loose copy of NEW's; OLD's state is\n"
      "backed up first (kept from before its first replacement). Both IDs\n"
      "need a character record"},
-    {"restore", RestoreCommand, {RLTA_ID}, RLTN_TABLE | RLTN_BUFFER | RLTN_WRITES, "restore [--force] ID",
+    {"restore", RestoreCommand, {RLTA_ID}, RLTN_TABLE | RLTN_BUFFER | RLTN_WRITES | RLTN_FORCE,
+     "restore [--force] ID",
      "puts ID's backed-up state back and removes the backup\n"
      "(done also when ID has no backup); an ID whose file changed after\n"
      "the replacement is kept with its backup (status 1) unless --force"},
@@ -777,7 +779,7 @@ BOOL ParseCommandLine(int argc, char** argv, KRLTOOL_LINE* pLine, FILE* pErr)
         strError = std::string("unknown command '") + argv[nArg] + "'";
         goto Exit0;
     }
-    if (pLine->pCommand->pfnRun == RestoreCommand && nArg + 1 < argc && strcmp(argv[nArg + 1], "--force") == 0)
+    if ((pLine->pCommand->dwNeeds & RLTN_FORCE) && nArg + 1 < argc && strcmp(argv[nArg + 1], "--force") == 0)
     {
         pLine->bForce = TRUE;
         ++nArg;
