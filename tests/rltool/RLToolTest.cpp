@@ -845,7 +845,7 @@ TEST_F(RLToolTest, TextIsWrittenAndReadInTheUsersEncoding)
         KRUN Result = Run(Case.Args);
         std::string strCase = Case.Args[Case.Args.size() - 1] + (Case.pcszLocale ? Case.pcszLocale : "");
         EXPECT_EQ(Case.nStatus, Result.nStatus) << strCase << ": " << Result.strErr;
-        if (Case.Args[Case.Args.size() - 2] != "show")
+        if (Case.Args.size() < 2 || Case.Args[Case.Args.size() - 2] != "show")
         {
             EXPECT_EQ(Case.strOut, Result.strOut) << strCase;
         }
