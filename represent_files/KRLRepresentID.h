@@ -9,7 +9,7 @@
 #include "platform/QVTypes.h"
 
 #include <limits.h>
-#include <stdio.h>
+#include <stddef.h>
 #include <stdlib.h>
 
 inline int RLStringToInteger(const char* pcszText)
@@ -22,8 +22,25 @@ inline int RLStringToInteger(const char* pcszText)
     return (int)llValue;
 }
 
-// signed, so that the text converts back to the same 32 bits
-inline void RLFormatRepresentID(DWORD dwRepresentID, char szText[12])
+// signed, so that the text converts back to the same 32 bits; returns the
+// text's length. Written digit by digit: a listing formats an ID per line.
+inline size_t RLFormatRepresentID(DWORD dwRepresentID, char szText[12])
 {
-    snprintf(szText, 12, "%d", (int)dwRepresentID);
+    char         szDigits[10];
+    size_t       uDigits   = 0;
+    size_t       uLength   = 0;
+    int          nValue    = (int)dwRepresentID;
+    unsigned int uMagnitude = nValue < 0 ? 0u - (unsigned int)nValue : (unsigned int)nValue;
+
+    do
+    {
+        szDigits[uDigits++] = (char)('0' + uMagnitude % 10);
+        uMagnitude /= 10;
+    } while (uMagnitude);
+    if (nValue < 0)
+        szText[uLength++] = '-';
+    while (uDigits)
+        szText[uLength++] = szDigits[--uDigits];
+    szText[uLength] = '\0';
+    return uLength;
 }

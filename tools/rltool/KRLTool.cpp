@@ -180,13 +180,15 @@ void CheckRepresentFiles(void* pvChecks)
     pChecks->bDone = GetRLFileSet(RLTOOL_MAX_ID, &pChecks->aExists);
 }
 
+// list writes its lines in blocks of about this size
+const size_t LIST_BLOCK_SIZE = 60 * 1024;
+
 // The character list's rows: the IDs the character view lists, with the
 // names it shows. Only the names are read (LoadCharacterNames: the character
 // table's rules without its full records); the force table is still loaded,
 // as every command that reads the table needs both. The file system's
 // listing runs on a second thread while the table loads on this one (the two
-// share nothing but the file system, which takes concurrent readers); lines
-// are written in one piece.
+// share nothing but the file system, which takes concurrent readers).
 int ListCommand(KRLTOOL_RUN* pRun, char** /*ppszArgs*/)
 {
     KRLToolContext*  pContext  = pRun->pContext;
@@ -224,8 +226,10 @@ int ListCommand(KRLTOOL_RUN* pRun, char** /*ppszArgs*/)
     }
 
     // the names are walked beside the IDs, both ascending: what
-    // GetCharacter would find for each ID, without a search per ID
-    strLines.reserve(1 << 20);
+    // GetCharacter would find for each ID, without a search per ID; the
+    // lines go out a block at a time, so the listing needs no memory of its
+    // own size
+    strLines.reserve(LIST_BLOCK_SIZE + 1024);
     {
         size_t uEntry = 0;
         for (int nID = 1; nID <= RLTOOL_MAX_ID; ++nID)
@@ -234,12 +238,16 @@ int ListCommand(KRLTOOL_RUN* pRun, char** /*ppszArgs*/)
                 continue;
             while (uEntry < Names.aEntry.size() && Names.aEntry[uEntry].dwRepresentID < (DWORD)nID)
                 ++uEntry;
-            RLFormatRepresentID((DWORD)nID, szID);
-            strLines += szID;
+            strLines.append(szID, RLFormatRepresentID((DWORD)nID, szID));
             strLines += '\t';
             if (uEntry < Names.aEntry.size() && Names.aEntry[uEntry].dwRepresentID == (DWORD)nID)
                 RLToolAppendText(pRun, Names.GetName(uEntry), (DWORD)nID, &strLines);
             strLines += '\n';
+            if (strLines.size() >= LIST_BLOCK_SIZE)
+            {
+                fwrite(strLines.data(), 1, strLines.size(), pOut);
+                strLines.clear();
+            }
         }
     }
     fwrite(strLines.data(), 1, strLines.size(), pOut);

@@ -13,12 +13,33 @@
 #ifndef _WIN32
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace
 {
 
 const char* const RLTOOL_LOG_FOLDER_PREFIX = "rltool-";     // "rltool-<process>-<run>" in the temporary folder
+
+// Where a run's folder for the base library's log goes. Natively a folder in
+// memory where there is one (the user's own, else the system's): the log
+// file is removed as soon as it is made and read back through a handle, so
+// on a disk its making and removal would cost more than the reading it
+// serves. Else, and on Windows, the temporary folder.
+std::filesystem::path GetLogFolderBase(std::error_code& Error)
+{
+#ifndef _WIN32
+    for (const char* pcszFolder : {(const char*)getenv("XDG_RUNTIME_DIR"), "/dev/shm"})
+    {
+        struct stat Stat;
+        if (pcszFolder && pcszFolder[0] == '/' && stat(pcszFolder, &Stat) == 0 && S_ISDIR(Stat.st_mode) &&
+            access(pcszFolder, W_OK | X_OK) == 0)
+            return pcszFolder;
+    }
+#endif
+    return std::filesystem::temp_directory_path(Error);
+}
 
 // The folders of runs killed before they removed theirs (SIGKILL between
 // making the folder and removing it): natively, those whose process is gone.
@@ -28,7 +49,7 @@ void RemoveStaleLogFolders()
     std::error_code Error;
     size_t          uPrefix = strlen(RLTOOL_LOG_FOLDER_PREFIX);
 
-    for (const auto& Entry : std::filesystem::directory_iterator(std::filesystem::temp_directory_path(Error), Error))
+    for (const auto& Entry : std::filesystem::directory_iterator(GetLogFolderBase(Error), Error))
     {
         std::string strName = Entry.path().filename().string();
         pid_t       nPID    = 0;
@@ -72,7 +93,7 @@ void KRLToolJournal::Open(const char* pcszClientFolder, FILE* pErr)
     m_strLogFolder.clear();
     for (int nTry = 0; nTry < 100 && m_strLogFolder.empty(); ++nTry)
     {
-        std::filesystem::path Folder = std::filesystem::temp_directory_path(Error) /
+        std::filesystem::path Folder = GetLogFolderBase(Error) /
                                        (RLTOOL_LOG_FOLDER_PREFIX + std::to_string(QVGetProcessNumber()) + "-" +
                                         std::to_string(++s_nRun));
         if (!Error && std::filesystem::create_directory(Folder, Error) && !Error)

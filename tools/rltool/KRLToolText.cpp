@@ -45,22 +45,28 @@ BOOL IsUTF8Locale()
     return strLocale.find("utf8") != std::string::npos;
 }
 
-// One run of iconv over a whole text; FALSE on a byte it cannot convert.
+// One run of iconv over a whole text, appended to *pstrOut in place (a
+// listing converts a name per line: no buffer of its own for each); FALSE,
+// *pstrOut as it was, on a byte it cannot convert.
 BOOL Convert(void* pvConverter, const char* pcszFrom, size_t uLength, size_t uOutRatio, std::string* pstrOut)
 {
-    iconv_t           hConverter = (iconv_t)pvConverter;
-    std::vector<char> aBuffer(uLength * uOutRatio + 8);
-    char*             pIn        = const_cast<char*>(pcszFrom);
-    size_t            uIn        = uLength;
-    char*             pOut       = aBuffer.data();
-    size_t            uOut       = aBuffer.size();
+    iconv_t hConverter = (iconv_t)pvConverter;
+    size_t  uStart     = pstrOut->size();
+    size_t  uRoom      = uLength * uOutRatio + 8;
+    char*   pIn        = const_cast<char*>(pcszFrom);
+    size_t  uIn        = uLength;
 
+    pstrOut->resize(uStart + uRoom);
+    char*  pOut = &(*pstrOut)[uStart];
+    size_t uOut = uRoom;
     iconv(hConverter, NULL, NULL, NULL, NULL);
-    if (iconv(hConverter, &pIn, &uIn, &pOut, &uOut) == (size_t)-1 || uIn != 0)
+    if (iconv(hConverter, &pIn, &uIn, &pOut, &uOut) == (size_t)-1 || uIn != 0 ||
+        iconv(hConverter, NULL, NULL, &pOut, &uOut) == (size_t)-1)
+    {
+        pstrOut->resize(uStart);
         return FALSE;
-    if (iconv(hConverter, NULL, NULL, &pOut, &uOut) == (size_t)-1)
-        return FALSE;
-    pstrOut->append(aBuffer.data(), (size_t)(pOut - aBuffer.data()));
+    }
+    pstrOut->resize(uStart + (uRoom - uOut));
     return TRUE;
 }
 #endif
@@ -186,17 +192,12 @@ Exit0:
     return bResult;
 }
 
-BOOL KRLToolText::AppendOutput(const char* pcszTable, std::string* pstrText) const
-{
-    return AppendOutput(pcszTable, strlen(pcszTable), pstrText);
-}
-
-BOOL KRLToolText::AppendOutput(const char* pcszTable, size_t uLength, std::string* pstrText) const
+BOOL KRLToolText::AppendConverted(const char* pcszTable, size_t uLength, std::string* pstrText) const
 {
     BOOL bResult = FALSE;
 
     // most names of a script's table are ASCII: no conversion to pay for
-    if (m_bSame || IsASCII(pcszTable, uLength))
+    if (IsASCII(pcszTable, uLength))
     {
         pstrText->append(pcszTable, uLength);
         bResult = TRUE;

@@ -18,6 +18,7 @@
 #include "platform/QVTypes.h"
 
 #include <stdio.h>
+#include <string.h>
 #include <string>
 
 class KRLToolText
@@ -34,8 +35,20 @@ public:
     // bytes that are not text of the table's code page or have no
     // equivalent. A character cut off at the end (a name cut to its field)
     // is left out.
-    BOOL AppendOutput(const char* pcszTable, size_t uLength, std::string* pstrText) const;
-    BOOL AppendOutput(const char* pcszTable, std::string* pstrText) const;
+    BOOL AppendOutput(const char* pcszTable, size_t uLength, std::string* pstrText) const
+    {
+        // a listing's names nearly always pass unchanged: no call for them
+        if (m_bSame)
+        {
+            pstrText->append(pcszTable, uLength);
+            return TRUE;
+        }
+        return AppendConverted(pcszTable, uLength, pstrText);
+    }
+    BOOL AppendOutput(const char* pcszTable, std::string* pstrText) const
+    {
+        return AppendOutput(pcszTable, strlen(pcszTable), pstrText);
+    }
     BOOL AppendOutput(const wchar_t* pcwszText, std::string* pstrText) const;     // rltool's own texts
     // The user's text as table bytes; FALSE when it cannot be.
     BOOL ToTable(const char* pcszText, std::string* pstrTable) const;
@@ -44,6 +57,8 @@ public:
     const char* GetTableEncoding() const { return m_szTableName; }
 
 private:
+    BOOL AppendConverted(const char* pcszTable, size_t uLength, std::string* pstrText) const;
+
     KRLToolText(const KRLToolText&);
     KRLToolText& operator=(const KRLToolText&);
 
