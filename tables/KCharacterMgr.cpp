@@ -40,13 +40,11 @@ void ReadCharacter(IQVTableFile* piTabFile, int nRow, KCHARACTER_INFO* pInfo)
     piTabFile->ReadInt(nRow, "MaxMana", 0, &pInfo->nMaxMana, 1);
 }
 
-// A represent ID and the row of the template filed under it; uMet: the
-// ID's place in the order the IDs were first met.
+// A represent ID and the row of the template filed under it.
 struct KRL_FILED
 {
-    DWORD    dwRepresentID;
-    int      nRow;
-    uint32_t uMet;
+    DWORD dwRepresentID;
+    int   nRow;
 };
 
 // IDs below this (all the game uses) are filed through a table indexed by
@@ -60,13 +58,28 @@ typedef int (*QVREADTABINTCOLUMNS)(IQVTableFile* piTabFile, int nFirstRow, int n
 // its row (other cells of the row are then read cheaply).
 typedef void (*KFILED_CALLBACK)(int nRow, void* pvArg);
 
+// The represent IDs of the NPC table's templates; an ID's place is its
+// index in aMet, the order the IDs were first met.
 struct KTEMPLATE_FILING
 {
-    std::vector<uint32_t>     aDirect;     // index: the ID; its place in aMet + 1, 0 while not met
-    std::map<DWORD, uint32_t> aOther;      // the other IDs, to their place in aMet
-    std::vector<KRL_FILED>    aMet;        // in the order first met
+    std::vector<uint32_t>     aDirect;     // index: the ID; its place + 1, 0 while not met
+    std::map<DWORD, uint32_t> aOther;      // the other IDs, to their place
+    std::vector<KRL_FILED>    aMet;        // by place
     KFILED_CALLBACK           pfnFiled;
     void*                     pvArg;
+
+    // fnFiled(place) for every ID filed, ascending
+    template <class FILED_FUNCTION>
+    void ForEachFiled(FILED_FUNCTION fnFiled) const
+    {
+        for (DWORD dwRepresentID = 1; dwRepresentID < DIRECT_ID_LIMIT; ++dwRepresentID)
+        {
+            if (aDirect[dwRepresentID])
+                fnFiled(aDirect[dwRepresentID] - 1);
+        }
+        for (const auto& Other : aOther)
+            fnFiled(Other.second);
+    }
 };
 
 // One row's represent IDs, in column order: the first met of each keeps it.
@@ -89,23 +102,22 @@ void FileRow(int nRow, const int* pnRepresentID, void* pvFiling)
         }
         else if (!pFiling->aOther.try_emplace(dwRepresentID, uMet).second)
             continue;
-        pFiling->aMet.push_back(KRL_FILED{dwRepresentID, nRow, uMet});
+        pFiling->aMet.push_back(KRL_FILED{dwRepresentID, nRow});
         if (pFiling->pfnFiled)
             pFiling->pfnFiled(nRow, pFiling->pvArg);
     }
 }
 
-// Every represent ID the NPC table's data rows (2 to nCounts + 1) file, in
-// ascending order, with the row of the template that keeps it: the first
-// met, rows first, then columns. The rows are read in one pass where the
-// base library offers it (g_ReadTabIntColumns), else cell by cell.
-void FileTemplates(IQVTableFile* piTabFile, int nCounts, std::vector<KRL_FILED>* pFiled, KFILED_CALLBACK pfnFiled,
+// Every represent ID the NPC table's data rows (2 to nCounts + 1) file,
+// with the row of the template that keeps it: the first met, rows first,
+// then columns. The rows are read in one pass where the base library offers
+// it (g_ReadTabIntColumns), else cell by cell.
+void FileTemplates(IQVTableFile* piTabFile, int nCounts, KTEMPLATE_FILING* pFiling, KFILED_CALLBACK pfnFiled,
                    void* pvArg)
 {
     static QVREADTABINTCOLUMNS s_pfnReadIntColumns = QV_FIND_BASE_ADDITION(QVREADTABINTCOLUMNS, g_ReadTabIntColumns);
     char                       aszColumn[REPRESENT_ID_COLUMNS][32];
     const char*                apszColumn[REPRESENT_ID_COLUMNS];
-    KTEMPLATE_FILING           Filing;
 
     // RepresentID1 to RepresentID10, formatted once rather than per row
     for (int n = 1; n <= REPRESENT_ID_COLUMNS; ++n)
@@ -114,41 +126,33 @@ void FileTemplates(IQVTableFile* piTabFile, int nCounts, std::vector<KRL_FILED>*
         apszColumn[n - 1] = aszColumn[n - 1];
     }
 
-    Filing.aDirect.assign(DIRECT_ID_LIMIT, 0);
-    Filing.aMet.reserve((size_t)nCounts);
-    Filing.pfnFiled = pfnFiled;
-    Filing.pvArg    = pvArg;
+    pFiling->aDirect.assign(DIRECT_ID_LIMIT, 0);
+    pFiling->aOther.clear();
+    pFiling->aMet.clear();
+    pFiling->aMet.reserve((size_t)nCounts);
+    pFiling->pfnFiled = pfnFiled;
+    pFiling->pvArg    = pvArg;
     if (!s_pfnReadIntColumns ||
-        !s_pfnReadIntColumns(piTabFile, 2, nCounts + 1, apszColumn, REPRESENT_ID_COLUMNS, 0, FileRow, &Filing))
+        !s_pfnReadIntColumns(piTabFile, 2, nCounts + 1, apszColumn, REPRESENT_ID_COLUMNS, 0, FileRow, pFiling))
     {
         for (int nRow = 2; nRow < nCounts + 2; ++nRow)
         {
             int anRepresentID[REPRESENT_ID_COLUMNS];
             for (int n = 0; n < REPRESENT_ID_COLUMNS; ++n)
                 piTabFile->ReadInt(nRow, apszColumn[n], 0, &anRepresentID[n], 1);
-            FileRow(nRow, anRepresentID, &Filing);
+            FileRow(nRow, anRepresentID, pFiling);
         }
     }
-
-    pFiled->clear();
-    pFiled->reserve(Filing.aMet.size());
-    for (DWORD dwRepresentID = 1; dwRepresentID < DIRECT_ID_LIMIT; ++dwRepresentID)
-    {
-        if (Filing.aDirect[dwRepresentID])
-            pFiled->push_back(Filing.aMet[Filing.aDirect[dwRepresentID] - 1]);
-    }
-    for (const auto& Other : Filing.aOther)
-        pFiled->push_back(Filing.aMet[Other.second]);
 }
 
-// The names of the templates as they are filed, in the order first met.
+// The names of the templates as they are filed, by place.
 struct KNAME_READING
 {
     IQVTableFile*         piTabFile;
     KCHARACTER_NAMES*     pNames;
     BOOL                  bTitles;      // the titles are read too
-    std::vector<uint32_t> aName;        // by place met: the name's offset in pNames->strText
-    std::vector<uint32_t> aTitle;       // by place met: the title's (without titles: the name's end, an empty text)
+    std::vector<uint32_t> aName;        // by place: the name's offset in pNames->strText
+    std::vector<uint32_t> aTitle;       // by place, with titles: the title's
     int                   nLastRow;     // the row the last name was read from
 };
 
@@ -165,11 +169,10 @@ void ReadFiledName(int nRow, void* pvReading)
         ReadName(pReading->piTabFile, nRow, szName);
         pReading->aName.push_back((uint32_t)strText.size());
         strText.append(szName, strlen(szName) + 1);
-        pReading->aTitle.push_back((uint32_t)strText.size() - 1);
         if (pReading->bTitles)
         {
             pReading->piTabFile->ReadString(nRow, "Title", "", szTitle, sizeof(szTitle), 1);
-            pReading->aTitle.back() = (uint32_t)strText.size();
+            pReading->aTitle.push_back((uint32_t)strText.size());
             strText.append(szTitle, strlen(szTitle) + 1);
         }
         pReading->nLastRow = nRow;
@@ -177,7 +180,8 @@ void ReadFiledName(int nRow, void* pvReading)
     else
     {
         pReading->aName.push_back(pReading->aName.back());
-        pReading->aTitle.push_back(pReading->aTitle.back());
+        if (pReading->bTitles)
+            pReading->aTitle.push_back(pReading->aTitle.back());
     }
 }
 
@@ -217,10 +221,10 @@ void KCharacterMgr::UnInit()
 
 BOOL KCharacterMgr::LoadNpcTemplate()
 {
-    BOOL                   bResult   = FALSE;
-    IQVTableFile*          piTabFile = NULL;
-    char                   szFileName[MAX_PATH];
-    std::vector<KRL_FILED> aFiled;
+    BOOL             bResult   = FALSE;
+    IQVTableFile*    piTabFile = NULL;
+    char             szFileName[MAX_PATH];
+    KTEMPLATE_FILING Filing;
 
     snprintf(szFileName, sizeof(szFileName), "%s", NPC_TEMPLATE_FILE);
 
@@ -233,18 +237,18 @@ BOOL KCharacterMgr::LoadNpcTemplate()
     m_nCounts = piTabFile->GetRowCount() - 2;
     QVLOG_PROCESS_ERROR(m_nCounts > 0);
 
-    FileTemplates(piTabFile, m_nCounts, &aFiled, NULL, NULL);
+    FileTemplates(piTabFile, m_nCounts, &Filing, NULL, NULL);
 
     // the records go into the map in ascending order, each at its end: no
     // search down the tree, and the records lie in memory in the order they
     // are walked; value-initialised, every field is zero, as the table's
     // defaults are
-    for (const KRL_FILED& Filed : aFiled)
-    {
-        auto it = m_CharacterMap.try_emplace(m_CharacterMap.end(), Filed.dwRepresentID);
+    Filing.ForEachFiled([&](uint32_t uMet) {
+        const KRL_FILED& Filed = Filing.aMet[uMet];
+        auto             it    = m_CharacterMap.try_emplace(m_CharacterMap.end(), Filed.dwRepresentID);
         ReadCharacter(piTabFile, Filed.nRow, &it->second);
         it->second.dwRepresentID = Filed.dwRepresentID;
-    }
+    });
 
     bResult = TRUE;
 Exit0:
@@ -263,12 +267,12 @@ Exit0:
 
 BOOL LoadCharacterNames(KCHARACTER_NAMES* pNames, BOOL bTitles)
 {
-    BOOL                   bResult   = FALSE;
-    IQVTableFile*          piTabFile = NULL;
-    int                    nCounts   = 0;
-    char                   szFileName[MAX_PATH];
-    std::vector<KRL_FILED> aFiled;
-    KNAME_READING          Reading;
+    BOOL             bResult   = FALSE;
+    IQVTableFile*    piTabFile = NULL;
+    int              nCounts   = 0;
+    char             szFileName[MAX_PATH];
+    KTEMPLATE_FILING Filing;
+    KNAME_READING    Reading;
 
     QVLOG_PROCESS_ERROR(pNames);
     pNames->aEntry.clear();
@@ -291,14 +295,18 @@ BOOL LoadCharacterNames(KCHARACTER_NAMES* pNames, BOOL bTitles)
     Reading.bTitles   = bTitles;
     Reading.nLastRow  = 0;
     Reading.aName.reserve((size_t)nCounts);
-    Reading.aTitle.reserve((size_t)nCounts);
+    if (bTitles)
+        Reading.aTitle.reserve((size_t)nCounts);
     pNames->strText.reserve((size_t)nCounts * 16);
-    FileTemplates(piTabFile, nCounts, &aFiled, ReadFiledName, &Reading);
+    FileTemplates(piTabFile, nCounts, &Filing, ReadFiledName, &Reading);
 
-    pNames->aEntry.reserve(aFiled.size());
-    for (const KRL_FILED& Filed : aFiled)
-        pNames->aEntry.push_back(
-            KCHARACTER_NAMES::ENTRY{Filed.dwRepresentID, Reading.aName[Filed.uMet], Reading.aTitle[Filed.uMet]});
+    // without titles, an entry's title is the empty text at its name's end
+    pNames->aEntry.reserve(Filing.aMet.size());
+    Filing.ForEachFiled([&](uint32_t uMet) {
+        uint32_t uName  = Reading.aName[uMet];
+        uint32_t uTitle = bTitles ? Reading.aTitle[uMet] : uName + (uint32_t)strlen(pNames->strText.data() + uName);
+        pNames->aEntry.push_back(KCHARACTER_NAMES::ENTRY{Filing.aMet[uMet].dwRepresentID, uName, uTitle});
+    });
 
     bResult = TRUE;
 Exit0:

@@ -213,6 +213,28 @@ void FindTabs(const unsigned char* pRow, uint32_t uColumn, KROW_CURSOR* pCursor)
     pCursor->uTabs = (uint32_t)(pTab - pCursor->auTab);
 }
 
+// The numbers of nColumns cells side by side, the first at uCell of a row of
+// uLength bytes, as QVParseIntN reads them; nDefault for a cell that is
+// empty, missing or holds no number. Their tabs are found in one search;
+// most cells are empty and cost no more than their tab.
+void ReadCellsSideBySide(const unsigned char* pRow, size_t uLength, size_t uCell, int nColumns, int nDefault,
+                         int* pnValue)
+{
+    int  i        = 0;
+    auto ReadCell = [&](size_t uEnd) {
+        if (uEnd == uCell || !QVParseIntN((const char*)pRow + uCell, uEnd - uCell, &pnValue[i]))
+            pnValue[i] = nDefault;
+        uCell = uEnd + 1;
+        return ++i == nColumns;
+    };
+
+    if (nColumns <= 0 || ForEachTab(pRow, uCell, uLength, ReadCell))
+        return;
+    ReadCell(uLength);   // the row's last cell
+    for (; i < nColumns; ++i)
+        pnValue[i] = nDefault;   // cells the row lacks
+}
+
 class KTabFile final : public IQVTableFile
 {
 public:
@@ -538,6 +560,8 @@ BOOL KTabFile::ReadIntColumns(int nFirstRow, int nLastRow, const char* const* pp
     int      anValue[QV_MAX_TAB_COLUMNS_READ];
     int      nLastColumn = -1;
     uint32_t uReach      = 0;
+    BOOL     bAllFound   = TRUE;
+    BOOL     bSideBySide = FALSE;
 
     if (nColumns < 0 || nColumns > QV_MAX_TAB_COLUMNS_READ || (nColumns && !ppszColumn) || !pfnRow)
         return FALSE;
@@ -548,13 +572,36 @@ BOOL KTabFile::ReadIntColumns(int nFirstRow, int nLastRow, const char* const* pp
         anColumn[i] = ppszColumn[i] ? FindColumn(ppszColumn[i]) : -1;
         if (anColumn[i] > nLastColumn)
             nLastColumn = anColumn[i];
+        bAllFound = bAllFound && anColumn[i] >= 0;
     }
     // the tabs as far as the furthest column, in one search per row
     uReach = nLastColumn < 0 ? 0 : (uint32_t)nLastColumn;
+    // columns that stand side by side (a record's represent IDs): the tabs
+    // as far as the first, then its cells in one walk
+    bSideBySide = bAllFound && nColumns > 0 && anColumn[0] <= (int)KROW_CURSOR::MAX_TABS;
+    for (int i = 1; i < nColumns && bSideBySide; ++i)
+        bSideBySide = anColumn[i] == anColumn[0] + i;
 
     for (int nRow = nFirstRow; nRow <= nLastRow; ++nRow)
     {
         KROW_CURSOR* pCursor = PlaceCursor((size_t)nRow);
+        if (bSideBySide)
+        {
+            const unsigned char* pRow   = (const unsigned char*)m_pszText + pCursor->uStart;
+            uint32_t             uFirst = (uint32_t)anColumn[0];
+            if (uFirst > 0 && !pCursor->bComplete && pCursor->uTabs < uFirst)
+                FindTabs(pRow, uFirst - 1, pCursor);
+            if (uFirst == 0 || pCursor->uTabs >= uFirst)
+                ReadCellsSideBySide(pRow, pCursor->uLength, uFirst ? pCursor->auTab[uFirst - 1] + 1 : 0, nColumns,
+                                    nDefault, anValue);
+            else
+            {
+                for (int i = 0; i < nColumns; ++i)
+                    anValue[i] = nDefault;   // the row ends before the first
+            }
+            pfnRow(nRow, anValue, pvArg);
+            continue;
+        }
         if (nLastColumn >= 0 && !pCursor->bComplete && pCursor->uTabs <= uReach && pCursor->uTabs < KROW_CURSOR::MAX_TABS)
             FindTabs((const unsigned char*)m_pszText + pCursor->uStart, uReach, pCursor);
         // the row's tabs as locals: the values written would otherwise make
@@ -562,6 +609,22 @@ BOOL KTabFile::ReadIntColumns(int nFirstRow, int nLastRow, const char* const* pp
         const char*     pcRow  = m_pszText + pCursor->uStart;
         const uint32_t* puTab  = pCursor->auTab;
         uint32_t        uTabs  = pCursor->uTabs;
+        if (bAllFound && uTabs > uReach)
+        {
+            // nearly every row: the cursor keeps both tabs of every cell
+            for (int i = 0; i < nColumns; ++i)
+            {
+                int    nColumn = anColumn[i];
+                int    nValue  = nDefault;
+                size_t uCell   = nColumn ? puTab[nColumn - 1] + 1 : 0;
+                size_t uLength = puTab[nColumn] - uCell;
+                if (uLength && !QVParseIntN(pcRow + uCell, uLength, &nValue))
+                    nValue = nDefault;
+                anValue[i] = nValue;
+            }
+            pfnRow(nRow, anValue, pvArg);
+            continue;
+        }
         for (int i = 0; i < nColumns; ++i)
         {
             int         nColumn = anColumn[i];
@@ -648,6 +711,27 @@ void QVCopyText(char* pszValue, unsigned uCapacity, const char* pcszText)
 
 BOOL QVParseIntN(const char* pcText, size_t uLength, int* pnValue)
 {
+    // the common cell first: one to nine digits and nothing else, which
+    // cannot leave the int range
+    if (uLength - 1 < 9)
+    {
+        const unsigned char* pDigit = (const unsigned char*)pcText;
+        unsigned             uValue = 0;
+        size_t               i      = 0;
+        for (; i < uLength; ++i)
+        {
+            unsigned uDigit = (unsigned)pDigit[i] - '0';
+            if (uDigit > 9)
+                break;
+            uValue = uValue * 10 + uDigit;
+        }
+        if (i == uLength)
+        {
+            *pnValue = (int)uValue;
+            return TRUE;
+        }
+    }
+
     const unsigned char* p        = (const unsigned char*)pcText;
     const unsigned char* pEnd     = uLength == SIZE_MAX ? NULL : p + uLength;
     BOOL                 bNegative = FALSE;

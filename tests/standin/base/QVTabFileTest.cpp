@@ -351,6 +351,9 @@ TEST_F(TabFileTest, ColumnsOfManyRowsReadInOnePassAsReadIntReadsThem)
     Odd[2]  = "x";
     Odd[3]  = std::string("4\0" "5", 3);   // a NUL ends the cell's number
     Odd[5]  = "1\r2";
+    Odd[7]  = "12345678901";               // past the int range
+    Odd[8]  = "-3";
+    Odd[9]  = "007";
     Odd[64] = "";
     Odd[69] = "69\r";                      // "\r\n" ends the row
     strText += Row(Full) + "\n" + Row({"1", "2", "3"}) + "\r\n\n" + Row(Odd) + "\n" + Row(Full) + "\r";
@@ -388,6 +391,37 @@ TEST_F(TabFileTest, ColumnsOfManyRowsReadInOnePassAsReadIntReadsThem)
     EXPECT_EQ(4, Pass.aValue[4][2]);
     EXPECT_EQ(69, Pass.aValue[4][3]);
     EXPECT_EQ(-7, Pass.aValue[2][3]);
+
+    // columns side by side are read in one walk over their cells: the same
+    // numbers, from the first columns, across the tabs a row keeps, at the
+    // row's end, past the end of a short row
+    const std::vector<std::vector<const char*>> aSideBySide = {
+        {"C0", "C1", "C2", "C3", "C4", "C5", "C6", "C7", "C8", "C9"},
+        {"C3", "C4"},
+        {"C60", "C61", "C62", "C63", "C64", "C65", "C66", "C67", "C68", "C69"},
+        {"C63", "C64", "C65"},
+        {"C66", "C67", "C68", "C69"},
+        {"C2", "C3", "C4"},
+    };
+    for (const std::vector<const char*>& Columns : aSideBySide)
+    {
+        struct SIDE_PASS
+        {
+            size_t                        uColumns;
+            std::vector<std::vector<int>> aValue;
+        } Side{Columns.size(), {}};
+        auto OnSideRow = [](int /*nRow*/, const int* pnValue, void* pvPass) {
+            SIDE_PASS* pPass = (SIDE_PASS*)pvPass;
+            pPass->aValue.push_back(std::vector<int>(pnValue, pnValue + pPass->uColumns));
+        };
+        ASSERT_TRUE(g_ReadTabIntColumns(m_piTab, 1, nRows, Columns.data(), (int)Columns.size(), -7, OnSideRow, &Side));
+        ASSERT_EQ(nRows, (int)Side.aValue.size());
+        for (int nRow = 1; nRow <= nRows; ++nRow)
+            for (size_t i = 0; i < Columns.size(); ++i)
+                EXPECT_EQ(Int(nRow, Columns[i], -7), Side.aValue[nRow - 1][i]) << "row " << nRow << " " << Columns[i];
+    }
+    EXPECT_EQ(INT_MAX, Int(5, "C7", -7));   // the odd cases are what they say
+    EXPECT_EQ(7, Int(5, "C9", -7));
 
     // rows or columns out of range: no call at all
     struct BAD_CASE
