@@ -113,12 +113,13 @@ QVBASE_API void QVPack_ClearPackageFiles(void);
 QVBASE_API void g_ClearPackageFiles(void);
 
 // Every file below the game folder pszFolder that g_IsFileExist finds, in
-// one listing of each loose folder and one walk of the package index:
+// one listing of each loose folder and one walk of each package's names:
 // pfnFile gets its path below the folder, uLength bytes with '/' separators
 // (not NUL-terminated): a package entry's name lowered, a loose file's name
 // as it is on disk (lowered on Windows, whose file system ignores letter
-// case). A file may come twice (loose and packaged). Non-zero when the
-// listing was made; the callback must not register or clear packages.
+// case). A file may come twice (loose and packaged, or named twice in one
+// package). Non-zero when the listing was made; the callback must not
+// register or clear packages.
 // The stand-in's addition: the game's own library may lack it, so callers
 // find it at run time and fall back to g_IsFileExist per file.
 typedef void (*QVLISTFILE_CALLBACK)(const char* pszName, unsigned uLength, void* pvArg);

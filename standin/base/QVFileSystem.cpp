@@ -692,19 +692,38 @@ extern "C" QVBASE_API int g_SetFindFileMode(int nMode)
 
 extern "C" QVBASE_API int g_IsFileExist(const char* pszFileName)
 {
+    KPathBuffer NameBuffer;
     KPathBuffer Buffer;
     size_t      uLength = 0;
 
     if (!pszFileName || !pszFileName[0])
         return FALSE;
     uLength = strlen(pszFileName);
-    // a package lookup costs no system call: asked first, with the name
-    // normalised and hashed once for every package
-    if (!IsAbsolutePath(pszFileName))
+    if (IsAbsolutePath(pszFileName))
+        return IsLooseFile(GetLoosePath(pszFileName, uLength, &Buffer));
+
+    // a lookup in a package whose names are filed costs no system call: those
+    // are asked first, with the name normalised and hashed once for every
+    // package; the others, as asking files their names, only when no loose
+    // file answers
+    char*    pszName  = NameBuffer.Get(uLength + 1);
+    size_t   uName    = QVNormaliseNameTo(pszFileName, uLength, TRUE, pszName);
+    uint32_t uHash    = QVHashName(pszName, uName);
+    BOOL     bUnfiled = FALSE;
     {
-        char*                               pszName = Buffer.Get(uLength + 1);
-        size_t                              uName   = QVNormaliseNameTo(pszFileName, uLength, TRUE, pszName);
-        uint32_t                            uHash   = QVHashName(pszName, uName);
+        std::shared_lock<std::shared_mutex> Lock(s_Lock);
+        for (const REGISTERED_PACKAGE& Registered : s_aPackage)
+        {
+            if (!Registered.pPackage->IsIndexed())
+                bUnfiled = TRUE;
+            else if (Registered.pPackage->HasEntry(pszName, uName, uHash))
+                return TRUE;
+        }
+    }
+    if (IsLooseFile(GetLoosePath(pszFileName, uLength, &Buffer)))
+        return TRUE;
+    if (bUnfiled)
+    {
         std::shared_lock<std::shared_mutex> Lock(s_Lock);
         for (const REGISTERED_PACKAGE& Registered : s_aPackage)
         {
@@ -712,7 +731,7 @@ extern "C" QVBASE_API int g_IsFileExist(const char* pszFileName)
                 return TRUE;
         }
     }
-    return IsLooseFile(GetLoosePath(pszFileName, uLength, &Buffer));
+    return FALSE;
 }
 
 extern "C" QVBASE_API int g_ListGameFiles(const char* pszFolder, QVLISTFILE_CALLBACK pfnFile, void* pvArg)

@@ -5,7 +5,6 @@
 
 #include "standin/base/QVBasePrivate.h"
 
-#include <memory>
 #include <new>
 #include <stdlib.h>
 #include <string.h>
@@ -31,6 +30,10 @@ const uint16_t ZIP_FLAG_DESCRIPTOR      = 0x0008;   // sizes and CRC follow the 
 const uint16_t ZIP_METHOD_STORED        = 0;
 const uint16_t ZIP_METHOD_DEFLATED      = 8;
 
+// The central directory is read in windows of this size (a package of
+// 5,000 entries has one of 400 KB).
+const size_t   DIRECTORY_WINDOW_SIZE    = 64 * 1024;
+
 inline uint16_t GetWord(const unsigned char* p)  { return (uint16_t)(p[0] | (p[1] << 8)); }
 inline uint32_t GetDword(const unsigned char* p) { return (uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16) | ((uint32_t)p[3] << 24); }
 
@@ -51,7 +54,9 @@ BOOL LeavesRoomForOtherFiles(int nFile)
 
 }  // namespace
 
-KPackage::KPackage() : m_hFile(QV_NO_SYSTEM_FILE), m_uVolume(0), m_uIndex(0), m_pbyMemory(NULL), m_uFileSize(0), m_uDataEnd(0)
+KPackage::KPackage()
+    : m_hFile(QV_NO_SYSTEM_FILE), m_uVolume(0), m_uIndex(0), m_pbyMemory(NULL), m_uFileSize(0), m_uDataEnd(0),
+      m_uDirectoryOffset(0), m_uDirectorySize(0), m_uRecords(0), m_uFiles(0), m_bIndexed(false)
 {
 }
 
@@ -139,16 +144,12 @@ BOOL KPackage::ReadAt(uint64_t uOffset, void* pvBuffer, size_t uSize)
 
 BOOL KPackage::ReadDirectory()
 {
-    BOOL                       bResult = FALSE;
     std::vector<unsigned char> aTail;
-    std::unique_ptr<unsigned char[]> pbyDirectory;
     const unsigned char*       pbyEnd  = NULL;
     uint64_t                   uEndOffset = 0;
     uint32_t                   uEntries = 0;
     uint32_t                   uDirectorySize = 0;
     uint32_t                   uDirectoryOffset = 0;
-    size_t                     uPos = 0;
-    char                       szReason[256];
 
     if (m_uFileSize < ZIP_END_SIZE)
         return Refuse("too small to be a ZIP archive");
@@ -191,33 +192,83 @@ BOOL KPackage::ReadDirectory()
     if ((uint64_t)uEntries * ZIP_CENTRAL_HEADER_SIZE > uDirectorySize)
         return Refuse("the central directory is shorter than its entry count");
 
-    // read over at once, so not cleared first
-    pbyDirectory.reset(new (std::nothrow) unsigned char[uDirectorySize ? uDirectorySize : 1]);
-    if (!pbyDirectory)
-        return Refuse("out of memory for the central directory");
-    if (!ReadAt(uDirectoryOffset, pbyDirectory.get(), uDirectorySize))
-        return Refuse("the central directory cannot be read");
-    m_uDataEnd = uDirectoryOffset;
+    m_uDataEnd         = uDirectoryOffset;
+    m_uDirectoryOffset = uDirectoryOffset;
+    m_uDirectorySize   = uDirectorySize;
+    m_uRecords         = uEntries;
+    return ScanDirectory(SCAN_CHECK, NULL);
+}
 
+BOOL KPackage::ScanDirectory(SCAN eScan, const LISTING* pListing)
+{
+    const BOOL                 bIndex = eScan == SCAN_INDEX;
+    std::string                strListed;   // SCAN_LIST: a name as it is listed
+    std::vector<unsigned char> aWindow;
+    size_t                     uWindowStart = 0;
+    size_t                     uWindowSize = 0;
+    const uint32_t             uEntries = m_uRecords;
+    const size_t               uDirectorySize = m_uDirectorySize;
+    const uint64_t             uDirectoryOffset = m_uDirectoryOffset;
+    size_t                     uPos = 0;
+    size_t                     uFiles = 0;
+    char                       szReason[256];
+    // a listing leaves the package as it is: its refusal is only logged
+    auto Fail = [&](const char* pcszReason) -> BOOL {
+        if (eScan != SCAN_LIST)
+            return Refuse(pcszReason);
+        QVLogPrintf(QVLOG_ERR, "Package \"%s\" refused: %s\n", m_strName.c_str(), pcszReason);
+        return FALSE;
+    };
+
+    if (bIndex)
     {
         size_t uSlots = 16;
         while (uSlots < (size_t)uEntries * 2)
             uSlots *= 2;
         m_aSlot.assign(uSlots, 0);
+        m_aEntry.reserve(uEntries);
+        m_aName.reserve(uDirectorySize - (size_t)uEntries * ZIP_CENTRAL_HEADER_SIZE);   // the names, extras and comments
     }
-    m_aEntry.reserve(uEntries);
-    m_aName.reserve(uDirectorySize - (size_t)uEntries * ZIP_CENTRAL_HEADER_SIZE);   // the names, extras and comments
+    // The directory's bytes [uFrom, uFrom + uCount), which lie within it:
+    // read a window at a time, each record whole in the window while it is
+    // parsed, so that no buffer the size of the directory is filled (fresh
+    // memory costs more than the copy); NULL when the file cannot be read.
+    auto GetDirectoryBytes = [&](size_t uFrom, size_t uCount) -> const unsigned char* {
+        if (m_pbyMemory)
+            return m_pbyMemory + uDirectoryOffset + uFrom;
+        if (uFrom < uWindowStart || uFrom + uCount > uWindowStart + uWindowSize)
+        {
+            size_t uRead = uCount > DIRECTORY_WINDOW_SIZE ? uCount : DIRECTORY_WINDOW_SIZE;
+            if (uRead > uDirectorySize - uFrom)
+                uRead = uDirectorySize - uFrom;
+            if (aWindow.size() < uRead)
+                aWindow.resize(uRead);
+            uWindowSize = 0;
+            if (!ReadAt(uDirectoryOffset + uFrom, aWindow.data(), uRead))
+                return NULL;
+            uWindowStart = uFrom;
+            uWindowSize  = uRead;
+        }
+        return aWindow.data() + (uFrom - uWindowStart);
+    };
+
     for (uint32_t uIndex = 0; uIndex < uEntries; ++uIndex)
     {
-        const unsigned char* p = pbyDirectory.get() + uPos;
+        const unsigned char* p = NULL;
         ENTRY                Entry;
         uint16_t             wExtra = 0;
         uint16_t             wComment = 0;
 
-        if (uDirectorySize - uPos < ZIP_CENTRAL_HEADER_SIZE || GetDword(p) != ZIP_CENTRAL_SIGNATURE)
+        if (uDirectorySize - uPos >= ZIP_CENTRAL_HEADER_SIZE)
+        {
+            p = GetDirectoryBytes(uPos, ZIP_CENTRAL_HEADER_SIZE);
+            if (!p)
+                return Fail("the central directory cannot be read");
+        }
+        if (!p || GetDword(p) != ZIP_CENTRAL_SIGNATURE)
         {
             snprintf(szReason, sizeof(szReason), "central directory entry %u is damaged", uIndex + 1);
-            return Refuse(szReason);
+            return Fail(szReason);
         }
         Entry.wFlags          = GetWord(p + 8);
         Entry.wMethod         = GetWord(p + 10);
@@ -231,34 +282,37 @@ BOOL KPackage::ReadDirectory()
         if ((uint64_t)ZIP_CENTRAL_HEADER_SIZE + Entry.wNameLength + wExtra + wComment > uDirectorySize - uPos)
         {
             snprintf(szReason, sizeof(szReason), "central directory entry %u runs past the directory", uIndex + 1);
-            return Refuse(szReason);
+            return Fail(szReason);
         }
+        p = GetDirectoryBytes(uPos, ZIP_CENTRAL_HEADER_SIZE + Entry.wNameLength);
+        if (!p)
+            return Fail("the central directory cannot be read");
         const char* pcRawName = (const char*)p + ZIP_CENTRAL_HEADER_SIZE;
         int         nNameShown = Entry.wNameLength < 200 ? (int)Entry.wNameLength : 200;   // for the log lines below
         uPos += ZIP_CENTRAL_HEADER_SIZE + Entry.wNameLength + wExtra + wComment;
 
         if (Entry.uCompressedSize == 0xFFFFFFFF || Entry.uSize == 0xFFFFFFFF || Entry.uLocalOffset == 0xFFFFFFFF)
-            return Refuse("ZIP64 archives are not supported");
+            return Fail("ZIP64 archives are not supported");
         if (Entry.wFlags & ZIP_FLAG_ENCRYPTED)
         {
             snprintf(szReason, sizeof(szReason), "entry \"%.*s\" is encrypted", nNameShown, pcRawName);
-            return Refuse(szReason);
+            return Fail(szReason);
         }
         if (Entry.wMethod != ZIP_METHOD_STORED && Entry.wMethod != ZIP_METHOD_DEFLATED)
         {
             snprintf(szReason, sizeof(szReason), "entry \"%.*s\" uses compression method %u (only stored and deflated are read)",
                      nNameShown < 150 ? nNameShown : 150, pcRawName, (unsigned)Entry.wMethod);
-            return Refuse(szReason);
+            return Fail(szReason);
         }
         if (Entry.wMethod == ZIP_METHOD_STORED && Entry.uCompressedSize != Entry.uSize)
         {
             snprintf(szReason, sizeof(szReason), "stored entry \"%.*s\" has two different sizes", nNameShown, pcRawName);
-            return Refuse(szReason);
+            return Fail(szReason);
         }
         if ((uint64_t)Entry.uLocalOffset + ZIP_LOCAL_HEADER_SIZE + Entry.wNameLength + Entry.uCompressedSize > m_uDataEnd)
         {
             snprintf(szReason, sizeof(szReason), "entry \"%.*s\" claims more bytes than the file holds", nNameShown, pcRawName);
-            return Refuse(szReason);
+            return Fail(szReason);
         }
 
         // folders are not files
@@ -266,6 +320,16 @@ BOOL KPackage::ReadDirectory()
             continue;
         if (memchr(pcRawName, '\0', Entry.wNameLength))
             continue;   // a name with a NUL byte can never be asked for
+        ++uFiles;
+        if (eScan == SCAN_LIST)
+        {
+            strListed.resize((size_t)Entry.wNameLength + 1);
+            size_t uListed = QVNormaliseNameTo(pcRawName, Entry.wNameLength, TRUE, &strListed[0]);
+            if (uListed > pListing->uPrefix && memcmp(strListed.data(), pListing->pcszPrefix, pListing->uPrefix) == 0)
+                pListing->pfnFile(strListed.data() + pListing->uPrefix, (unsigned)(uListed - pListing->uPrefix),
+                                  pListing->pvArg);
+        }
+        if (bIndex)
         {
             size_t uNameOffset = m_aName.size();
             size_t uNameLength = 0;
@@ -287,14 +351,28 @@ BOOL KPackage::ReadDirectory()
             m_aSlot[uSlot] = (uint32_t)m_aEntry.size();
         }
     }
+    if (eScan == SCAN_CHECK)
+        m_uFiles = uFiles;   // read by others only once the opening is done
+    return TRUE;
+}
 
-    bResult = TRUE;
-    return bResult;
+void KPackage::BuildIndex() const
+{
+    if (m_bIndexed.load(std::memory_order_acquire))
+        return;
+    std::lock_guard<std::mutex> Lock(m_IndexLock);
+    if (m_bIndexed.load(std::memory_order_relaxed))
+        return;
+    // the same checks as at the opening: a package changed since is refused
+    // (logged) and stays registered without files
+    const_cast<KPackage*>(this)->ScanDirectory(SCAN_INDEX, NULL);
+    m_bIndexed.store(true, std::memory_order_release);
 }
 
 std::vector<std::string> KPackage::GetEntryNames() const
 {
     std::vector<std::string> aName;
+    BuildIndex();
     aName.reserve(m_aEntry.size());
     for (const ENTRY& Entry : m_aEntry)
         aName.push_back(std::string(&m_aName[Entry.uNameOffset], Entry.uNameLength));
@@ -303,6 +381,15 @@ std::vector<std::string> KPackage::GetEntryNames() const
 
 void KPackage::ListEntries(const char* pcszPrefix, size_t uPrefix, QVLISTFILE_CALLBACK pfnFile, void* pvArg) const
 {
+    // without an index the names come straight from the directory, none
+    // filed: a listing needs no lookups, and a name the package holds twice
+    // may come twice, as a file may come loose and packaged
+    if (!m_bIndexed.load(std::memory_order_acquire))
+    {
+        LISTING Listing = {pcszPrefix, uPrefix, pfnFile, pvArg};
+        const_cast<KPackage*>(this)->ScanDirectory(SCAN_LIST, &Listing);
+        return;
+    }
     for (const ENTRY& Entry : m_aEntry)
     {
         const char* pcszName = &m_aName[Entry.uNameOffset];
@@ -313,6 +400,7 @@ void KPackage::ListEntries(const char* pcszPrefix, size_t uPrefix, QVLISTFILE_CA
 
 BOOL KPackage::HasEntry(const std::string& strNormalised) const
 {
+    BuildIndex();
     return FindEntry(strNormalised.data(), strNormalised.size(), QVHashName(strNormalised.data(), strNormalised.size())) != NULL;
 }
 
@@ -327,8 +415,10 @@ BOOL KPackage::ReadEntry(const std::string& strNormalised, char** ppszBytes, DWO
     uint16_t                   wLocalFlags = 0;
     z_stream                   Stream;
     int                        nRetCode = 0;
-    const ENTRY*               pEntry = FindEntry(strNormalised.data(), strNormalised.size(),
-                                                  QVHashName(strNormalised.data(), strNormalised.size()));
+    const ENTRY*               pEntry = NULL;
+
+    BuildIndex();
+    pEntry = FindEntry(strNormalised.data(), strNormalised.size(), QVHashName(strNormalised.data(), strNormalised.size()));
 
     if (!pEntry)
         goto Exit0;

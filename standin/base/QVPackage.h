@@ -1,8 +1,9 @@
-// KPackage: one ZIP package of the game. Its central directory is read once
-// when it is opened, into a hash map of normalised entry names (lower case,
-// '/' separators), so a lookup costs no file access and no allocation: the
-// names sit in one block, the slots of an open-addressing table hold entry
-// indexes, and a name hashed once (QVHashName) can be asked of every package. Only stored and
+// KPackage: one ZIP package of the game. Its central directory is checked
+// when it is opened and read into a hash map of normalised entry names
+// (lower case, '/' separators) when a name is first asked for or listed, so
+// a lookup costs no file access and no allocation: the names sit in one
+// block, the slots of an open-addressing table hold entry indexes, and a
+// name hashed once (QVHashName) can be asked of every package. Only stored and
 // deflated entries without encryption are read; ZIP64 is refused. Every
 // size and offset taken from the file is checked against the file before it
 // is used; a package that lies is refused with a log line naming it.
@@ -14,6 +15,7 @@
 #include <stdint.h>
 #include <stdio.h>
 #include <string.h>
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -31,16 +33,23 @@ public:
     // The same for a name of uLength bytes whose QVHashName is uHash.
     BOOL HasEntry(const char* pcszNormalised, size_t uLength, uint32_t uHash) const
     {
+        BuildIndex();
         return FindEntry(pcszNormalised, uLength, uHash) != NULL;
     }
+    // whether its names are filed yet (a lookup then reads no file)
+    BOOL IsIndexed() const { return m_bIndexed.load(std::memory_order_acquire); }
     // The entry's bytes, malloc'ed with one NUL byte past the end; logs and
     // FALSE when the entry is missing or its data lies.
     BOOL ReadEntry(const std::string& strNormalised, char** ppszBytes, DWORD* puSize);
 
-    size_t             GetEntryCount() const { return m_aEntry.size(); }
+    // the records of its directory that name files (a name given twice
+    // counts twice), as the opening counted them
+    size_t             GetEntryCount() const { return m_uFiles; }
     std::vector<std::string> GetEntryNames() const;            // normalised, in no particular order
     // pfnFile for every entry below the normalised folder prefix (ending in
-    // '/'), with its name after the prefix; allocates nothing.
+    // '/'), with its name after the prefix. Before the index is made (no
+    // name asked for yet) they come from the directory as it is, a name the
+    // package holds twice twice.
     void ListEntries(const char* pcszPrefix, size_t uPrefix, QVLISTFILE_CALLBACK pfnFile, void* pvArg) const;
     const std::string& GetName() const { return m_strName; }
     // The same file opened twice, by any path, gives the same pair.
@@ -89,6 +98,30 @@ private:
     }
     BOOL ReadAt(uint64_t uOffset, void* pvBuffer, size_t uSize);
     BOOL ReadDirectory();
+    // Every record of the directory checked as the package's rules have it,
+    // FALSE (refused, logged) at the first that breaks a rule. SCAN_CHECK
+    // counts the files; SCAN_INDEX files them under their normalised names;
+    // SCAN_LIST hands those below pListing's prefix to its callback and
+    // changes nothing, also when it meets a record that breaks a rule (the
+    // file changed since it was opened), which it only logs.
+    enum SCAN
+    {
+        SCAN_CHECK,
+        SCAN_INDEX,
+        SCAN_LIST,
+    };
+    struct LISTING
+    {
+        const char*         pcszPrefix;
+        size_t              uPrefix;
+        QVLISTFILE_CALLBACK pfnFile;
+        void*               pvArg;
+    };
+    BOOL ScanDirectory(SCAN eScan, const LISTING* pListing);
+    // The name index, made the first time a name is asked for or listed,
+    // once, whichever thread asks: opening a package checks its directory
+    // but files no name, so a program that asks none of it pays for none.
+    void BuildIndex() const;
     BOOL Refuse(const char* pcszReason);
 
     KPackage(const KPackage&);
@@ -101,8 +134,15 @@ private:
     const unsigned char*                   m_pbyMemory;
     uint64_t                               m_uFileSize;
     uint64_t                               m_uDataEnd;        // where the entries' data must end: the directory's start
-    std::vector<ENTRY>                     m_aEntry;          // the files, first of equal names only
-    std::vector<char>                      m_aName;           // their normalised names, one after another
-    std::vector<uint32_t>                  m_aSlot;           // power-of-two table of entry index + 1; 0: empty
+    uint64_t                               m_uDirectoryOffset;
+    size_t                                 m_uDirectorySize;
+    uint32_t                               m_uRecords;
+    size_t                                 m_uFiles;          // records naming files
+    // the index, BuildIndex's: read-only once m_bIndexed is set
+    mutable std::vector<ENTRY>             m_aEntry;          // the files, first of equal names only
+    mutable std::vector<char>              m_aName;           // their normalised names, one after another
+    mutable std::vector<uint32_t>          m_aSlot;           // power-of-two table of entry index + 1; 0: empty
+    mutable std::atomic<bool>              m_bIndexed;
+    mutable std::mutex                     m_IndexLock;
     std::mutex                             m_Lock;            // one reader of m_hFile at a time
 };

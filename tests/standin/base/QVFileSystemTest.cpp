@@ -384,6 +384,25 @@ TEST_F(FileSystemTest, APackageCommentIsSkippedToTheEndRecord)
     }
 }
 
+// A directory is read a window at a time: records that straddle two windows
+// and one longer than a window read as the others do.
+TEST_F(FileSystemTest, ALargeDirectoryReadsWhole)
+{
+    std::vector<KZIP_ENTRY> aEntry;
+    const std::string       strLongName = "long/" + std::string(65500, 'n') + ".txt";
+    for (int i = 0; i < 3000; ++i)
+    {
+        aEntry.push_back({"f/" + std::to_string(i) + ".txt", std::to_string(i), false});
+        if (i == 1500)
+            aEntry.push_back({strLongName, "long", false});
+    }
+    WritePackage("big.zip", aEntry);
+    ASSERT_TRUE(LoadList("big.zip\n"));
+    for (const char* pcszName : {"f/0.txt", "f/1499.txt", "f/1500.txt", "f/1501.txt", "f/2999.txt"})
+        EXPECT_EQ(std::string(pcszName).substr(2, strlen(pcszName) - 6), Read(pcszName)) << pcszName;
+    EXPECT_EQ("long", Read(strLongName.c_str()));
+}
+
 TEST_F(FileSystemTest, DamagedPackagesAreRefusedWithALogLine)
 {
     const std::string strVictim(3000, 'v');
