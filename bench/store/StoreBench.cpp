@@ -91,6 +91,26 @@ void BM_CharacterMgrInit(benchmark::State& State)
 }
 BENCHMARK(BM_CharacterMgrInit)->Unit(benchmark::kMillisecond);
 
+// The names the character list shows, as rltool list reads them: the
+// represent ID columns and the name of each template filed.
+void BM_LoadCharacterNames(benchmark::State& State)
+{
+    KBENCH_FOLDER&   rFolder = Folder();
+    KCHARACTER_NAMES Names;
+
+    for (auto _ : State)
+    {
+        if (!LoadCharacterNames(&Names))
+        {
+            State.SkipWithError("LoadCharacterNames failed");
+            break;
+        }
+    }
+    State.SetBytesProcessed((int64_t)State.iterations() * (int64_t)rFolder.uTableBytes);
+    State.counters["represent_ids"] = (double)Names.aEntry.size();
+}
+BENCHMARK(BM_LoadCharacterNames)->Unit(benchmark::kMillisecond);
+
 // Heap bytes held by the loaded tables (what malloc hands out, its own
 // bookkeeping included), against the files' size.
 void BM_CharacterTableMemory(benchmark::State& State)
@@ -114,6 +134,29 @@ void BM_CharacterTableMemory(benchmark::State& State)
     State.counters["ratio"]    = dHeld / dFiles;
 }
 BENCHMARK(BM_CharacterTableMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Registering the client's 4 packages (package.ini and NewPackageList.txt,
+// 20,000 entries: each directory read and checked, the names filed only when
+// one is first asked for) and giving them back: what every rltool command
+// that reads the file system pays first.
+void BM_PackageRegistration(benchmark::State& State)
+{
+    KBENCH_FOLDER& rFolder  = Folder();
+    BOOL           bRefused = FALSE;
+
+    if (rFolder.bPackages)
+    {
+        State.SkipWithError("the packages are registered for the whole run");
+        return;
+    }
+    for (auto _ : State)
+    {
+        PrepareClientFiles((rFolder.strPath + "/").c_str(), &bRefused);
+        ClearClientPackages();
+    }
+    State.counters["refused"] = bRefused ? 1 : 0;
+}
+BENCHMARK(BM_PackageRegistration)->Unit(benchmark::kMillisecond);
 
 // The character list's walk: 20,000 package hits (lookups), 2,001 loose
 // hits (the last one a file the loader refuses) and 7,998 misses (one

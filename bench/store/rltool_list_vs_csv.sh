@@ -6,9 +6,12 @@
 #          files in 4 packages, 2,000 loose)
 #   loose  the same client with its packages and package lists taken away:
 #          the same tables, its 2,000 loose represent files, no packages
-# Target: rltool <= 0.1 x python on both. With hyperfine it also gives the
-# floor: reading the table (cat) plus one listing of the represent folders (ls). Uses hyperfine when installed, else
-# a loop of runs timed with date +%s%N (medians).
+# Target: rltool <= 0.1 x python on both. It also gives the floor: reading
+# the table (cat) plus one listing of the represent folders (ls).
+# The commands take turns, one run each per round, and each is timed from
+# its start to its end (medians): a machine that slows down for a while
+# slows all of them alike, where runs of one command after the other would
+# lay the slow spell on one.
 # python is the interpreter itself, /usr/bin/python3: a python3 found on PATH
 # may be a wrapper script (pyenv's shims) that costs more than the reading.
 #   bench/store/rltool_list_vs_csv.sh [RUNS]     (default 5)
@@ -42,50 +45,48 @@ trap 'rm -rf "$WORK"' EXIT
 "$BUILD/bin/democlient" "$WORK/loose" --full >/dev/null
 rm -rf "$WORK/loose/pak" "$WORK/loose/package.ini" "$WORK/loose/NewPackageList.txt"
 
-median_ms() {   # command...
-    local i start end times=()
-    for i in $(seq "$RUNS"); do
-        start=$(date +%s%N)
-        eval "$1" >/dev/null
-        end=$(date +%s%N)
-        times+=($(( (end - start) / 1000 )))
-    done
-    printf '%s\n' "${times[@]}" | sort -n | awk '{a[NR]=$1} END {printf "%.1f\n", a[int((NR+1)/2)]/1000}'
-}
-
 compare() {   # shape
-    local shape=$1 client="$WORK/$1" rltool python a b
-    rltool="$BUILD/bin/rltool --client $client list"
-    # latin-1 passes the GBK bytes through unchanged and is python's cheapest decoding
-    python="$PYTHON -c \"import csv,sys; f=open(sys.argv[1], newline='', encoding='latin-1'); n=sum(1 for _ in csv.reader(f, delimiter='\t'))\" $client/settings/NpcTemplate.tab"
-
+    local shape=$1 client="$WORK/$1"
     echo "$shape: $PYTHON is $PYTHON_BINARY"
-    echo "$shape: rltool list gives $($rltool | wc -l) lines; NpcTemplate.tab has $(stat -c %s "$client/settings/NpcTemplate.tab") bytes"
-    if command -v hyperfine >/dev/null; then
-        hyperfine -N --warmup 2 --runs "$RUNS" --export-json "$WORK/$shape.json" \
-            -n "rltool list" "$rltool" -n "python3 csv" "$python" >/dev/null 2>&1 || \
-        hyperfine --warmup 2 --runs "$RUNS" --export-json "$WORK/$shape.json" \
-            -n "rltool list" "$rltool" -n "python3 csv" "$python" >/dev/null
-        read -r a b < <("$PYTHON" - "$WORK/$shape.json" <<'PY'
-import json, sys
-r = {x["command"]: x["median"] * 1000 for x in json.load(open(sys.argv[1]))["results"]}
-print(f'{r["rltool list"]:.1f} {r["python3 csv"]:.1f}')
+    echo "$shape: rltool list gives $("$BUILD/bin/rltool" --client "$client" list | wc -l) lines; NpcTemplate.tab has $(stat -c %s "$client/settings/NpcTemplate.tab") bytes"
+    "$PYTHON" - "$shape" "$client" "$RUNS" "$TARGET" "$BUILD/bin/rltool" "$PYTHON" <<'PY'
+import os, statistics, sys, time
+
+shape, client, runs, target, rltool, python = sys.argv[1], sys.argv[2], int(sys.argv[3]), float(sys.argv[4]), sys.argv[5], sys.argv[6]
+table = client + "/settings/NpcTemplate.tab"
+# latin-1 passes the GBK bytes through unchanged and is python's cheapest decoding
+csv_read = ("import csv,sys; f=open(sys.argv[1], newline='', encoding='latin-1'); "
+            "n=sum(1 for _ in csv.reader(f, delimiter='\\t'))")
+commands = {
+    "rltool": [rltool, "--client", client, "list"],
+    "python": [python, "-c", csv_read, table],
+    "cat":    ["/bin/cat", table],
+    "ls":     ["/bin/ls", "-f", "-R", client + "/represent/rl"],
+}
+null = os.open(os.devnull, os.O_WRONLY)
+
+def run(argv):
+    start = time.perf_counter_ns()
+    pid = os.posix_spawn(argv[0], argv, os.environ, file_actions=[(os.POSIX_SPAWN_DUP2, null, 1)])
+    _, status = os.waitpid(pid, 0)
+    end = time.perf_counter_ns()
+    if os.waitstatus_to_exitcode(status) != 0:
+        sys.exit(f"rltool_list_vs_csv: {argv[0]} failed")
+    return (end - start) / 1e6
+
+for argv in commands.values():   # warm-up
+    run(argv)
+    run(argv)
+times = {name: [] for name in commands}
+for _ in range(runs):
+    for name, argv in commands.items():
+        times[name].append(run(argv))
+median = {name: statistics.median(values) for name, values in times.items()}
+print(f"{shape}: floor        median {median['cat'] + median['ls']:.1f} ms (cat {median['cat']:.1f} + ls {median['ls']:.1f})")
+print(f"{shape}: rltool list  median {median['rltool']:.1f} ms")
+print(f"{shape}: python3 csv  median {median['python']:.1f} ms")
+print(f"{shape}: ratio rltool/python {median['rltool'] / median['python']:.3f} (target <= {target:g})")
 PY
-)
-        hyperfine -N --warmup 2 --runs "$RUNS" --export-json "$WORK/$shape.floor.json" \
-            -n "cat" "cat $client/settings/NpcTemplate.tab" -n "ls" "ls -f -R $client/represent/rl" >/dev/null 2>&1 &&
-        "$PYTHON" - "$WORK/$shape.floor.json" "$shape" <<'PY'
-import json, sys
-r = {x["command"]: x["median"] * 1000 for x in json.load(open(sys.argv[1]))["results"]}
-print(f'{sys.argv[2]}: floor        median {r["cat"] + r["ls"]:.1f} ms (cat {r["cat"]:.1f} + ls {r["ls"]:.1f})')
-PY
-    else
-        a=$(median_ms "$rltool")
-        b=$(median_ms "$python")
-    fi
-    echo "$shape: rltool list  median $a ms"
-    echo "$shape: python3 csv  median $b ms"
-    awk -v s="$shape" -v a="$a" -v b="$b" -v t="$TARGET" 'BEGIN {printf "%s: ratio rltool/python %.3f (target <= %s)\n", s, a / b, t}'
 }
 
 compare full
