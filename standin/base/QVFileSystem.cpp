@@ -710,28 +710,20 @@ extern "C" QVBASE_API int g_IsFileExist(const char* pszFileName)
     size_t   uName    = QVNormaliseNameTo(pszFileName, uLength, TRUE, pszName);
     uint32_t uHash    = QVHashName(pszName, uName);
     BOOL     bUnfiled = FALSE;
-    {
+    auto     AskPackages = [&](BOOL bFiledOnly) -> BOOL {
         std::shared_lock<std::shared_mutex> Lock(s_Lock);
         for (const REGISTERED_PACKAGE& Registered : s_aPackage)
         {
-            if (!Registered.pPackage->IsIndexed())
+            if (bFiledOnly && !Registered.pPackage->IsIndexed())
                 bUnfiled = TRUE;
             else if (Registered.pPackage->HasEntry(pszName, uName, uHash))
                 return TRUE;
         }
-    }
-    if (IsLooseFile(GetLoosePath(pszFileName, uLength, &Buffer)))
+        return FALSE;
+    };
+    if (AskPackages(TRUE) || IsLooseFile(GetLoosePath(pszFileName, uLength, &Buffer)))
         return TRUE;
-    if (bUnfiled)
-    {
-        std::shared_lock<std::shared_mutex> Lock(s_Lock);
-        for (const REGISTERED_PACKAGE& Registered : s_aPackage)
-        {
-            if (Registered.pPackage->HasEntry(pszName, uName, uHash))
-                return TRUE;
-        }
-    }
-    return FALSE;
+    return bUnfiled && AskPackages(FALSE);
 }
 
 extern "C" QVBASE_API int g_ListGameFiles(const char* pszFolder, QVLISTFILE_CALLBACK pfnFile, void* pvArg)

@@ -609,22 +609,6 @@ BOOL KTabFile::ReadIntColumns(int nFirstRow, int nLastRow, const char* const* pp
         const char*     pcRow  = m_pszText + pCursor->uStart;
         const uint32_t* puTab  = pCursor->auTab;
         uint32_t        uTabs  = pCursor->uTabs;
-        if (bAllFound && uTabs > uReach)
-        {
-            // nearly every row: the cursor keeps both tabs of every cell
-            for (int i = 0; i < nColumns; ++i)
-            {
-                int    nColumn = anColumn[i];
-                int    nValue  = nDefault;
-                size_t uCell   = nColumn ? puTab[nColumn - 1] + 1 : 0;
-                size_t uLength = puTab[nColumn] - uCell;
-                if (uLength && !QVParseIntN(pcRow + uCell, uLength, &nValue))
-                    nValue = nDefault;
-                anValue[i] = nValue;
-            }
-            pfnRow(nRow, anValue, pvArg);
-            continue;
-        }
         for (int i = 0; i < nColumns; ++i)
         {
             int         nColumn = anColumn[i];
