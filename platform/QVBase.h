@@ -129,11 +129,15 @@ QVBASE_API int  g_ListGameFiles(const char* pszFolder, QVLISTFILE_CALLBACK pfnFi
 // ReadInt per cell: for each row from nFirstRow to nLastRow (within 1 to
 // GetRowCount(), ascending) pfnRow gets the row and, for each of the
 // nColumns columns named (at most QV_MAX_TAB_COLUMNS_READ), what
-// ReadInt(nRow, name, nDefault, ...) gives. Other cells of the row read
+// ReadInt(nRow, name, nDefault, ...) gives. nLastRow QV_TAB_LAST_DATA_ROW:
+// up to GetRowCount() - 1, the last row a line break ends (the game's
+// loaders leave out the row after it), in the same pass as the search for
+// the rows, so that no count needs asking first. Other cells of the row read
 // within pfnRow are found from where the pass is. FALSE (and no call) when
 // the rows or columns are out of range. The stand-in's addition, found at
 // run time as g_ListGameFiles is; piTabFile must come from the same library.
 #define QV_MAX_TAB_COLUMNS_READ 64
+#define QV_TAB_LAST_DATA_ROW    (-1)
 typedef void (*QVTABROW_CALLBACK)(int nRow, const int* pnValue, void* pvArg);
 QVBASE_API int  g_ReadTabIntColumns(IQVTableFile* piTabFile, int nFirstRow, int nLastRow, const char* const* ppszColumn,
                                     int nColumns, int nDefault, QVTABROW_CALLBACK pfnRow, void* pvArg);

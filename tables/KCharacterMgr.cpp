@@ -67,6 +67,7 @@ struct KTEMPLATE_FILING
     std::vector<KRL_FILED>    aMet;        // by place
     KFILED_CALLBACK           pfnFiled;
     void*                     pvArg;
+    int                       nLastRow;    // the last row read
 
     // fnFiled(place) for every ID filed, ascending
     template <class FILED_FUNCTION>
@@ -87,13 +88,14 @@ void FileRow(int nRow, const int* pnRepresentID, void* pvFiling)
 {
     KTEMPLATE_FILING* pFiling = (KTEMPLATE_FILING*)pvFiling;
 
+    pFiling->nLastRow = nRow;
     for (int n = 0; n < REPRESENT_ID_COLUMNS; ++n)
     {
-        DWORD    dwRepresentID = (DWORD)pnRepresentID[n];
-        uint32_t uMet          = (uint32_t)pFiling->aMet.size();
+        DWORD dwRepresentID = (DWORD)pnRepresentID[n];
 
         if (dwRepresentID == 0)
-            continue;
+            continue;   // most of a row's IDs
+        uint32_t uMet = (uint32_t)pFiling->aMet.size();
         if (dwRepresentID < DIRECT_ID_LIMIT)
         {
             if (pFiling->aDirect[dwRepresentID])
@@ -108,12 +110,14 @@ void FileRow(int nRow, const int* pnRepresentID, void* pvFiling)
     }
 }
 
-// Every represent ID the NPC table's data rows (2 to nCounts + 1) file,
-// with the row of the template that keeps it: the first met, rows first,
-// then columns. The rows are read in one pass where the base library offers
-// it (g_ReadTabIntColumns), else cell by cell.
-void FileTemplates(IQVTableFile* piTabFile, int nCounts, KTEMPLATE_FILING* pFiling, KFILED_CALLBACK pfnFiled,
-                   void* pvArg)
+// Every represent ID the NPC table's data rows (2 to nCounts + 1; nCounts
+// GetRowCount() - 2, or -1 when not yet asked for) file, with the row of the
+// template that keeps it: the first met, rows first, then columns; returns
+// nCounts. The rows are read in one pass where the base library offers it
+// (g_ReadTabIntColumns; with the count not asked for, the same pass finds
+// the rows), else cell by cell.
+int FileTemplates(IQVTableFile* piTabFile, int nCounts, KTEMPLATE_FILING* pFiling, KFILED_CALLBACK pfnFiled,
+                  void* pvArg)
 {
     static QVREADTABINTCOLUMNS s_pfnReadIntColumns = QV_FIND_BASE_ADDITION(QVREADTABINTCOLUMNS, g_ReadTabIntColumns);
     char                       aszColumn[REPRESENT_ID_COLUMNS][32];
@@ -129,9 +133,15 @@ void FileTemplates(IQVTableFile* piTabFile, int nCounts, KTEMPLATE_FILING* pFili
     pFiling->aDirect.assign(DIRECT_ID_LIMIT, 0);
     pFiling->aOther.clear();
     pFiling->aMet.clear();
-    pFiling->aMet.reserve((size_t)nCounts);
+    pFiling->aMet.reserve(nCounts >= 0 ? (size_t)nCounts : (size_t)DIRECT_ID_LIMIT);
     pFiling->pfnFiled = pfnFiled;
     pFiling->pvArg    = pvArg;
+    pFiling->nLastRow = 1;
+    if (s_pfnReadIntColumns && nCounts < 0 &&
+        s_pfnReadIntColumns(piTabFile, 2, QV_TAB_LAST_DATA_ROW, apszColumn, REPRESENT_ID_COLUMNS, 0, FileRow, pFiling))
+        return pFiling->nLastRow - 1;
+    if (nCounts < 0)
+        nCounts = piTabFile->GetRowCount() - 2;
     if (!s_pfnReadIntColumns ||
         !s_pfnReadIntColumns(piTabFile, 2, nCounts + 1, apszColumn, REPRESENT_ID_COLUMNS, 0, FileRow, pFiling))
     {
@@ -143,6 +153,7 @@ void FileTemplates(IQVTableFile* piTabFile, int nCounts, KTEMPLATE_FILING* pFili
             FileRow(nRow, anRepresentID, pFiling);
         }
     }
+    return nCounts;
 }
 
 // The names of the templates as they are filed, by place.
@@ -285,20 +296,20 @@ BOOL LoadCharacterNames(KCHARACTER_NAMES* pNames, BOOL bTitles)
 
     piTabFile->Prepare(0);
 
-    // the rows LoadNpcTemplate reads
-    nCounts = piTabFile->GetRowCount() - 2;
-    QVLOG_PROCESS_ERROR(nCounts > 0);
-
-    // each name is read as its template is filed, in the same pass
+    // each name is read as its template is filed, in the same pass, which
+    // also counts the rows LoadNpcTemplate reads
     Reading.piTabFile = piTabFile;
     Reading.pNames    = pNames;
     Reading.bTitles   = bTitles;
     Reading.nLastRow  = 0;
-    Reading.aName.reserve((size_t)nCounts);
+    // the count is known only after the pass: room for a name under every
+    // ID the game uses (pages never written cost nothing)
+    Reading.aName.reserve(DIRECT_ID_LIMIT);
     if (bTitles)
-        Reading.aTitle.reserve((size_t)nCounts);
-    pNames->strText.reserve((size_t)nCounts * 16);
-    FileTemplates(piTabFile, nCounts, &Filing, ReadFiledName, &Reading);
+        Reading.aTitle.reserve(DIRECT_ID_LIMIT);
+    pNames->strText.reserve(DIRECT_ID_LIMIT * 16);
+    nCounts = FileTemplates(piTabFile, -1, &Filing, ReadFiledName, &Reading);
+    QVLOG_PROCESS_ERROR(nCounts > 0);
 
     // without titles, an entry's title is the empty text at its name's end
     pNames->aEntry.reserve(Filing.aMet.size());

@@ -1,6 +1,8 @@
 // The tab-separated table reader. The file's bytes are taken as they are (a
-// large loose table mapped, QVViewGameFile) and never written: loading only
-// notes where each row starts (one search for line breaks over the file); a
+// large loose table mapped, QVViewGameFile) and never written: loading reads
+// the column names only; where each row starts is found when a row is first
+// asked for by its number (one search for line breaks over the file), or not
+// at all by a pass to the last data row, which finds each row as it goes; a
 // cell is found when it is asked for, by counting the tabs from its row's
 // start, sixteen bytes at a time, and the row read last keeps its tabs
 // (KROW_CURSOR).
@@ -24,6 +26,7 @@
 #include <assert.h>
 #include <atomic>
 #include <limits.h>
+#include <mutex>
 #include <new>
 #include <stdint.h>
 #include <stdlib.h>
@@ -215,12 +218,36 @@ void FindTabs(const unsigned char* pRow, uint32_t uColumn, KROW_CURSOR* pCursor)
 
 // The numbers of nColumns cells side by side, the first at uCell of a row of
 // uLength bytes, as QVParseIntN reads them; nDefault for a cell that is
-// empty, missing or holds no number. Their tabs are found in one search;
-// most cells are empty and cost no more than their tab.
+// empty, missing or holds no number. Most cells are empty, and a run of
+// them (tabs one after another) is taken in one step; the rest have their
+// tabs found in one search.
 void ReadCellsSideBySide(const unsigned char* pRow, size_t uLength, size_t uCell, int nColumns, int nDefault,
                          int* pnValue)
 {
-    int  i        = 0;
+    int i = 0;
+#ifdef __SSE2__
+    const __m128i vTab = _mm_set1_epi8('\t');
+    while (i < nColumns && uCell + 16 <= uLength)
+    {
+        unsigned uMask  = (unsigned)_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128((const __m128i*)(pRow + uCell)), vTab));
+        unsigned uEmpty = (unsigned)__builtin_ctz(~uMask);   // tabs in a row from uCell: empty cells
+        if (uEmpty)
+        {
+            int nLast = i + (int)uEmpty < nColumns ? i + (int)uEmpty : nColumns;
+            uCell += (size_t)(nLast - i);
+            for (; i < nLast; ++i)
+                pnValue[i] = nDefault;
+            continue;
+        }
+        if (!uMask)
+            break;   // a cell longer than the window
+        size_t uEnd = uCell + (size_t)__builtin_ctz(uMask);
+        if (!QVParseIntN((const char*)pRow + uCell, uEnd - uCell, &pnValue[i]))
+            pnValue[i] = nDefault;
+        ++i;
+        uCell = uEnd + 1;
+    }
+#endif
     auto ReadCell = [&](size_t uEnd) {
         if (uEnd == uCell || !QVParseIntN((const char*)pRow + uCell, uEnd - uCell, &pnValue[i]))
             pnValue[i] = nDefault;
@@ -228,7 +255,7 @@ void ReadCellsSideBySide(const unsigned char* pRow, size_t uLength, size_t uCell
         return ++i == nColumns;
     };
 
-    if (nColumns <= 0 || ForEachTab(pRow, uCell, uLength, ReadCell))
+    if (i >= nColumns || ForEachTab(pRow, uCell, uLength, ReadCell))
         return;
     ReadCell(uLength);   // the row's last cell
     for (; i < nColumns; ++i)
@@ -239,8 +266,8 @@ class KTabFile final : public IQVTableFile
 {
 public:
     KTabFile()
-        : m_View{NULL, 0, NULL, NULL}, m_pszText(NULL), m_uTextSize(0),
-          m_uSerial(s_uNextTableSerial.fetch_add(1, std::memory_order_relaxed))
+        : m_View{NULL, 0, NULL, NULL}, m_pszText(NULL), m_uTextSize(0), m_uTextStart(0),
+          m_uSerial(s_uNextTableSerial.fetch_add(1, std::memory_order_relaxed)), m_bRowsFound(false)
     {
         for (CACHED_COLUMN& Cached : m_aCachedColumn)
         {
@@ -253,7 +280,11 @@ public:
     BOOL Load(const QV_FILE_VIEW& View);   // takes the view
 
     int  Prepare(int /*nFlags*/) override { return TRUE; }
-    int  GetRowCount() override { return m_aRowStart.empty() ? 0 : (int)(m_aRowStart.size() - 1); }
+    int  GetRowCount() override
+    {
+        FindRows();
+        return m_aRowStart.empty() ? 0 : (int)(m_aRowStart.size() - 1);
+    }
     BOOL ReadInt(int nRow, const char* pszColumn, int nDefault, int* pnValue, BOOL bFlag) override;
     BOOL ReadString(int nRow, const char* pszColumn, const char* pszDefault, char* pszValue, unsigned uCapacity,
                     BOOL bFlag) override;
@@ -290,7 +321,20 @@ private:
     // uEnd (past uStart) is where a row's last cell runs to: its line break,
     // or the end of the text; returns where the cell ends
     size_t      CutCarriageReturn(size_t uStart, size_t uEnd) const;
-    void        GetRow(size_t uRow, size_t* puStart, size_t* puEnd) const;
+    // where every row starts, found the first time a row is asked for by
+    // its number, once, whichever thread asks
+    void        FindRows() const;
+    // the columns a pass reads, found once
+    struct INT_COLUMNS
+    {
+        int      anColumn[QV_MAX_TAB_COLUMNS_READ];   // -1: no such column
+        int      nColumns;
+        int      nDefault;
+        int      nLastColumn;
+        uint32_t uReach;
+        BOOL     bSideBySide;
+    };
+    void        ReadRowInts(const INT_COLUMNS& Columns, KROW_CURSOR* pCursor, int* pnValue) const;
     const char* GetCell(int nRow, const char* pszColumn, size_t* puLength) const;
     // the thread's row cursor on row uRow (1 to the row count), and the
     // cell of column uColumn of the row it is on; NULL: the row has no such cell
@@ -302,10 +346,14 @@ private:
     QV_FILE_VIEW          m_View;
     const char*           m_pszText;     // the view's bytes, not NUL-terminated
     size_t                m_uTextSize;
+    size_t                m_uTextStart;  // where row 1 starts: past a UTF-8 byte order mark
     uint64_t              m_uSerial;
     // where each row starts, and one past the end of the text after the
-    // last: row i runs to the line break before m_aRowStart[i + 1]
-    std::vector<uint32_t> m_aRowStart;
+    // last: row i runs to the line break before m_aRowStart[i + 1];
+    // FindRows's, read-only once m_bRowsFound is set
+    mutable std::vector<uint32_t> m_aRowStart;
+    mutable std::atomic<bool>     m_bRowsFound;
+    mutable std::mutex            m_RowsLock;
     std::vector<COLUMN>   m_aColumn;       // every cell of row 1, named or not
     // each column name with its NUL, zero-padded to whole words, in the
     // byte order of the machine's loads (IsColumnName)
@@ -331,29 +379,15 @@ BOOL KTabFile::Load(const QV_FILE_VIEW& View)
         return FALSE;
     if (uSize >= 3 && memcmp(pszText, "\xEF\xBB\xBF", 3) == 0)
         uPos = 3;
+    m_uTextStart = uPos;
     if (uPos == uSize)
         return TRUE;   // an empty table has no rows
 
-    m_aRowStart.reserve(uSize / 64 + 2);
-    m_aRowStart.push_back((uint32_t)uPos);
-    for (;;)
-    {
-        const char* pcBreak = (const char*)memchr(pszText + uPos, '\n', uSize - uPos);
-        if (!pcBreak)
-            break;
-        uPos = (size_t)(pcBreak - pszText) + 1;
-        m_aRowStart.push_back((uint32_t)uPos);
-    }
-    // left at its reserve: the pages never written are never made present,
-    // and a copy to fit would cost a fresh block the size of the rows
-    m_aRowStart.push_back((uint32_t)uSize + 1);
-
     // column names: the first of two equal names is the one found
     {
-        size_t uStart = 0;
-        size_t uEnd   = 0;
-        GetRow(0, &uStart, &uEnd);
-        for (size_t uCell = uStart;;)
+        const char* pcBreak = (const char*)memchr(pszText + uPos, '\n', uSize - uPos);
+        size_t      uEnd    = CutCarriageReturn(uPos, pcBreak ? (size_t)(pcBreak - pszText) : uSize);
+        for (size_t uCell = uPos;;)
         {
             const char* pcTab  = (const char*)memchr(pszText + uCell, '\t', uEnd - uCell);
             size_t      uAfter = pcTab ? (size_t)(pcTab - pszText) : uEnd;
@@ -381,18 +415,41 @@ BOOL KTabFile::Load(const QV_FILE_VIEW& View)
     return TRUE;
 }
 
+void KTabFile::FindRows() const
+{
+    if (m_bRowsFound.load(std::memory_order_acquire))
+        return;
+    std::lock_guard<std::mutex> Lock(m_RowsLock);
+    if (m_bRowsFound.load(std::memory_order_relaxed))
+        return;
+
+    size_t uPos = m_uTextStart;
+    if (uPos < m_uTextSize)   // an empty table has no rows
+    {
+        m_aRowStart.reserve(m_uTextSize / 64 + 2);
+        m_aRowStart.push_back((uint32_t)uPos);
+        for (;;)
+        {
+            const char* pcBreak = (const char*)memchr(m_pszText + uPos, '\n', m_uTextSize - uPos);
+            if (!pcBreak)
+                break;
+            uPos = (size_t)(pcBreak - m_pszText) + 1;
+            m_aRowStart.push_back((uint32_t)uPos);
+        }
+        // left at its reserve: the pages never written are never made
+        // present, and a copy to fit would cost a fresh block the size of
+        // the rows
+        m_aRowStart.push_back((uint32_t)m_uTextSize + 1);
+    }
+    m_bRowsFound.store(true, std::memory_order_release);
+}
+
 size_t KTabFile::CutCarriageReturn(size_t uStart, size_t uEnd) const
 {
     // "\r\n" ends a row as "\n" does; a carriage return alone is text
     if (uEnd < m_uTextSize && uEnd > uStart && m_pszText[uEnd - 1] == '\r')
         --uEnd;
     return uEnd;
-}
-
-void KTabFile::GetRow(size_t uRow, size_t* puStart, size_t* puEnd) const
-{
-    *puStart = m_aRowStart[uRow];
-    *puEnd   = CutCarriageReturn(m_aRowStart[uRow], m_aRowStart[uRow + 1] - 1);   // up to its line break, or the text's end
 }
 
 // Whether the name asked for is column nColumn's: its words (the name, its
@@ -481,12 +538,22 @@ int KTabFile::FindColumn(const char* pszColumn) const
 
 const char* KTabFile::GetCell(int nRow, const char* pszColumn, size_t* puLength) const
 {
-    if (nRow < 1 || (size_t)nRow >= m_aRowStart.size() || !pszColumn)
+    KROW_CURSOR* pCursor = &t_RowCursor;
+
+    if (!pszColumn)
         return NULL;
+    // the row the thread is on (a pass's) is known without the row starts
+    if (pCursor->uTable != m_uSerial || pCursor->uRow != (size_t)nRow)
+    {
+        FindRows();
+        if (nRow < 1 || (size_t)nRow >= m_aRowStart.size())
+            return NULL;
+        pCursor = PlaceCursor((size_t)nRow);
+    }
     int nColumn = FindColumn(pszColumn);
     if (nColumn < 0)
         return NULL;
-    return GetRowCell(PlaceCursor((size_t)nRow), (uint32_t)nColumn, puLength);
+    return GetRowCell(pCursor, (uint32_t)nColumn, puLength);
 }
 
 KROW_CURSOR* KTabFile::PlaceCursor(size_t uRow) const
@@ -556,82 +623,125 @@ inline const char* KTabFile::GetRowCell(KROW_CURSOR* pCursor, uint32_t uColumn, 
 BOOL KTabFile::ReadIntColumns(int nFirstRow, int nLastRow, const char* const* ppszColumn, int nColumns, int nDefault,
                               QVTABROW_CALLBACK pfnRow, void* pvArg) const
 {
-    int      anColumn[QV_MAX_TAB_COLUMNS_READ];
-    int      anValue[QV_MAX_TAB_COLUMNS_READ];
-    int      nLastColumn = -1;
-    uint32_t uReach      = 0;
-    BOOL     bAllFound   = TRUE;
-    BOOL     bSideBySide = FALSE;
+    INT_COLUMNS Columns;
+    int         anValue[QV_MAX_TAB_COLUMNS_READ];
 
-    if (nColumns < 0 || nColumns > QV_MAX_TAB_COLUMNS_READ || (nColumns && !ppszColumn) || !pfnRow)
+    if (nColumns < 0 || nColumns > QV_MAX_TAB_COLUMNS_READ || (nColumns && !ppszColumn) || !pfnRow || nFirstRow < 1)
         return FALSE;
-    if (nFirstRow < 1 || nLastRow >= (int)m_aRowStart.size() || nFirstRow > nLastRow + 1)
-        return FALSE;
+    if (nLastRow != QV_TAB_LAST_DATA_ROW)
+    {
+        FindRows();
+        if (nLastRow >= (int)m_aRowStart.size() || nFirstRow > nLastRow + 1)
+            return FALSE;
+    }
+
+    Columns.nColumns    = nColumns;
+    Columns.nDefault    = nDefault;
+    Columns.nLastColumn = -1;
+    BOOL bAllFound      = TRUE;
     for (int i = 0; i < nColumns; ++i)
     {
-        anColumn[i] = ppszColumn[i] ? FindColumn(ppszColumn[i]) : -1;
-        if (anColumn[i] > nLastColumn)
-            nLastColumn = anColumn[i];
-        bAllFound = bAllFound && anColumn[i] >= 0;
+        Columns.anColumn[i] = ppszColumn[i] ? FindColumn(ppszColumn[i]) : -1;
+        if (Columns.anColumn[i] > Columns.nLastColumn)
+            Columns.nLastColumn = Columns.anColumn[i];
+        bAllFound = bAllFound && Columns.anColumn[i] >= 0;
     }
     // the tabs as far as the furthest column, in one search per row
-    uReach = nLastColumn < 0 ? 0 : (uint32_t)nLastColumn;
+    Columns.uReach = Columns.nLastColumn < 0 ? 0 : (uint32_t)Columns.nLastColumn;
     // columns that stand side by side (a record's represent IDs): the tabs
     // as far as the first, then its cells in one walk
-    bSideBySide = bAllFound && nColumns > 0 && anColumn[0] <= (int)KROW_CURSOR::MAX_TABS;
-    for (int i = 1; i < nColumns && bSideBySide; ++i)
-        bSideBySide = anColumn[i] == anColumn[0] + i;
+    Columns.bSideBySide = bAllFound && nColumns > 0 && Columns.anColumn[0] <= (int)KROW_CURSOR::MAX_TABS;
+    for (int i = 1; i < nColumns && Columns.bSideBySide; ++i)
+        Columns.bSideBySide = Columns.anColumn[i] == Columns.anColumn[0] + i;
 
-    for (int nRow = nFirstRow; nRow <= nLastRow; ++nRow)
+    if (nLastRow != QV_TAB_LAST_DATA_ROW)
     {
-        KROW_CURSOR* pCursor = PlaceCursor((size_t)nRow);
-        if (bSideBySide)
+        for (int nRow = nFirstRow; nRow <= nLastRow; ++nRow)
         {
-            const unsigned char* pRow   = (const unsigned char*)m_pszText + pCursor->uStart;
-            uint32_t             uFirst = (uint32_t)anColumn[0];
-            if (uFirst > 0 && !pCursor->bComplete && pCursor->uTabs < uFirst)
-                FindTabs(pRow, uFirst - 1, pCursor);
-            if (uFirst == 0 || pCursor->uTabs >= uFirst)
-                ReadCellsSideBySide(pRow, pCursor->uLength, uFirst ? pCursor->auTab[uFirst - 1] + 1 : 0, nColumns,
-                                    nDefault, anValue);
-            else
-            {
-                for (int i = 0; i < nColumns; ++i)
-                    anValue[i] = nDefault;   // the row ends before the first
-            }
+            KROW_CURSOR* pCursor = PlaceCursor((size_t)nRow);
+            ReadRowInts(Columns, pCursor, anValue);
             pfnRow(nRow, anValue, pvArg);
-            continue;
         }
-        if (nLastColumn >= 0 && !pCursor->bComplete && pCursor->uTabs <= uReach && pCursor->uTabs < KROW_CURSOR::MAX_TABS)
-            FindTabs((const unsigned char*)m_pszText + pCursor->uStart, uReach, pCursor);
-        // the row's tabs as locals: the values written would otherwise make
-        // the compiler read them again for every cell
-        const char*     pcRow  = m_pszText + pCursor->uStart;
-        const uint32_t* puTab  = pCursor->auTab;
-        uint32_t        uTabs  = pCursor->uTabs;
-        for (int i = 0; i < nColumns; ++i)
+        return TRUE;
+    }
+
+    // up to the last data row: each row is found as the pass reaches it,
+    // while its bytes are fresh from the search for its line break, and the
+    // row starts are not needed; a row is data when a line break ends it
+    KROW_CURSOR* pCursor = &t_RowCursor;
+    size_t       uPos    = m_uTextStart;
+    for (int nRow = 1; uPos < m_uTextSize; ++nRow)
+    {
+        const char* pcBreak = (const char*)memchr(m_pszText + uPos, '\n', m_uTextSize - uPos);
+        if (!pcBreak)
+            break;
+        size_t uBreak = (size_t)(pcBreak - m_pszText);
+        if (nRow >= nFirstRow)
         {
-            int         nColumn = anColumn[i];
-            int         nValue  = nDefault;
-            size_t      uLength = 0;
-            const char* pcCell  = NULL;
-            if (nColumn >= 0 && (uint32_t)nColumn < uTabs)
-            {
-                // a cell the cursor keeps both tabs of
-                size_t uCell = nColumn ? puTab[nColumn - 1] + 1 : 0;
-                pcCell  = pcRow + uCell;
-                uLength = puTab[nColumn] - uCell;
-            }
-            else if (nColumn >= 0)
-                pcCell = GetRowCell(pCursor, (uint32_t)nColumn, &uLength);
-            // most cells of a wide table are empty: no number to look for
-            if (pcCell && uLength && !QVParseIntN(pcCell, uLength, &nValue))
-                nValue = nDefault;
-            anValue[i] = nValue;
+            pCursor->uTable    = m_uSerial;
+            pCursor->uRow      = (size_t)nRow;
+            pCursor->uStart    = uPos;
+            pCursor->uLength   = uBreak - uPos;
+            pCursor->uTabs     = 0;
+            pCursor->bComplete = FALSE;
+            ReadRowInts(Columns, pCursor, anValue);
+            pfnRow(nRow, anValue, pvArg);   // which may move the cursor, as a read of another row does
         }
-        pfnRow(nRow, anValue, pvArg);
+        uPos = uBreak + 1;
     }
     return TRUE;
+}
+
+void KTabFile::ReadRowInts(const INT_COLUMNS& Columns, KROW_CURSOR* pCursor, int* pnValue) const
+{
+    const int* const anColumn = Columns.anColumn;
+    const int        nColumns = Columns.nColumns;
+    const int        nDefault = Columns.nDefault;
+
+    if (Columns.bSideBySide)
+    {
+        const unsigned char* pRow   = (const unsigned char*)m_pszText + pCursor->uStart;
+        uint32_t             uFirst = (uint32_t)anColumn[0];
+        if (uFirst > 0 && !pCursor->bComplete && pCursor->uTabs < uFirst)
+            FindTabs(pRow, uFirst - 1, pCursor);
+        if (uFirst == 0 || pCursor->uTabs >= uFirst)
+            ReadCellsSideBySide(pRow, pCursor->uLength, uFirst ? pCursor->auTab[uFirst - 1] + 1 : 0, nColumns,
+                                nDefault, pnValue);
+        else
+        {
+            for (int i = 0; i < nColumns; ++i)
+                pnValue[i] = nDefault;   // the row ends before the first
+        }
+        return;
+    }
+    if (Columns.nLastColumn >= 0 && !pCursor->bComplete && pCursor->uTabs <= Columns.uReach &&
+        pCursor->uTabs < KROW_CURSOR::MAX_TABS)
+        FindTabs((const unsigned char*)m_pszText + pCursor->uStart, Columns.uReach, pCursor);
+    // the row's tabs as locals: the values written would otherwise make the
+    // compiler read them again for every cell
+    const char*     pcRow = m_pszText + pCursor->uStart;
+    const uint32_t* puTab = pCursor->auTab;
+    uint32_t        uTabs = pCursor->uTabs;
+    for (int i = 0; i < nColumns; ++i)
+    {
+        int         nColumn = anColumn[i];
+        int         nValue  = nDefault;
+        size_t      uLength = 0;
+        const char* pcCell  = NULL;
+        if (nColumn >= 0 && (uint32_t)nColumn < uTabs)
+        {
+            // a cell the cursor keeps both tabs of
+            size_t uCell = nColumn ? puTab[nColumn - 1] + 1 : 0;
+            pcCell  = pcRow + uCell;
+            uLength = puTab[nColumn] - uCell;
+        }
+        else if (nColumn >= 0)
+            pcCell = GetRowCell(pCursor, (uint32_t)nColumn, &uLength);
+        // most cells of a wide table are empty: no number to look for
+        if (pcCell && uLength && !QVParseIntN(pcCell, uLength, &nValue))
+            nValue = nDefault;
+        pnValue[i] = nValue;
+    }
 }
 
 BOOL KTabFile::ReadInt(int nRow, const char* pszColumn, int nDefault, int* pnValue, BOOL /*bFlag*/)

@@ -305,7 +305,9 @@ TEST_F(TabFileTest, TwoTablesAndTwoThreadsReadTheirOwnRows)
         EXPECT_EQ(5000 - nRow, nValue);
     }
 
-    // one table read by two threads at once, each over other rows
+    // one table read by two threads at once, each over other rows, from
+    // its opening: the rows are found once, by whichever asks first
+    ASSERT_TRUE(Open(MakeTable(1000)));
     std::atomic<int> nWrong(0);
     auto ReadRows = [&](int nFirst, int nStep) {
         for (int nRound = 0; nRound < 20; ++nRound)
@@ -356,10 +358,18 @@ TEST_F(TabFileTest, ColumnsOfManyRowsReadInOnePassAsReadIntReadsThem)
     Odd[9]  = "007";
     Odd[64] = "";
     Odd[69] = "69\r";                      // "\r\n" ends the row
-    strText += Row(Full) + "\n" + Row({"1", "2", "3"}) + "\r\n\n" + Row(Odd) + "\n" + Row(Full) + "\r";
+    // empty cells one after another, in runs shorter and longer than a
+    // read's columns, to the row's end; a number longer than sixteen bytes
+    std::vector<std::string> Sparse(70, "");
+    Sparse[0]  = "1";
+    Sparse[9]  = "9";
+    Sparse[41] = "00000000000000000041";
+    Sparse[62] = "62";
+    strText += Row(Full) + "\n" + Row({"1", "2", "3"}) + "\r\n\n" + Row(Odd) + "\n" + Row(Sparse) + "\n" +
+               Row(std::vector<std::string>(70, "")) + "\n" + Row(Full) + "\r";
     ASSERT_TRUE(Open(strText));
     int nRows = m_piTab->GetRowCount();
-    ASSERT_EQ(6, nRows);
+    ASSERT_EQ(8, nRows);
 
     const char* const apszColumn[] = {"C0", "C2", "C3", "C69", "C65", "Missing", "C1", "", "C64", "C3"};
     const int         nColumns     = (int)(sizeof(apszColumn) / sizeof(apszColumn[0]));
@@ -402,6 +412,9 @@ TEST_F(TabFileTest, ColumnsOfManyRowsReadInOnePassAsReadIntReadsThem)
         {"C63", "C64", "C65"},
         {"C66", "C67", "C68", "C69"},
         {"C2", "C3", "C4"},
+        {"C1", "C2", "C3", "C4", "C5", "C6", "C7", "C8", "C9", "C10", "C11", "C12", "C13", "C14", "C15", "C16",
+         "C17", "C18", "C19", "C20", "C21", "C22", "C23", "C24", "C25", "C26", "C27", "C28", "C29", "C30", "C31",
+         "C32", "C33", "C34", "C35", "C36", "C37", "C38", "C39", "C40", "C41", "C42", "C43"},
     };
     for (const std::vector<const char*>& Columns : aSideBySide)
     {
@@ -422,6 +435,8 @@ TEST_F(TabFileTest, ColumnsOfManyRowsReadInOnePassAsReadIntReadsThem)
     }
     EXPECT_EQ(INT_MAX, Int(5, "C7", -7));   // the odd cases are what they say
     EXPECT_EQ(7, Int(5, "C9", -7));
+    EXPECT_EQ(41, Int(6, "C41", -7));
+    EXPECT_EQ(-7, Int(7, "C43", -7));
 
     // rows or columns out of range: no call at all
     struct BAD_CASE
@@ -442,6 +457,72 @@ TEST_F(TabFileTest, ColumnsOfManyRowsReadInOnePassAsReadIntReadsThem)
     EXPECT_FALSE(g_ReadTabIntColumns(NULL, 1, 2, apszColumn, nColumns, 0, OnRow, &Pass));
     EXPECT_TRUE(g_ReadTabIntColumns(m_piTab, 3, 2, apszColumn, nColumns, 0, OnRow, &Pass));   // no rows
     EXPECT_TRUE(Pass.aRow.empty());
+}
+
+// The pass to the last data row finds the rows as it goes: the rows a line
+// break ends, from the first asked for, with what ReadInt and ReadString
+// give, also where a read within the pass asks for another row.
+TEST_F(TabFileTest, APassToTheLastDataRowGivesTheRowsALineBreakEnds)
+{
+    struct DATA_ROWS_CASE
+    {
+        std::string strText;
+        int         nFirstRow;
+    } const aCase[] = {
+        {"A\tB\n1\t2\n3\t4\n", 2},
+        {"A\tB\r\n1\t2\r\n\r\n3\t4", 1},   // the last row, without a line break, is left out
+        {"\xEF\xBB\xBF" "A\tB\n1\t2\n", 1},
+        {"A\tB\n1\t2\n3\t4\n", 3},
+        {"A\tB\n", 2},                     // no data rows
+        {"A\tB", 1},
+        {"", 1},
+        {"\xEF\xBB\xBF", 1},
+    };
+    const char* const aapszColumn[][2] = {{"A", "B"}, {"B", "A"}};
+    for (const DATA_ROWS_CASE& Case : aCase)
+    {
+        for (const auto& apszColumn : aapszColumn)
+        {
+            struct PASS
+            {
+                IQVTableFile*            piTab;
+                std::vector<int>         aRow;
+                std::vector<int>         aValue;
+                std::vector<std::string> aText;   // B of the row, then A of row 1, as read within the pass
+            } Pass{nullptr, {}, {}, {}};
+            auto OnRow = [](int nRow, const int* pnValue, void* pvPass) {
+                PASS* pPass = (PASS*)pvPass;
+                char  szText[32];
+                pPass->aRow.push_back(nRow);
+                pPass->aValue.insert(pPass->aValue.end(), pnValue, pnValue + 2);
+                pPass->piTab->ReadString(nRow, "B", "<default>", szText, sizeof(szText), TRUE);
+                pPass->aText.push_back(szText);
+                pPass->piTab->ReadString(1, "A", "<default>", szText, sizeof(szText), TRUE);
+                pPass->aText.push_back(szText);
+            };
+            ASSERT_TRUE(Open(Case.strText));
+            Pass.piTab = m_piTab;
+            SCOPED_TRACE("\"" + Case.strText + "\" from row " + std::to_string(Case.nFirstRow));
+            ASSERT_TRUE(g_ReadTabIntColumns(m_piTab, Case.nFirstRow, QV_TAB_LAST_DATA_ROW, apszColumn, 2, -7, OnRow, &Pass));
+
+            std::vector<int>         aRow;
+            std::vector<int>         aValue;
+            std::vector<std::string> aText;
+            for (int nRow = Case.nFirstRow; nRow < m_piTab->GetRowCount(); ++nRow)
+            {
+                aRow.push_back(nRow);
+                aValue.push_back(Int(nRow, apszColumn[0], -7));
+                aValue.push_back(Int(nRow, apszColumn[1], -7));
+                aText.push_back(Text(nRow, "B"));
+                aText.push_back(Text(1, "A"));
+            }
+            EXPECT_EQ(aRow, Pass.aRow);
+            EXPECT_EQ(aValue, Pass.aValue);
+            EXPECT_EQ(aText, Pass.aText);
+        }
+    }
+    ASSERT_TRUE(Open("A\n1\n"));
+    EXPECT_FALSE(g_ReadTabIntColumns(m_piTab, 0, QV_TAB_LAST_DATA_ROW, NULL, 0, 0, [](int, const int*, void*) {}, NULL));
 }
 
 #ifndef _WIN32   // the library's inside is reached only in the native build's static library
