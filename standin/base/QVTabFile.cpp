@@ -132,6 +132,19 @@ private:
     std::vector<SLOT> m_aSlot;
 };
 
+#ifdef __SSE2__
+// Bit i set where p[i] is c, for the 64 bytes from p.
+inline uint64_t ByteMask64(const unsigned char* p, char c)
+{
+    const __m128i vByte = _mm_set1_epi8(c);
+    uint64_t      u0 = (uint32_t)_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128((const __m128i*)p), vByte));
+    uint64_t      u1 = (uint32_t)_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128((const __m128i*)(p + 16)), vByte));
+    uint64_t      u2 = (uint32_t)_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128((const __m128i*)(p + 32)), vByte));
+    uint64_t      u3 = (uint32_t)_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128((const __m128i*)(p + 48)), vByte));
+    return u0 | (u1 << 16) | (u2 << 32) | (u3 << 48);
+}
+#endif
+
 // Calls OnTab(offset) for each tab of p[uFrom, uEnd) in order, sixteen bytes
 // at a time, until it returns true; returns whether it did.
 template <class TAB_FUNCTION>
@@ -197,8 +210,11 @@ struct KROW_CURSOR
 thread_local KROW_CURSOR t_RowCursor;
 
 // Records the row's tabs from the last one found on, until the one that
-// ends cell uColumn, the cursor's last place or the row's end, sixteen bytes
-// at a time.
+// ends cell uColumn, the cursor's last place or the row's end: 64 bytes at a
+// time while they lie in the row, so that a row's first cells (mostly
+// within its first 64 bytes) cost one loop as long as the cells asked for,
+// the same for every row, and no branch per block of bytes to mispredict;
+// then sixteen at a time.
 void FindTabs(const unsigned char* pRow, uint32_t uColumn, KROW_CURSOR* pCursor)
 {
     size_t   uFrom = pCursor->uTabs ? pCursor->auTab[pCursor->uTabs - 1] + 1 : 0;
@@ -208,6 +224,20 @@ void FindTabs(const unsigned char* pRow, uint32_t uColumn, KROW_CURSOR* pCursor)
     uint32_t*       pTab     = pCursor->auTab + pCursor->uTabs;
     uint32_t* const pWantEnd = pCursor->auTab + uWant;
 
+#ifdef __SSE2__
+    for (; uFrom + 64 <= pCursor->uLength; uFrom += 64)
+    {
+        for (uint64_t uMask = ByteMask64(pRow + uFrom, '\t'); uMask; uMask &= uMask - 1)
+        {
+            *pTab++ = (uint32_t)(uFrom + (size_t)__builtin_ctzll(uMask));
+            if (pTab == pWantEnd)
+            {
+                pCursor->uTabs = uWant;
+                return;
+            }
+        }
+    }
+#endif
     if (!ForEachTab(pRow, uFrom, pCursor->uLength, [&](size_t uTab) {
             *pTab++ = (uint32_t)uTab;
             return pTab == pWantEnd;
