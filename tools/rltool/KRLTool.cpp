@@ -201,7 +201,7 @@ int ListCommand(KRLTOOL_RUN* pRun, char** /*ppszArgs*/)
     KLIST_CHECKS     Checks;
     KCHARACTER_NAMES Names;
     std::string      strLines;
-    char             szID[12];
+    char             szID[13];   // the ID and its tab
 
     Checks.bDone = FALSE;
     bThread      = Thread.Create(CheckRepresentFiles, &Checks);
@@ -238,8 +238,9 @@ int ListCommand(KRLTOOL_RUN* pRun, char** /*ppszArgs*/)
                 continue;
             while (uEntry < Names.aEntry.size() && Names.aEntry[uEntry].dwRepresentID < (DWORD)nID)
                 ++uEntry;
-            strLines.append(szID, RLFormatRepresentID((DWORD)nID, szID));
-            strLines += '\t';
+            size_t uID = RLFormatRepresentID((DWORD)nID, szID);
+            szID[uID++] = '\t';
+            strLines.append(szID, uID);
             if (uEntry < Names.aEntry.size() && Names.aEntry[uEntry].dwRepresentID == (DWORD)nID)
                 RLToolAppendText(pRun, Names.GetName(uEntry), (DWORD)nID, &strLines);
             strLines += '\n';

@@ -117,6 +117,7 @@ KRLToolText::KRLToolText()
     , m_pToUser(NULL)
     , m_pToTable(NULL)
     , m_pWideToUser(NULL)
+    , m_bWideRefused(FALSE)
 #endif
 {
     m_szUserName[0]  = '\0';
@@ -163,9 +164,8 @@ BOOL KRLToolText::Init(const char* pcszEncoding, FILE* pOut, std::string* pstrEr
     m_bSame = !bUTF8;
     snprintf(m_szTableName, sizeof(m_szTableName), "%s", RLTOOL_TABLE_CHARSET);
     snprintf(m_szUserName, sizeof(m_szUserName), "%s", bUTF8 ? "UTF-8" : RLTOOL_TABLE_CHARSET);
-    m_pWideToUser = (void*)iconv_open(m_szUserName, "WCHAR_T");
-    if (m_pWideToUser == (void*)(iconv_t)-1)
-        m_pWideToUser = NULL;
+    // rltool's own texts are converted when one is first written: a listing
+    // writes none, and the converter to GBK is a module of its own to load
     if (bUTF8)
     {
         m_pToUser  = (void*)iconv_open("UTF-8", RLTOOL_TABLE_CHARSET);
@@ -179,11 +179,6 @@ BOOL KRLToolText::Init(const char* pcszEncoding, FILE* pOut, std::string* pstrEr
             *pstrError = std::string("the system cannot convert between ") + RLTOOL_TABLE_CHARSET + " and UTF-8";
             goto Exit0;
         }
-    }
-    if (!m_pWideToUser)
-    {
-        *pstrError = std::string("the system cannot convert to ") + m_szUserName;
-        goto Exit0;
     }
 #endif
 
@@ -245,7 +240,14 @@ BOOL KRLToolText::AppendOutput(const wchar_t* pcwszText, std::string* pstrText) 
         }
     }
 #else
-    bResult = Convert(m_pWideToUser, (const char*)pcwszText, uLength * sizeof(wchar_t), 1, pstrText);
+    if (!m_pWideToUser && !m_bWideRefused)
+    {
+        m_pWideToUser = (void*)iconv_open(m_szUserName, "WCHAR_T");
+        if (m_pWideToUser == (void*)(iconv_t)-1)
+            m_pWideToUser = NULL;
+        m_bWideRefused = !m_pWideToUser;
+    }
+    bResult = m_pWideToUser && Convert(m_pWideToUser, (const char*)pcwszText, uLength * sizeof(wchar_t), 1, pstrText);
 #endif
     return bResult;
 }

@@ -70,7 +70,8 @@ private:
 #else
     void* m_pToUser;                // iconv_t: table -> user
     void* m_pToTable;               // iconv_t: user -> table
-    void* m_pWideToUser;            // iconv_t: wchar_t -> user
+    mutable void* m_pWideToUser;    // iconv_t: wchar_t -> user, opened when first needed
+    mutable BOOL  m_bWideRefused;   // the system has none
 #endif
 };
 
