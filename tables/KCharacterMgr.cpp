@@ -287,6 +287,7 @@ BOOL LoadCharacterNames(KCHARACTER_NAMES* pNames, BOOL bTitles)
 
     QVLOG_PROCESS_ERROR(pNames);
     pNames->aEntry.clear();
+    pNames->aTitle.clear();
     pNames->strText.clear();
 
     snprintf(szFileName, sizeof(szFileName), "%s", NPC_TEMPLATE_FILE);
@@ -311,12 +312,13 @@ BOOL LoadCharacterNames(KCHARACTER_NAMES* pNames, BOOL bTitles)
     nCounts = FileTemplates(piTabFile, -1, &Filing, ReadFiledName, &Reading);
     QVLOG_PROCESS_ERROR(nCounts > 0);
 
-    // without titles, an entry's title is the empty text at its name's end
     pNames->aEntry.reserve(Filing.aMet.size());
+    if (bTitles)
+        pNames->aTitle.reserve(Filing.aMet.size());
     Filing.ForEachFiled([&](uint32_t uMet) {
-        uint32_t uName  = Reading.aName[uMet];
-        uint32_t uTitle = bTitles ? Reading.aTitle[uMet] : uName + (uint32_t)strlen(pNames->strText.data() + uName);
-        pNames->aEntry.push_back(KCHARACTER_NAMES::ENTRY{Filing.aMet[uMet].dwRepresentID, uName, uTitle});
+        pNames->aEntry.push_back(KCHARACTER_NAMES::ENTRY{Filing.aMet[uMet].dwRepresentID, Reading.aName[uMet]});
+        if (bTitles)
+            pNames->aTitle.push_back(Reading.aTitle[uMet]);
     });
 
     bResult = TRUE;
@@ -329,6 +331,7 @@ Exit0:
     if (!bResult && pNames)
     {
         pNames->aEntry.clear();
+        pNames->aTitle.clear();
         pNames->strText.clear();
     }
     return bResult;

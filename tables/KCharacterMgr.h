@@ -76,14 +76,14 @@ struct KCHARACTER_NAMES
     {
         DWORD    dwRepresentID;
         uint32_t uName;     // offset of the NUL-terminated name in strText
-        uint32_t uTitle;    // offset of the title in strText, when titles were read (else an empty text)
     };
 
-    std::vector<ENTRY> aEntry;      // ascending by represent ID, never 0
-    std::string        strText;     // the names, each NUL-terminated
+    std::vector<ENTRY>    aEntry;   // ascending by represent ID, never 0
+    std::vector<uint32_t> aTitle;   // by entry, when titles were read: offset of the title in strText
+    std::string           strText;  // the names and titles, each NUL-terminated
 
     const char* GetName(size_t uEntry) const { return strText.data() + aEntry[uEntry].uName; }
-    const char* GetTitle(size_t uEntry) const { return strText.data() + aEntry[uEntry].uTitle; }
+    const char* GetTitle(size_t uEntry) const { return aTitle.empty() ? "" : strText.data() + aTitle[uEntry]; }
 };
 
 // Reads "settings/NpcTemplate.tab" into *pNames, with bTitles the titles

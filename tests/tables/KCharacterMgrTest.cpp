@@ -318,7 +318,8 @@ TEST_F(KCharacterMgrTest, LoadCharacterNamesGivesTheNameOfEveryRecordTheTableFil
             std::vector<std::string> IDs;
             for (unsigned n = Next(11); n > 0; --n)
                 IDs.push_back(aszID[Next(sizeof(aszID) / sizeof(aszID[0]))]);
-            Rows.push_back(NpcRow(nRow, astrName[Next(5)] + (Next(2) ? std::to_string(nRow) : ""), IDs));
+            Rows.push_back(NpcRow(nRow, astrName[Next(5)] + (Next(2) ? std::to_string(nRow) : ""), IDs,
+                                  astrName[Next(5)]));
         }
         std::string strTable = QVNpcTable(Rows, NPC_REPRESENT_IDS);
         if (uSeed % 2)
@@ -327,14 +328,21 @@ TEST_F(KCharacterMgrTest, LoadCharacterNamesGivesTheNameOfEveryRecordTheTableFil
         m_Client.WriteFile("settings/RelationForce.tab", FORCE_TABLE);
 
         KCHARACTER_NAMES Names;
+        KCHARACTER_NAMES Titled;   // with the titles
         ASSERT_TRUE(LoadCharacterNames(&Names));
+        ASSERT_TRUE(LoadCharacterNames(&Titled, TRUE));
         ASSERT_TRUE(m_CharacterMgr.Init());
         ASSERT_EQ(m_CharacterMgr.m_CharacterMap.size(), Names.aEntry.size());
+        ASSERT_EQ(m_CharacterMgr.m_CharacterMap.size(), Titled.aEntry.size());
         size_t uEntry = 0;
         for (const auto& Entry : m_CharacterMgr.m_CharacterMap)
         {
             EXPECT_EQ(Entry.first, Names.aEntry[uEntry].dwRepresentID);
             EXPECT_STREQ(Entry.second.szName, Names.GetName(uEntry));
+            EXPECT_STREQ("", Names.GetTitle(uEntry));
+            EXPECT_EQ(Entry.first, Titled.aEntry[uEntry].dwRepresentID);
+            EXPECT_STREQ(Entry.second.szName, Titled.GetName(uEntry));
+            EXPECT_STREQ(Entry.second.szTitle, Titled.GetTitle(uEntry));
             ++uEntry;
         }
         m_CharacterMgr.UnInit();
