@@ -7,6 +7,9 @@
 #include <fcntl.h>
 #include <io.h>
 #endif
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 int main(int argc, char** argv)
 {
@@ -15,6 +18,13 @@ int main(int argc, char** argv)
 #ifdef _WIN32
     // names are the table's bytes: written unchanged, lines end in LF
     _setmode(_fileno(stdout), _O_BINARY);
+#endif
+#ifdef __GLIBC__
+    // a run is short: every block comes from the heap, and memory freed
+    // stays for what the run asks next; a large block of its own would cost
+    // a mapping, its unmapping and fresh pages each time
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
 #endif
     setvbuf(stdout, s_szOutBuffer, _IOFBF, sizeof(s_szOutBuffer));
     return RLToolMain(argc, argv, stdout, stderr);
