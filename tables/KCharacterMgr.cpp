@@ -89,13 +89,16 @@ void FileRow(int nRow, const int* pnRepresentID, void* pvFiling)
     KTEMPLATE_FILING* pFiling = (KTEMPLATE_FILING*)pvFiling;
 
     pFiling->nLastRow = nRow;
+    // most of a row's IDs are 0: the others are walked, without a test of
+    // each column that would go one way or the other from row to row
+    unsigned uColumns = 0;
     for (int n = 0; n < REPRESENT_ID_COLUMNS; ++n)
+        uColumns |= (unsigned)(pnRepresentID[n] != 0) << n;
+    for (; uColumns; uColumns &= uColumns - 1)
     {
-        DWORD dwRepresentID = (DWORD)pnRepresentID[n];
+        DWORD    dwRepresentID = (DWORD)pnRepresentID[__builtin_ctz(uColumns)];
+        uint32_t uMet          = (uint32_t)pFiling->aMet.size();
 
-        if (dwRepresentID == 0)
-            continue;   // most of a row's IDs
-        uint32_t uMet = (uint32_t)pFiling->aMet.size();
         if (dwRepresentID < DIRECT_ID_LIMIT)
         {
             if (pFiling->aDirect[dwRepresentID])
