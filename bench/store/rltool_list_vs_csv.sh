@@ -11,7 +11,11 @@
 # The commands take turns, one run each per round, and each is timed from
 # its start to its end (medians): a machine that slows down for a while
 # slows all of them alike, where runs of one command after the other would
-# lay the slow spell on one.
+# lay the slow spell on one. Each round runs on one processor, the next
+# round on the next: the virtual processors of these machines differ by up
+# to 1.7 x in speed from one to another and from minute to minute, and
+# commands left to the scheduler are compared on whichever processors they
+# happened to get. rltool's second thread then shares its processor.
 # python is the interpreter itself, /usr/bin/python3: a python3 found on PATH
 # may be a wrapper script (pyenv's shims) that costs more than the reading.
 #   bench/store/rltool_list_vs_csv.sh [RUNS]     (default 5)
@@ -77,15 +81,20 @@ def run(argv):
 for argv in commands.values():   # warm-up
     run(argv)
     run(argv)
+processors = sorted(os.sched_getaffinity(0))
 times = {name: [] for name in commands}
-for _ in range(runs):
+for round_ in range(runs):
+    os.sched_setaffinity(0, {processors[round_ % len(processors)]})   # the commands inherit it
     for name, argv in commands.items():
         times[name].append(run(argv))
+os.sched_setaffinity(0, set(processors))
 median = {name: statistics.median(values) for name, values in times.items()}
+round_ratio = statistics.median(r / p for r, p in zip(times["rltool"], times["python"]))
 print(f"{shape}: floor        median {median['cat'] + median['ls']:.1f} ms (cat {median['cat']:.1f} + ls {median['ls']:.1f})")
 print(f"{shape}: rltool list  median {median['rltool']:.1f} ms")
 print(f"{shape}: python3 csv  median {median['python']:.1f} ms")
-print(f"{shape}: ratio rltool/python {median['rltool'] / median['python']:.3f} (target <= {target:g})")
+print(f"{shape}: ratio rltool/python {median['rltool'] / median['python']:.3f} (target <= {target:g}); "
+      f"per round {round_ratio:.3f}; rounds over {len(processors)} processors in turn")
 PY
 }
 
