@@ -369,6 +369,9 @@ private:
     // the thread's row cursor on row uRow (1 to the row count), and the
     // cell of column uColumn of the row it is on; NULL: the row has no such cell
     KROW_CURSOR* PlaceCursor(size_t uRow) const;
+    // the cursor on row uRow, which runs from uStart to its line break (or
+    // the text's end) at uBreak, no tab of it found yet
+    void         StartCursor(KROW_CURSOR* pCursor, size_t uRow, size_t uStart, size_t uBreak) const;
     const char*  GetRowCell(KROW_CURSOR* pCursor, uint32_t uColumn, size_t* puLength) const;
     int         FindColumn(const char* pszColumn) const;
     BOOL        IsColumnName(int nColumn, const char* pszColumn) const;
@@ -591,18 +594,21 @@ KROW_CURSOR* KTabFile::PlaceCursor(size_t uRow) const
     KROW_CURSOR* pCursor = &t_RowCursor;
 
     if (pCursor->uTable != m_uSerial || pCursor->uRow != uRow)
-    {
-        // up to the line break; the carriage return of a "\r\n" is cut from
-        // the last cell when that one is asked for, so that the end of a row
-        // is only read when needed
-        pCursor->uTable    = m_uSerial;
-        pCursor->uRow      = uRow;
-        pCursor->uStart    = m_aRowStart[uRow - 1];
-        pCursor->uLength   = m_aRowStart[uRow] - 1 - pCursor->uStart;
-        pCursor->uTabs     = 0;
-        pCursor->bComplete = FALSE;
-    }
+        StartCursor(pCursor, uRow, m_aRowStart[uRow - 1], m_aRowStart[uRow] - 1);
     return pCursor;
+}
+
+inline void KTabFile::StartCursor(KROW_CURSOR* pCursor, size_t uRow, size_t uStart, size_t uBreak) const
+{
+    // up to the line break; the carriage return of a "\r\n" is cut from the
+    // last cell when that one is asked for, so that the end of a row is only
+    // read when needed
+    pCursor->uTable    = m_uSerial;
+    pCursor->uRow      = uRow;
+    pCursor->uStart    = uStart;
+    pCursor->uLength   = uBreak - uStart;
+    pCursor->uTabs     = 0;
+    pCursor->bComplete = FALSE;
 }
 
 inline const char* KTabFile::GetRowCell(KROW_CURSOR* pCursor, uint32_t uColumn, size_t* puLength) const
@@ -708,12 +714,7 @@ BOOL KTabFile::ReadIntColumns(int nFirstRow, int nLastRow, const char* const* pp
         size_t uBreak = (size_t)(pcBreak - m_pszText);
         if (nRow >= nFirstRow)
         {
-            pCursor->uTable    = m_uSerial;
-            pCursor->uRow      = (size_t)nRow;
-            pCursor->uStart    = uPos;
-            pCursor->uLength   = uBreak - uPos;
-            pCursor->uTabs     = 0;
-            pCursor->bComplete = FALSE;
+            StartCursor(pCursor, (size_t)nRow, uPos, uBreak);
             ReadRowInts(Columns, pCursor, anValue);
             pfnRow(nRow, anValue, pvArg);   // which may move the cursor, as a read of another row does
         }
