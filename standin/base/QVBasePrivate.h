@@ -4,10 +4,27 @@
 
 #include "platform/QVBase.h"
 
+#include <atomic>
+#include <mutex>
 #include <stddef.h>
 #include <stdint.h>
 #include <string.h>
 #include <string>
+
+// Runs fnOnce the first time any thread comes here, the others waiting for
+// its end: work made on first use (a package's index, a table's rows) and
+// read-only once bDone is set. bDone and Lock are the object's own.
+template <class ONCE_FUNCTION>
+inline void QVRunOnce(std::atomic<bool>& bDone, std::mutex& Lock, ONCE_FUNCTION fnOnce)
+{
+    if (bDone.load(std::memory_order_acquire))
+        return;
+    std::lock_guard<std::mutex> Guard(Lock);
+    if (bDone.load(std::memory_order_relaxed))
+        return;
+    fnOnce();
+    bDone.store(true, std::memory_order_release);
+}
 
 // Files larger than this are refused: every file of the game is far smaller.
 #define QV_MAX_FILE_SIZE (64u * 1024u * 1024u)

@@ -358,15 +358,9 @@ BOOL KPackage::ScanDirectory(SCAN eScan, const LISTING* pListing)
 
 void KPackage::BuildIndex() const
 {
-    if (m_bIndexed.load(std::memory_order_acquire))
-        return;
-    std::lock_guard<std::mutex> Lock(m_IndexLock);
-    if (m_bIndexed.load(std::memory_order_relaxed))
-        return;
     // the same checks as at the opening: a package changed since is refused
     // (logged) and stays registered without files
-    const_cast<KPackage*>(this)->ScanDirectory(SCAN_INDEX, NULL);
-    m_bIndexed.store(true, std::memory_order_release);
+    QVRunOnce(m_bIndexed, m_IndexLock, [this] { const_cast<KPackage*>(this)->ScanDirectory(SCAN_INDEX, NULL); });
 }
 
 std::vector<std::string> KPackage::GetEntryNames() const

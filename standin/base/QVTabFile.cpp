@@ -26,7 +26,6 @@
 #include <assert.h>
 #include <atomic>
 #include <limits.h>
-#include <mutex>
 #include <new>
 #include <stdint.h>
 #include <stdlib.h>
@@ -133,15 +132,17 @@ private:
 };
 
 #ifdef __SSE2__
-// Bit i set where p[i] is c, for the 64 bytes from p.
-inline uint64_t ByteMask64(const unsigned char* p, char c)
+// Bit i set where p[i] is a tab, for the 16 bytes from p.
+inline unsigned TabMask16(const unsigned char* p)
 {
-    const __m128i vByte = _mm_set1_epi8(c);
-    uint64_t      u0 = (uint32_t)_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128((const __m128i*)p), vByte));
-    uint64_t      u1 = (uint32_t)_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128((const __m128i*)(p + 16)), vByte));
-    uint64_t      u2 = (uint32_t)_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128((const __m128i*)(p + 32)), vByte));
-    uint64_t      u3 = (uint32_t)_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128((const __m128i*)(p + 48)), vByte));
-    return u0 | (u1 << 16) | (u2 << 32) | (u3 << 48);
+    return (unsigned)_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128((const __m128i*)p), _mm_set1_epi8('\t')));
+}
+
+// The same for the 64 bytes from p.
+inline uint64_t TabMask64(const unsigned char* p)
+{
+    return (uint64_t)TabMask16(p) | ((uint64_t)TabMask16(p + 16) << 16) | ((uint64_t)TabMask16(p + 32) << 32) |
+           ((uint64_t)TabMask16(p + 48) << 48);
 }
 #endif
 
@@ -152,11 +153,9 @@ inline bool ForEachTab(const unsigned char* p, size_t uFrom, size_t uEnd, TAB_FU
 {
     size_t uPos = uFrom;
 #ifdef __SSE2__
-    const __m128i vTab = _mm_set1_epi8('\t');
     for (; uPos + 16 <= uEnd; uPos += 16)
     {
-        unsigned uMask = (unsigned)_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128((const __m128i*)(p + uPos)), vTab));
-        for (; uMask; uMask &= uMask - 1)
+        for (unsigned uMask = TabMask16(p + uPos); uMask; uMask &= uMask - 1)
         {
             if (OnTab(uPos + (size_t)__builtin_ctz(uMask)))
                 return true;
@@ -227,7 +226,7 @@ void FindTabs(const unsigned char* pRow, uint32_t uColumn, KROW_CURSOR* pCursor)
 #ifdef __SSE2__
     for (; uFrom + 64 <= pCursor->uLength; uFrom += 64)
     {
-        for (uint64_t uMask = ByteMask64(pRow + uFrom, '\t'); uMask; uMask &= uMask - 1)
+        for (uint64_t uMask = TabMask64(pRow + uFrom); uMask; uMask &= uMask - 1)
         {
             *pTab++ = (uint32_t)(uFrom + (size_t)__builtin_ctzll(uMask));
             if (pTab == pWantEnd)
@@ -256,10 +255,9 @@ void ReadCellsSideBySide(const unsigned char* pRow, size_t uLength, size_t uCell
 {
     int i = 0;
 #ifdef __SSE2__
-    const __m128i vTab = _mm_set1_epi8('\t');
     while (i < nColumns && uCell + 16 <= uLength)
     {
-        unsigned uMask  = (unsigned)_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128((const __m128i*)(pRow + uCell)), vTab));
+        unsigned uMask  = TabMask16(pRow + uCell);
         unsigned uEmpty = (unsigned)__builtin_ctz(~uMask);   // tabs in a row from uCell: empty cells
         if (uEmpty)
         {
@@ -351,6 +349,10 @@ private:
     // uEnd (past uStart) is where a row's last cell runs to: its line break,
     // or the end of the text; returns where the cell ends
     size_t      CutCarriageReturn(size_t uStart, size_t uEnd) const;
+    // OnRow(row, start, line break) for each row a line break ends, in
+    // order, from row 1: one search for line breaks over the text
+    template <class ROW_FUNCTION>
+    void        ForEachEndedRow(ROW_FUNCTION OnRow) const;
     // where every row starts, found the first time a row is asked for by
     // its number, once, whichever thread asks
     void        FindRows() const;
@@ -448,33 +450,34 @@ BOOL KTabFile::Load(const QV_FILE_VIEW& View)
     return TRUE;
 }
 
+template <class ROW_FUNCTION>
+inline void KTabFile::ForEachEndedRow(ROW_FUNCTION OnRow) const
+{
+    size_t uStart = m_uTextStart;
+    for (size_t uRow = 1; uStart < m_uTextSize; ++uRow)
+    {
+        const char* pcBreak = (const char*)memchr(m_pszText + uStart, '\n', m_uTextSize - uStart);
+        if (!pcBreak)
+            break;
+        size_t uBreak = (size_t)(pcBreak - m_pszText);
+        OnRow(uRow, uStart, uBreak);
+        uStart = uBreak + 1;
+    }
+}
+
 void KTabFile::FindRows() const
 {
-    if (m_bRowsFound.load(std::memory_order_acquire))
-        return;
-    std::lock_guard<std::mutex> Lock(m_RowsLock);
-    if (m_bRowsFound.load(std::memory_order_relaxed))
-        return;
-
-    size_t uPos = m_uTextStart;
-    if (uPos < m_uTextSize)   // an empty table has no rows
-    {
+    QVRunOnce(m_bRowsFound, m_RowsLock, [this] {
+        if (m_uTextStart == m_uTextSize)
+            return;   // an empty table has no rows
         m_aRowStart.reserve(m_uTextSize / 64 + 2);
-        m_aRowStart.push_back((uint32_t)uPos);
-        for (;;)
-        {
-            const char* pcBreak = (const char*)memchr(m_pszText + uPos, '\n', m_uTextSize - uPos);
-            if (!pcBreak)
-                break;
-            uPos = (size_t)(pcBreak - m_pszText) + 1;
-            m_aRowStart.push_back((uint32_t)uPos);
-        }
+        m_aRowStart.push_back((uint32_t)m_uTextStart);
+        ForEachEndedRow([this](size_t, size_t, size_t uBreak) { m_aRowStart.push_back((uint32_t)uBreak + 1); });
         // left at its reserve: the pages never written are never made
         // present, and a copy to fit would cost a fresh block the size of
         // the rows
         m_aRowStart.push_back((uint32_t)m_uTextSize + 1);
-    }
-    m_bRowsFound.store(true, std::memory_order_release);
+    });
 }
 
 size_t KTabFile::CutCarriageReturn(size_t uStart, size_t uEnd) const
@@ -705,21 +708,13 @@ BOOL KTabFile::ReadIntColumns(int nFirstRow, int nLastRow, const char* const* pp
     // while its bytes are fresh from the search for its line break, and the
     // row starts are not needed; a row is data when a line break ends it
     KROW_CURSOR* pCursor = &t_RowCursor;
-    size_t       uPos    = m_uTextStart;
-    for (int nRow = 1; uPos < m_uTextSize; ++nRow)
-    {
-        const char* pcBreak = (const char*)memchr(m_pszText + uPos, '\n', m_uTextSize - uPos);
-        if (!pcBreak)
-            break;
-        size_t uBreak = (size_t)(pcBreak - m_pszText);
-        if (nRow >= nFirstRow)
-        {
-            StartCursor(pCursor, (size_t)nRow, uPos, uBreak);
-            ReadRowInts(Columns, pCursor, anValue);
-            pfnRow(nRow, anValue, pvArg);   // which may move the cursor, as a read of another row does
-        }
-        uPos = uBreak + 1;
-    }
+    ForEachEndedRow([&](size_t uRow, size_t uStart, size_t uBreak) {
+        if (uRow < (size_t)nFirstRow)
+            return;
+        StartCursor(pCursor, uRow, uStart, uBreak);
+        ReadRowInts(Columns, pCursor, anValue);
+        pfnRow((int)uRow, anValue, pvArg);   // which may move the cursor, as a read of another row does
+    });
     return TRUE;
 }
 
