@@ -1,6 +1,7 @@
 // KThread through its binding: on the stand-in (bound by its decorations),
 // and on Windows beside the variants the game's library might be: no
-// KThread at all (a thread of our own), a larger object, a failing Create.
+// KThread at all (a thread of our own), a larger object, one larger than the
+// block kept for it, a failing Create.
 #include "platform/KThread.h"
 #include "tests/support/QVTestSupport.h"
 
@@ -47,7 +48,7 @@ void Work(void* pvWork)
 // Create runs the function once on another thread, refuses a second while it
 // runs, Destroy waits for its end, the object is usable again, and nothing
 // around the object is written.
-void ExpectAWorkingThread(const KTHREAD_BINDING* pBinding)
+void ExpectAWorkingThread(KTHREAD_BINDING* pBinding)
 {
     alignas(16) unsigned char abyArena[QV_GUARD + sizeof(KThread) + QV_GUARD];
     memset(abyArena, 0x5A, sizeof(abyArena));
@@ -75,7 +76,7 @@ void ExpectAWorkingThread(const KTHREAD_BINDING* pBinding)
 
 TEST(KThread, TheStandInIsBoundAndRunsAThreadWithinItsObject)
 {
-    const KTHREAD_BINDING* pBinding = QVGetKThreadBinding();
+    KTHREAD_BINDING* pBinding = QVGetKThreadBinding();
 
     ASSERT_NE(nullptr, pBinding);
     EXPECT_NE(nullptr, pBinding->pfnConstruct);
@@ -114,6 +115,30 @@ TEST(KThread, EachFormOfTheLibraryGivesAWorkingThread)
         ExpectAWorkingThread(&Binding);
         FreeLibrary(hLibrary);
     }
+}
+
+// An object that writes past the block kept for it: the guard after the
+// block catches it at the constructor, one line says so, and this object and
+// every later one run their function on a thread of our own.
+TEST(KThread, AnObjectLargerThanItsBlockIsToldOnceAndTheThreadsAreOurOwn)
+{
+    HMODULE hLibrary = LoadLibraryA((QVTestExeFolder() + "Radiva_Vod5_Overrun.dll").c_str());
+    ASSERT_NE((HMODULE)NULL, hLibrary);
+    KTHREAD_BINDING Binding;
+    const char*     pcszMissing = NULL;
+    ASSERT_TRUE(QVBindKThread(hLibrary, &Binding, &pcszMissing));
+    {
+        KLogCapture Log;
+        ExpectAWorkingThread(&Binding);
+        EXPECT_NE(0, Binding.nOverrun);
+        ExpectAWorkingThread(&Binding);
+        int nTold = 0;
+        for (const std::string& strText : Log.Texts())
+            nTold += strText.find("KThread: Radiva_Vod5.dll's object overran the 4096 bytes kept for it; "
+                                  "the threads are the program's own") != std::string::npos;
+        EXPECT_EQ(1, nTold);
+    }
+    FreeLibrary(hLibrary);
 }
 
 // A thread that cannot be made: Create says so at once, Destroy and the
