@@ -3,76 +3,13 @@
 // KThread at all (a thread of our own), a larger object, one larger than the
 // block kept for it, a failing Create.
 #include "platform/KThread.h"
+#include "tests/platform/KThreadExpect.h"
 #include "tests/support/QVTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <string.h>
-#include <chrono>
-#include <new>
 #include <string>
-#include <thread>
-
-namespace
-{
-
-// The thread object between two guards of bytes, as the loading window
-// embeds it between its own members.
-const size_t QV_GUARD = 32;
-
-bool Untouched(const unsigned char* pbyGuard)
-{
-    for (size_t i = 0; i < QV_GUARD; ++i)
-        if (pbyGuard[i] != 0x5A)
-            return false;
-    return true;
-}
-
-struct KWORK
-{
-    std::atomic<int> nRuns{0};
-    std::atomic<int> nOwnDestroy{-1};   // what Destroy() gave on the thread itself
-    KThread*         pThread = nullptr;
-};
-
-void Work(void* pvWork)
-{
-    KWORK* pWork = (KWORK*)pvWork;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    if (pWork->pThread)
-        pWork->nOwnDestroy = pWork->pThread->Destroy();
-    ++pWork->nRuns;
-}
-
-// Create runs the function once on another thread, refuses a second while it
-// runs, Destroy waits for its end, the object is usable again, and nothing
-// around the object is written.
-void ExpectAWorkingThread(KTHREAD_BINDING* pBinding)
-{
-    alignas(16) unsigned char abyArena[QV_GUARD + sizeof(KThread) + QV_GUARD];
-    memset(abyArena, 0x5A, sizeof(abyArena));
-    KThread* pThread = new (abyArena + QV_GUARD) KThread(pBinding);
-    KWORK    Work1;
-    Work1.pThread = pThread;
-
-    EXPECT_TRUE(pThread->Destroy()) << "nothing runs yet";
-    ASSERT_TRUE(pThread->Create(Work, &Work1));
-    EXPECT_FALSE(pThread->Create(Work, &Work1)) << "one thread at a time";
-    EXPECT_TRUE(pThread->Destroy());
-    EXPECT_EQ(1, Work1.nRuns.load()) << "Destroy returned before the thread ended";
-    EXPECT_EQ(FALSE, Work1.nOwnDestroy.load()) << "the thread waited for its own end";
-
-    KWORK Work2;
-    ASSERT_TRUE(pThread->Create(Work, &Work2));
-    pThread->~KThread();   // the destructor waits too
-    EXPECT_EQ(1, Work2.nRuns.load());
-
-    EXPECT_TRUE(Untouched(abyArena));
-    EXPECT_TRUE(Untouched(abyArena + QV_GUARD + sizeof(KThread)));
-}
-
-}  // namespace
 
 TEST(KThread, TheStandInIsBoundAndRunsAThreadWithinItsObject)
 {
