@@ -47,7 +47,7 @@ struct QVABI_EXPECTED
 {
     unsigned char abyArg[QVABI_MAX_ARG_BYTES];
     unsigned      uArgBytes;
-    unsigned char abyResult[8];
+    unsigned char abyResult[QVABI_MAX_RESULT_BYTES];
     unsigned      uResultBytes;
 };
 
@@ -100,7 +100,7 @@ struct QVABI_LAYOUT
 // wrong number of bytes leaves the stack pointer wrong until the frame ends
 // (the calls are built with a frame pointer, so that the frame does end).
 void*             g_pvAbiObject;
-unsigned char     g_abyAbiResult[8];
+unsigned char     g_abyAbiResult[QVABI_MAX_RESULT_BYTES];
 unsigned          g_uAbiBefore;
 unsigned          g_uAbiAfter;
 QVABI_CALL_RECORD g_AbiOurRecord;
@@ -149,11 +149,22 @@ std::string Hex(const unsigned char* pby, unsigned uSize)
     return strHex.empty() ? "nothing" : strHex;
 }
 
+// "Interface::Name", with its place in the declaration when the name is
+// overloaded
 const char* MethodName(int nMethod, std::string* pstrName)
 {
     for (const QVABI_METHOD& Method : g_aAbiMethod)
-        if (QVABI_METHOD_ID(Method.nInterface, Method.nIndex) == nMethod)
-            return (*pstrName = std::string(Method.pcszInterface) + "::" + Method.pcszName).c_str();
+    {
+        if (QVABI_METHOD_ID(Method.nInterface, Method.nIndex) != nMethod)
+            continue;
+        int nSameName = 0;
+        for (const QVABI_METHOD& Other : g_aAbiMethod)
+            nSameName += Other.nInterface == Method.nInterface && strcmp(Other.pcszName, Method.pcszName) == 0;
+        *pstrName = std::string(Method.pcszInterface) + "::" + Method.pcszName;
+        if (nSameName > 1)
+            *pstrName += " (the one declared in slot " + std::to_string(Method.nIndex) + ")";
+        return pstrName->c_str();
+    }
     return (*pstrName = (nMethod % 1000 == 999) ? "the destructor" : "an operation of no interface").c_str();
 }
 

@@ -33,7 +33,8 @@ T QVAbiValue(unsigned uSeed)
 
 enum
 {
-    QVABI_MAX_ARG_BYTES = 256,
+    QVABI_MAX_ARG_BYTES    = 256,
+    QVABI_MAX_RESULT_BYTES = 64,            // a record given back whole
 };
 
 // What the callee saw. The side called fills it; the calling side reads it.
@@ -70,5 +71,5 @@ void QVAbiRecordCall(QVABI_CALL_RECORD* pRecord, int nMethod, const void* pvThis
 struct QVABI_HANDLER_CALL
 {
     int           nStackMoved;              // the stack pointer after the call minus before it: 0
-    unsigned char abyResult[8];
+    unsigned char abyResult[QVABI_MAX_RESULT_BYTES];
 };
