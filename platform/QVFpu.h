@@ -12,8 +12,8 @@
 //   shortcut for short conversions assumes 53-bit arithmetic and prints
 //   wrong digits at 24 bits), so numbers are made text under
 //   KX87DoublePrecision.
-// The 32-bit build is x87-only (no SSE), so this is the whole of its
-// floating point. Elsewhere (x86-64, SSE) the scope does nothing.
+// The program's 32-bit code is x87-only (no SSE), so this is the whole of
+// its floating point. Elsewhere (x86-64, SSE) the scope does nothing.
 #pragma once
 
 #include <stddef.h>
