@@ -4,6 +4,7 @@
 // aligned to 4 only; and one whose object is larger than the block the
 // binding keeps for it. The library's trace tells what its members saw.
 #include "platform/KThread.h"
+#include "tests/abi/QVAbiShared.h"
 #include "tests/platform/KThreadExpect.h"
 #include "tests/support/QVTestSupport.h"
 
@@ -14,44 +15,13 @@
 namespace
 {
 
-// tests/abi/msvc/KThreadMsvc.cpp's trace
-struct QVABI_KTHREAD_TRACE
+// The library's own trace of its members.
+QVABI_KTHREAD_TRACE* TraceOf(const KBOUND_LIBRARY& Library)
 {
-    int nConstructed;
-    int nCreated;
-    int nEntries;
-    int nDestroyed;
-    int nDestructed;
-    int nForeignWrites;
-    int nObjectSize;
-};
-typedef QVABI_KTHREAD_TRACE* (*PFN_TRACE)();
-
-struct KMSVC_LIBRARY
-{
-    HMODULE              hLibrary = NULL;
-    KTHREAD_BINDING      Binding;
-    QVABI_KTHREAD_TRACE* pTrace = NULL;
-
-    explicit KMSVC_LIBRARY(const char* pcszName)
-    {
-        const char* pcszMissing = NULL;
-        hLibrary = LoadLibraryA((QVTestExeFolder() + pcszName).c_str());
-        EXPECT_NE((HMODULE)NULL, hLibrary) << pcszName;
-        memset(&Binding, 0, sizeof(Binding));
-        if (!hLibrary)
-            return;
-        EXPECT_TRUE(QVBindKThread(hLibrary, &Binding, &pcszMissing)) << (pcszMissing ? pcszMissing : "");
-        PFN_TRACE pfnTrace = (PFN_TRACE)(void*)GetProcAddress(hLibrary, "QVAbiKThreadTrace");
-        pTrace = pfnTrace ? pfnTrace() : NULL;
-        EXPECT_NE(nullptr, pTrace);
-    }
-    ~KMSVC_LIBRARY()
-    {
-        if (hLibrary)
-            FreeLibrary(hLibrary);
-    }
-};
+    typedef QVABI_KTHREAD_TRACE* (*PFN_TRACE)();
+    PFN_TRACE pfnTrace = Library.hLibrary ? (PFN_TRACE)(void*)GetProcAddress(Library.hLibrary, "QVAbiKThreadTrace") : NULL;
+    return pfnTrace ? pfnTrace() : NULL;
+}
 
 }  // namespace
 
@@ -72,20 +42,22 @@ TEST(KThreadMsvc, EachFormIsBoundAndItsMembersRunOnAnObjectNobodyElseWrites)
     for (const auto& Case : aCases)
     {
         SCOPED_TRACE(Case.pcszLibrary);
-        KMSVC_LIBRARY Library(Case.pcszLibrary);
-        ASSERT_NE(nullptr, Library.pTrace);
-        EXPECT_EQ(Case.nSize, Library.pTrace->nObjectSize);
+        KBOUND_LIBRARY       Library(Case.pcszLibrary);
+        QVABI_KTHREAD_TRACE* pTrace = TraceOf(Library);
+        ASSERT_TRUE(Library.bBound);
+        ASSERT_NE(nullptr, pTrace);
+        EXPECT_EQ(Case.nSize, pTrace->nObjectSize);
         EXPECT_EQ(Case.bVoidDestroy, Library.Binding.pfnDestroyVoid != NULL);
 
         ExpectAWorkingThread(&Library.Binding);
         // two threads, each entered once; Destroy asked before, during and
         // after them; one object built and destroyed
-        EXPECT_EQ(1, Library.pTrace->nConstructed);
-        EXPECT_EQ(2, Library.pTrace->nCreated);
-        EXPECT_EQ(2, Library.pTrace->nEntries);
-        EXPECT_EQ(3, Library.pTrace->nDestroyed);
-        EXPECT_EQ(1, Library.pTrace->nDestructed);
-        EXPECT_EQ(0, Library.pTrace->nForeignWrites);
+        EXPECT_EQ(1, pTrace->nConstructed);
+        EXPECT_EQ(2, pTrace->nCreated);
+        EXPECT_EQ(2, pTrace->nEntries);
+        EXPECT_EQ(3, pTrace->nDestroyed);
+        EXPECT_EQ(1, pTrace->nDestructed);
+        EXPECT_EQ(0, pTrace->nForeignWrites);
         EXPECT_EQ(0, Library.Binding.nOverrun);
     }
 }
@@ -95,20 +67,18 @@ TEST(KThreadMsvc, EachFormIsBoundAndItsMembersRunOnAnObjectNobodyElseWrites)
 // object, whole inside the block, is still built and destroyed by it.
 TEST(KThreadMsvc, AnObjectLargerThanTheBlockIsToldOnceAndNothingCrashes)
 {
-    KLogCapture   Log;
-    KMSVC_LIBRARY Library("Radiva_Vod5_MsvcLarge.dll");
-    ASSERT_NE(nullptr, Library.pTrace);
+    KBOUND_LIBRARY       Library("Radiva_Vod5_MsvcLarge.dll");
+    QVABI_KTHREAD_TRACE* pTrace = TraceOf(Library);
+    ASSERT_TRUE(Library.bBound);
+    ASSERT_NE(nullptr, pTrace);
+    KLogCapture Log;
 
     ExpectAWorkingThread(&Library.Binding);
     ExpectAWorkingThread(&Library.Binding);
     EXPECT_NE(0, Library.Binding.nOverrun);
-    EXPECT_EQ(1, Library.pTrace->nConstructed) << "a later object is not given to the library";
-    EXPECT_EQ(0, Library.pTrace->nCreated);
-    EXPECT_EQ(1, Library.pTrace->nDestructed);
-    EXPECT_EQ(0, Library.pTrace->nForeignWrites);
-    int nTold = 0;
-    for (const std::string& strText : Log.Texts())
-        nTold += strText.find("KThread: Radiva_Vod5.dll's object overran the 4096 bytes kept for it; "
-                              "the threads are the program's own") != std::string::npos;
-    EXPECT_EQ(1, nTold);
+    EXPECT_EQ(1, pTrace->nConstructed) << "a later object is not given to the library";
+    EXPECT_EQ(0, pTrace->nCreated);
+    EXPECT_EQ(1, pTrace->nDestructed);
+    EXPECT_EQ(0, pTrace->nForeignWrites);
+    EXPECT_EQ(1, QVOverrunLinesLogged(Log));
 }

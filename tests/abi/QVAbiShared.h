@@ -73,3 +73,16 @@ struct QVABI_HANDLER_CALL
     int           nStackMoved;              // the stack pointer after the call minus before it: 0
     unsigned char abyResult[QVABI_MAX_RESULT_BYTES];
 };
+
+// What the Microsoft-ABI KThread's members saw (tests/abi/msvc/KThreadMsvc.cpp,
+// exported as QVAbiKThreadTrace).
+struct QVABI_KTHREAD_TRACE
+{
+    int nConstructed;
+    int nCreated;
+    int nEntries;
+    int nDestroyed;
+    int nDestructed;
+    int nForeignWrites;                     // members that found the object's bytes changed by someone else
+    int nObjectSize;
+};

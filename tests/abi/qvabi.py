@@ -262,6 +262,9 @@ class Model:
         self.load_dumps()
 
     def walk(self, node, state, out, linkage):
+        """Every declaration of the library headers, in order. Clang's JSON
+        names a location's file only where it changes from the location
+        printed before, so every location is followed, in the order printed."""
         def follow(loc):
             if not loc:
                 return
@@ -286,30 +289,8 @@ class Model:
             t = node.get("type", {})
             self.typedefs[node["name"]] = t.get("desugaredQualType", t.get("qualType"))
         for child in node.get("inner", []) or []:
-            if node.get("kind") in ("CXXRecordDecl", "FunctionDecl", "CXXMethodDecl", "EnumDecl") and \
-                    child.get("kind") not in ("CXXRecordDecl",):
-                # the members are read from the declaration itself; the files of
-                # its children still count for the locations after them
-                self.follow_only(child, state)
-                continue
             self.walk(child, state, out,
                       linkage or (node.get("kind") == "LinkageSpecDecl" and node.get("language") == "C"))
-
-    def follow_only(self, node, state):
-        def follow(loc):
-            if not loc:
-                return
-            for sub in ("spellingLoc", "expansionLoc"):
-                follow(loc.get(sub))
-            if "file" in loc:
-                state["file"] = loc["file"]
-
-        follow(node.get("loc"))
-        rng = node.get("range") or {}
-        follow(rng.get("begin"))
-        follow(rng.get("end"))
-        for child in node.get("inner", []) or []:
-            self.follow_only(child, state)
 
     def load_dumps(self):
         probe = self.includes()
@@ -717,19 +698,10 @@ void QVAbiSinglePrecision()
 
 inline %s* QVAbiOut(%s* p)
 {
-    %s* pWrap = (%s*)QVAbiFind(p);
-    void*  pvBlock = NULL;
-    if (pWrap || !p)
-        return pWrap;
-    pvBlock = QVAbiAllocate(sizeof(%s));
-    if (!pvBlock)
-        return NULL;
-    pWrap = new (pvBlock) %s(p);
-    QVAbiFile(p, pWrap);
-    return pWrap;
+    return QVAbiWrapperOf<%s>(p);
 }
 
-""" % (interface.name, interface.name, cls, interface.name, interface.name, cls, cls, cls, cls))
+""" % (interface.name, interface.name, cls, interface.name, interface.name, cls))
 
     for interface in proxied:
         cls = "KProxy_%s" % interface.name
@@ -754,19 +726,10 @@ inline %s* QVAbiOut(%s* p)
         text.append("};\n\n")
         text.append("""inline %s* QVAbiIn(%s* p)
 {
-    %s* pProxy = (%s*)QVAbiFind(p);
-    void* pvBlock = NULL;
-    if (pProxy || !p)
-        return pProxy;
-    pvBlock = QVAbiAllocate(sizeof(%s));
-    if (!pvBlock)
-        return NULL;
-    pProxy = new (pvBlock) %s(p);
-    QVAbiFile(p, pProxy);
-    return pProxy;
+    return QVAbiWrapperOf<%s>(p);
 }
 
-""" % (interface.name, interface.name, cls, cls, cls, cls))
+""" % (interface.name, interface.name, cls))
 
     text.append("void* s_apfnInner[%d];\n\n" % max(1, len(exports)))
     text.append("""// The stand-in's export, from %s beside this library.

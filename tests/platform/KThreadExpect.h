@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/KThread.h"
+#include "tests/support/QVTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <new>
 #include <stdint.h>
 #include <string.h>
+#include <string>
 #include <thread>
 
 // The thread object between two guards of bytes, as the loading window
@@ -78,3 +80,40 @@ inline void ExpectAWorkingThread(KTHREAD_BINDING* pBinding)
     EXPECT_TRUE(Untouched(abyArena));
     EXPECT_TRUE(Untouched(abyArena + QV_GUARD + sizeof(KThread)));
 }
+
+// The lines of the log that tell of an object larger than its block.
+inline int QVOverrunLinesLogged(const KLogCapture& Log)
+{
+    int nTold = 0;
+    for (const std::string& strText : Log.Texts())
+        nTold += strText.find("KThread: Radiva_Vod5.dll's object overran the 4096 bytes kept for it; "
+                              "the threads are the program's own") != std::string::npos;
+    return nTold;
+}
+
+#ifdef _WIN32
+// A form of the base library from the tests' folder, bound for the scope's
+// life.
+struct KBOUND_LIBRARY
+{
+    HMODULE         hLibrary    = NULL;
+    KTHREAD_BINDING Binding     = {};
+    BOOL            bBound      = FALSE;
+    const char*     pcszMissing = NULL;
+
+    explicit KBOUND_LIBRARY(const char* pcszName)
+    {
+        hLibrary = LoadLibraryA((QVTestExeFolder() + pcszName).c_str());
+        EXPECT_NE((HMODULE)NULL, hLibrary) << pcszName;
+        if (hLibrary)
+            bBound = QVBindKThread(hLibrary, &Binding, &pcszMissing);
+    }
+    ~KBOUND_LIBRARY()
+    {
+        if (hLibrary)
+            FreeLibrary(hLibrary);
+    }
+    KBOUND_LIBRARY(const KBOUND_LIBRARY&)            = delete;
+    KBOUND_LIBRARY& operator=(const KBOUND_LIBRARY&) = delete;
+};
+#endif

@@ -39,18 +39,15 @@ TEST(KThread, EachFormOfTheLibraryGivesAWorkingThread)
     for (const KCASE& Case : aCases)
     {
         SCOPED_TRACE(Case.pcszLibrary);
-        HMODULE hLibrary = LoadLibraryA((QVTestExeFolder() + Case.pcszLibrary).c_str());
-        ASSERT_NE((HMODULE)NULL, hLibrary);
-        KTHREAD_BINDING Binding;
-        const char*     pcszMissing = NULL;
-        EXPECT_EQ(Case.bBound, QVBindKThread(hLibrary, &Binding, &pcszMissing));
+        KBOUND_LIBRARY Library(Case.pcszLibrary);
+        ASSERT_NE((HMODULE)NULL, Library.hLibrary);
+        EXPECT_EQ(Case.bBound, Library.bBound);
         if (Case.pcszMissing)
         {
-            EXPECT_STREQ(Case.pcszMissing, pcszMissing);
+            EXPECT_STREQ(Case.pcszMissing, Library.pcszMissing);
         }
-        EXPECT_EQ(Case.bBound, Binding.pfnCreate != NULL);
-        ExpectAWorkingThread(&Binding);
-        FreeLibrary(hLibrary);
+        EXPECT_EQ(Case.bBound, Library.Binding.pfnCreate != NULL);
+        ExpectAWorkingThread(&Library.Binding);
     }
 }
 
@@ -59,42 +56,26 @@ TEST(KThread, EachFormOfTheLibraryGivesAWorkingThread)
 // every later one run their function on a thread of our own.
 TEST(KThread, AnObjectLargerThanItsBlockIsToldOnceAndTheThreadsAreOurOwn)
 {
-    HMODULE hLibrary = LoadLibraryA((QVTestExeFolder() + "Radiva_Vod5_Overrun.dll").c_str());
-    ASSERT_NE((HMODULE)NULL, hLibrary);
-    KTHREAD_BINDING Binding;
-    const char*     pcszMissing = NULL;
-    ASSERT_TRUE(QVBindKThread(hLibrary, &Binding, &pcszMissing));
-    {
-        KLogCapture Log;
-        ExpectAWorkingThread(&Binding);
-        EXPECT_NE(0, Binding.nOverrun);
-        ExpectAWorkingThread(&Binding);
-        int nTold = 0;
-        for (const std::string& strText : Log.Texts())
-            nTold += strText.find("KThread: Radiva_Vod5.dll's object overran the 4096 bytes kept for it; "
-                                  "the threads are the program's own") != std::string::npos;
-        EXPECT_EQ(1, nTold);
-    }
-    FreeLibrary(hLibrary);
+    KBOUND_LIBRARY Library("Radiva_Vod5_Overrun.dll");
+    ASSERT_TRUE(Library.bBound);
+    KLogCapture Log;
+    ExpectAWorkingThread(&Library.Binding);
+    EXPECT_NE(0, Library.Binding.nOverrun);
+    ExpectAWorkingThread(&Library.Binding);
+    EXPECT_EQ(1, QVOverrunLinesLogged(Log));
 }
 
 // A thread that cannot be made: Create says so at once, Destroy and the
 // destructor do not wait for anything.
 TEST(KThread, ACreateThatFailsLeavesNothingToWaitFor)
 {
-    HMODULE hLibrary = LoadLibraryA((QVTestExeFolder() + "Radiva_Vod5_NoCreate.dll").c_str());
-    ASSERT_NE((HMODULE)NULL, hLibrary);
-    KTHREAD_BINDING Binding;
-    const char*     pcszMissing = NULL;
-    ASSERT_TRUE(QVBindKThread(hLibrary, &Binding, &pcszMissing));
-    {
-        KThread Thread(&Binding);
-        KWORK   Work1;
-        EXPECT_FALSE(Thread.Create(Work, &Work1));
-        EXPECT_TRUE(Thread.Destroy());
-        EXPECT_EQ(0, Work1.nRuns.load());
-    }
-    FreeLibrary(hLibrary);
+    KBOUND_LIBRARY Library("Radiva_Vod5_NoCreate.dll");
+    ASSERT_TRUE(Library.bBound);
+    KThread Thread(&Library.Binding);
+    KWORK   Work1;
+    EXPECT_FALSE(Thread.Create(Work, &Work1));
+    EXPECT_TRUE(Thread.Destroy());
+    EXPECT_EQ(0, Work1.nRuns.load());
 }
 
 #endif

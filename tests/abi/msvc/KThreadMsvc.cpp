@@ -10,6 +10,7 @@
 // (nobody else wrote them) and keeps a trace: QVAbiKThreadTrace(), and one
 // log line per member through the stand-in's log.
 #include "QVAbiRuntime.h"
+#include "tests/abi/QVAbiShared.h"
 
 #ifndef QV_KTHREAD_SIZE
 #define QV_KTHREAD_SIZE 64
@@ -18,17 +19,6 @@
 typedef void (*KThreadFunction)(void* pvArg);
 
 extern "C" __declspec(dllimport) int QVLogPrintf(int nPriority, const char* pszFormat, ...);
-
-struct QVABI_KTHREAD_TRACE
-{
-    int nConstructed;
-    int nCreated;
-    int nEntries;
-    int nDestroyed;
-    int nDestructed;
-    int nForeignWrites;             // members that found the object's bytes changed by someone else
-    int nObjectSize;
-};
 
 namespace
 {

@@ -26,3 +26,21 @@ BOOL QVAbiBesideMe(const char* pcszFile, char* pszPath);
 // main thread only).
 void* QVAbiFind(const void* pvKey);
 BOOL  QVAbiFile(const void* pvKey, void* pvValue);
+
+// The object of class W standing for pInner: made on first sight, found
+// again by pInner's address (null for null).
+template <typename W, typename I>
+I* QVAbiWrapperOf(I* pInner)
+{
+    W*    pWrap   = (W*)QVAbiFind(pInner);
+    void* pvBlock = NULL;
+
+    if (pWrap || !pInner)
+        return pWrap;
+    pvBlock = QVAbiAllocate(sizeof(W));
+    if (!pvBlock)
+        return NULL;
+    pWrap = new (pvBlock) W(pInner);
+    QVAbiFile(pInner, pWrap);
+    return pWrap;
+}
