@@ -4,10 +4,12 @@
 // device made without D3DCREATE_FPU_PRESERVE switches the thread that made it
 // to 24-bit precision (round to nearest, every exception masked) and leaves
 // it so. What our code relies on of the control word:
-// - every exception masked and rounding to nearest: both engines keep them;
+// - every exception masked and rounding to nearest: what Direct3D sets, and
+//   what the stand-in engine and MinGW's start-up leave;
 // - precision: the program computes in float (the camera, placement,
 //   colours, the loading bar) and keeps float results, which 24, 53 or
-//   64-bit precision change by at most their last bit, invisibly;
+//   64-bit precision change by at most their last bit, invisibly; its one
+//   double (a socket slot's priority) is only stored and compared;
 // - the one place where precision changes a result: printf's digits (its
 //   shortcut for short conversions assumes 53-bit arithmetic and prints
 //   wrong digits at 24 bits), so numbers are made text under
