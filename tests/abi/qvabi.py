@@ -151,10 +151,6 @@ class Method:
     def id(self):
         return "QVABI_METHOD_ID(%d, %d)" % (self.interface.number, self.index)
 
-    @property
-    def id_value(self):
-        return self.interface.number * 1000 + self.index
-
     def key(self):
         return self.name + "(" + re.sub(r"\s+", "", self.params_text) + ")"
 
