@@ -3,6 +3,7 @@
 #include "platform/BraskRepresent.h"
 #include "platform/QVBase.h"
 #include "platform/QVCheck.h"
+#include "platform/QVFpu.h"
 #include "represent/KRepresent.h"
 #include "represent_files/KRLFilePath.h"
 #include "represent_files/KRLRepresentID.h"
@@ -48,7 +49,7 @@ void SetDlgItemInt32(HWND hDlg, int nID, int nValue)
 void SetDlgItemFloat(HWND hDlg, int nID, float fValue)
 {
     char szText[KLISTVIEW_TEXT_SIZE];
-    snprintf(szText, sizeof(szText), "%.3f", fValue);
+    QVFormatFloat(szText, sizeof(szText), fValue);
     SetDlgItemTextA(hDlg, nID, szText);
 }
 
