@@ -88,9 +88,10 @@ BOOL KNuvSingleton::Init3DEngine()
 
     QVLOG_PROCESS_ERROR(hWnd);
 
-    // the failing step is logged by KEngineLibrary::Load, which frees what it loaded
-    nRetCode = m_EngineLibrary.Load(m_szExePath, hWnd);
-    QVLOG_PROCESS_ERROR(nRetCode);
+    // the failing step is logged as this one's by KEngineLibrary::Load, which
+    // frees what it loaded
+    nRetCode = m_EngineLibrary.Load(m_szExePath, hWnd, "KNuvSingleton::Init3DEngine");
+    QV_PROCESS_ERROR(nRetCode);
 
     bResult = TRUE;
 Exit0:
@@ -102,8 +103,10 @@ BOOL KNuvSingleton::InitRepresent()
     BOOL bResult  = FALSE;
     int  nRetCode = FALSE;
 
-    nRetCode = m_RLLibrary.Load(m_szExePath);
-    QV_PROCESS_ERROR(nRetCode);                     // logged by KRLLibrary::Load, which frees what it loaded
+    // the failing step is logged as this one's by KRLLibrary::Load, which
+    // frees what it loaded
+    nRetCode = m_RLLibrary.Load(m_szExePath, "KNuvSingleton::InitRepresent");
+    QV_PROCESS_ERROR(nRetCode);
 
     m_piRLLoader = m_RLLibrary.TakeLoader();
 
