@@ -2,7 +2,9 @@
 
 #include "platform/QVBase.h"
 #include "platform/QVCheck.h"
+#include "represent_files/KRLBackup.h"
 #include "represent_files/KRLDiskWriter.h"
+#include "represent_files/KRLFileStore.h"
 #include "represent_files/KRLFilePath.h"
 
 #include <algorithm>
@@ -26,7 +28,8 @@ struct KSTORE_SUFFIX
 };
 
 const KSTORE_SUFFIX s_aSuffix[] = {
-    {".krl.bak", ".bak", RLSF_BACKUP},
+    {".krl" KRL_BACKUP_SUFFIX, KRL_BACKUP_SUFFIX, RLSF_BACKUP},
+    {".krl" KRL_RECORD_SUFFIX, KRL_RECORD_SUFFIX, RLSF_RECORD},
     {".krl", "", RLSF_STALE},
 };
 
@@ -75,6 +78,12 @@ BOOL MatchStoreFile(const std::string& strFolder, const std::string& strEntry, K
         return TRUE;
     }
     return FALSE;
+}
+
+// ascending by ID, then kind, then path
+bool IsStoreFileBefore(const KRL_STORE_FILE& rLeft, const KRL_STORE_FILE& rRight)
+{
+    return std::tie(rLeft.nID, rLeft.eKind, rLeft.strPath) < std::tie(rRight.nID, rRight.eKind, rRight.strPath);
 }
 
 }  // namespace
@@ -127,15 +136,20 @@ BOOL KRLListStoreFiles(std::vector<KRL_STORE_FILE>* pFiles)
         bResult = FALSE;
     }
 
-    std::sort(pFiles->begin(), pFiles->end(), [](const KRL_STORE_FILE& rLeft, const KRL_STORE_FILE& rRight) {
-        return std::tie(rLeft.nID, rLeft.eKind, rLeft.strPath) < std::tie(rRight.nID, rRight.eKind, rRight.strPath);
-    });
+    std::sort(pFiles->begin(), pFiles->end(), IsStoreFileBefore);
+    // a record tells of a backup: without one it is the trace of a removal
+    // cut off (the backup goes first)
+    for (size_t i = 0; i < pFiles->size(); ++i)
+        if ((*pFiles)[i].eKind == RLSF_RECORD && (i == 0 || (*pFiles)[i - 1].nID != (*pFiles)[i].nID ||
+                                                  (*pFiles)[i - 1].eKind != RLSF_BACKUP))
+            (*pFiles)[i].eKind = RLSF_STALE;
+    std::sort(pFiles->begin(), pFiles->end(), IsStoreFileBefore);
     QVLOG_PROCESS_ERROR(bResult);
 Exit0:
     return bResult;
 }
 
-BOOL KRLRemoveStaleFiles()
+BOOL KRLRemoveStaleFiles(int* pnRemoved)
 {
     BOOL                        bResult  = FALSE;
     BOOL                        bListed  = FALSE;
@@ -143,19 +157,24 @@ BOOL KRLRemoveStaleFiles()
     std::vector<KRL_STORE_FILE> Files;
 
     // what can be listed is cleaned even when a folder cannot be read
+    if (pnRemoved)
+        *pnRemoved = 0;
     bListed = KRLListStoreFiles(&Files);
 
     for (const KRL_STORE_FILE& File : Files)
     {
         if (File.eKind != RLSF_STALE)
             continue;
+        const char* pcszWhat = EndsWith(File.strPath, KRL_RECORD_SUFFIX) ? "record" : "temporary";
         if (KRLDeleteFile(File.strPath.c_str()))
         {
-            QVLogPrintf(QVLOG_INFO, "Removed the stale temporary file %s.\n", File.strPath.c_str());
+            QVLogPrintf(QVLOG_INFO, "Removed the stale %s file %s.\n", pcszWhat, File.strPath.c_str());
+            if (pnRemoved)
+                ++*pnRemoved;
         }
         else
         {
-            QVLogPrintf(QVLOG_ERR, "Cannot remove the stale temporary file %s.\n", File.strPath.c_str());
+            QVLogPrintf(QVLOG_ERR, "Cannot remove the stale %s file %s.\n", pcszWhat, File.strPath.c_str());
             bRemoved = FALSE;
         }
     }
