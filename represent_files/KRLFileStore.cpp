@@ -122,22 +122,35 @@ KRLFileStore::KRECORD_STATE KRLFileStore::CheckRecord(const char* pcszFilePath, 
     QV_PROCESS_ERROR(pRecord->dwMagic == RLRC_MAGIC && pRecord->cbSize == sizeof(*pRecord));
     QV_PROCESS_ERROR(pRecord->uFileSize < MAX_FILE_LENGTH);
 
-    // a file that is gone holds nothing a restore could lose
-    if (QVIsPathGone(pcszFilePath))
-    {
-        eState = RECORD_OURS;
-        goto Exit0;
-    }
-    QV_PROCESS_ERROR(ReadSmallFile(pcszFilePath, m_Backup.m_pvBuffer, pRecord->uFileSize, &uSize));
-    QV_PROCESS_ERROR(uSize == pRecord->uFileSize);
-    KRLDigestBytes(m_Backup.m_pvBuffer, uSize, abyDigest);
-    QV_PROCESS_ERROR(memcmp(abyDigest, pRecord->abyDigest, sizeof(abyDigest)) == 0);
+    QV_PROCESS_ERROR(IsFileAsRecorded(pcszFilePath, *pRecord));
 
     eState = RECORD_OURS;
 Exit0:
     if (eState == RECORD_CHANGED)
         memset(pRecord, 0, sizeof(*pRecord));
     return eState;
+}
+
+BOOL KRLFileStore::IsFileAsRecorded(const char* pcszFilePath, const KRL_RECORD_FILE& rRecord)
+{
+    BOOL   bResult = FALSE;
+    size_t uSize   = 0;
+    BYTE   abyDigest[KRL_DIGEST_SIZE];
+
+    // a file that is gone holds nothing a restore could lose
+    if (QVIsPathGone(pcszFilePath))
+    {
+        bResult = TRUE;
+        goto Exit0;
+    }
+    QV_PROCESS_ERROR(ReadSmallFile(pcszFilePath, m_Backup.m_pvBuffer, rRecord.uFileSize, &uSize));
+    QV_PROCESS_ERROR(uSize == rRecord.uFileSize);
+    KRLDigestBytes(m_Backup.m_pvBuffer, uSize, abyDigest);
+    QV_PROCESS_ERROR(memcmp(abyDigest, rRecord.abyDigest, sizeof(abyDigest)) == 0);
+
+    bResult = TRUE;
+Exit0:
+    return bResult;
 }
 
 BOOL KRLFileStore::DropRecord(const char* pcszFilePath)
@@ -180,15 +193,13 @@ void KRLFileStore::KeepRecord(const char* pcszFilePath, KRECORD_STATE eState, co
 {
     KRL_RECORD_FILE Now;
 
-    // a record that was none of the store's is not written again either
-    if (rRecord.dwMagic != RLRC_MAGIC || eState == RECORD_NONE)
+    // only the store's record, of the bytes still there: a record is never
+    // written of other bytes than the file's
+    if (eState != RECORD_OURS || rRecord.dwMagic != RLRC_MAGIC)
         return;
-    if (CheckRecord(pcszFilePath, &Now) != RECORD_NONE)
+    if (CheckRecord(pcszFilePath, &Now) != RECORD_NONE || !IsFileAsRecorded(pcszFilePath, rRecord))
         return;
-    // the file as the dropped record describes it: the record comes back
-    WriteRecord(pcszFilePath, rRecord);
-    if (CheckRecord(pcszFilePath, &Now) != RECORD_OURS || eState != RECORD_OURS)
-        QVLOG_CHECK_ERROR(DropRecord(pcszFilePath));
+    QVLOG_CHECK_ERROR(WriteRecord(pcszFilePath, rRecord));
 }
 
 // ---------------------------------------------------------------- writes
@@ -392,8 +403,10 @@ BOOL KRLFileStore::RestoreAll(KRL_RESTORE_ALL* pResult, const char* pcszCaller)
 
     // The backups on disk, not the table's IDs: a game patch may have
     // removed the row of a replaced NPC; what can be listed is restored even
-    // when a folder cannot be read. What to keep is decided before the lock
-    // is taken: another store writer only ever leaves files that are its own.
+    // when a folder cannot be read. Which files changed is read before the
+    // lock is taken: another store writer only ever leaves files that are
+    // its own, and one seen changed is looked at again under the lock (a
+    // replacement under way can look so from outside).
     bListed = KRLListStoreFiles(&Files);
     for (const KRL_STORE_FILE& File : Files)
     {
@@ -405,23 +418,26 @@ BOOL KRLFileStore::RestoreAll(KRL_RESTORE_ALL* pResult, const char* pcszCaller)
         memset(&Restore.Record, 0, sizeof(Restore.Record));
         if (GetRLFilePath(szID, szFilePath))
             Restore.eState = CheckRecord(szFilePath, &Restore.Record);
-        if (Restore.eState == RECORD_CHANGED && m_Backup.IsBackupFileExist(szID))
-        {
-            LogKeptID(szID);
-            pResult->aKeptID.push_back((DWORD)File.nID);
-            continue;
-        }
         aRestore.push_back(Restore);
     }
 
     nRetCode = LockForWriting(&StoreLock);
     QVLOG_PROCESS_ERROR_IN(pcszCaller, nRetCode);
 
-    for (const KRESTORE& Next : aRestore)
+    for (KRESTORE& Next : aRestore)
     {
         RLFormatRepresentID((DWORD)Next.nID, szID);
         pResult->dwFailedID = (DWORD)Next.nID;
-        nRetCode            = GetRLFilePath(szID, szFilePath) && RestoreID(szID, szFilePath, Next.eState, Next.Record);
+        nRetCode            = GetRLFilePath(szID, szFilePath);
+        if (nRetCode && Next.eState == RECORD_CHANGED)
+            Next.eState = CheckRecord(szFilePath, &Next.Record);
+        if (nRetCode && Next.eState == RECORD_CHANGED && m_Backup.IsBackupFileExist(szID))
+        {
+            LogKeptID(szID);
+            pResult->aKeptID.push_back((DWORD)Next.nID);
+            continue;
+        }
+        nRetCode = nRetCode && RestoreID(szID, szFilePath, Next.eState, Next.Record);
         // the first failure stops the walk
         QVLOG_PROCESS_ERROR_IN(pcszCaller, nRetCode);
         ++pResult->nRestored;

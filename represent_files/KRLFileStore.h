@@ -154,10 +154,11 @@ private:
     };
 
     KRECORD_STATE CheckRecord(const char* pcszFilePath, KRL_RECORD_FILE* pRecord);
+    BOOL IsFileAsRecorded(const char* pcszFilePath, const KRL_RECORD_FILE& rRecord);   // also when it is gone
     BOOL DropRecord(const char* pcszFilePath);
     BOOL WriteRecord(const char* pcszFilePath, const KRL_RECORD_FILE& rRecord);
-    // after a failed write: the record dropped comes back while the file
-    // still holds what it records
+    // after a failed write: the store's record dropped comes back when the
+    // file still holds what it records
     void KeepRecord(const char* pcszFilePath, KRECORD_STATE eState, const KRL_RECORD_FILE& rRecord);
     BOOL RestoreID(const char* pcszID, const char* pcszFilePath, KRECORD_STATE eState, const KRL_RECORD_FILE& rRecord);
     BOOL LockForWriting(KRLStoreLock* pLock);

@@ -137,12 +137,16 @@ BOOL KRLListStoreFiles(std::vector<KRL_STORE_FILE>* pFiles)
     }
 
     std::sort(pFiles->begin(), pFiles->end(), IsStoreFileBefore);
-    // a record tells of a backup: without one it is the trace of a removal
-    // cut off (the backup goes first)
+    // a record tells of a backup, which is listed first of its ID's files:
+    // without one it is the trace of a removal cut off (the backup goes first)
     for (size_t i = 0; i < pFiles->size(); ++i)
-        if ((*pFiles)[i].eKind == RLSF_RECORD && (i == 0 || (*pFiles)[i - 1].nID != (*pFiles)[i].nID ||
-                                                  (*pFiles)[i - 1].eKind != RLSF_BACKUP))
+    {
+        size_t uFirst = i;
+        while (uFirst > 0 && (*pFiles)[uFirst - 1].nID == (*pFiles)[i].nID)
+            --uFirst;
+        if ((*pFiles)[i].eKind == RLSF_RECORD && (*pFiles)[uFirst].eKind != RLSF_BACKUP)
             (*pFiles)[i].eKind = RLSF_STALE;
+    }
     std::sort(pFiles->begin(), pFiles->end(), IsStoreFileBefore);
     QVLOG_PROCESS_ERROR(bResult);
 Exit0:

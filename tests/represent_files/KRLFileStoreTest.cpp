@@ -8,6 +8,7 @@
 
 #include "represent_files/KRLDigest.h"
 #include "represent_files/KRLFileStore.h"
+#include "represent_files/KRLOfficialFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -160,14 +161,18 @@ TEST_F(KRLFileStoreTest, ATargetChangedAfterTheSwapIsKeptRefusedOrAcceptedAsAske
     m_Log.Clear();
     EXPECT_EQ(RLSO_CHANGED, Replace("401", "33"));
     EXPECT_EQ(RLSO_CHANGED, Restore("401"));
+    // a write cut off before left a temporary: it goes, the record stays
+    m_Client.WriteFile(std::string(PATH_401) + ".0000ABCD.tmp", "cut off");
     KRL_RESTORE_ALL Result;
     EXPECT_TRUE(m_Store.RestoreAll(&Result, "Caller"));
     EXPECT_EQ(std::vector<DWORD>{401}, Result.aKeptID);
+    EXPECT_EQ(1, Result.nStaleRemoved);
     EXPECT_EQ(Changed, DiskState());
     EXPECT_EQ((std::vector<std::string>{
                   "Represent ID 401 is not replaced: its file changed after the store wrote it.",
                   "Represent ID 401 is kept with its backup: its file changed after the replacement.",
                   "Represent ID 401 is kept with its backup: its file changed after the replacement.",
+                  "Removed the stale temporary file represent/rl/00000400/00000401.krl.0000ABCD.tmp.",
               }),
               m_Log.Texts());
 
@@ -328,6 +333,38 @@ TEST_F(KRLFileStoreTest, TheLoaderReadsAgainAfterEachWriteAndAfterAnyRestoreThat
     EXPECT_EQ(6, s_nReloads);
     EXPECT_TRUE(Logged("nRetCode", "Caller"));
     EXPECT_EQ(m_Original, DiskState());
+}
+
+// The official bytes of an ID with a package backup are the package copy
+// under its loose file: the base library guarantees no way to read it, so
+// the store sends the loose lookups to a folder that holds nothing and
+// counts on the library then serving its packages alone (docs/abi.md, R9).
+// This fails when the stand-in stops behaving so.
+TEST_F(KRLFileStoreTest, APackageCopyUnderALooseFileIsReadWithTheLooseLookupsSentElsewhere)
+{
+    KRLSetClientFolder((m_Client.Path() + "/").c_str());
+    m_Client.WriteFile(PATH_36, "loose 36");
+    BYTE     abyBytes[MAX_FILE_LENGTH];
+    unsigned uSize = 0;
+
+    ASSERT_TRUE(KRLReadGameFile(PATH_36, TRUE, abyBytes, &uSize, "Caller"));
+    EXPECT_EQ("packaged 36", std::string((const char*)abyBytes, uSize));
+    EXPECT_FALSE(KRLReadGameFile(PATH_401, TRUE, abyBytes, &uSize, NULL)) << "a loose file alone is not served";
+    // the file system looks at the client again afterwards
+    ASSERT_TRUE(KRLReadGameFile(PATH_36, FALSE, abyBytes, &uSize, "Caller"));
+    EXPECT_EQ("loose 36", std::string((const char*)abyBytes, uSize));
+
+    // through the store: apply's official bytes of a replaced package file
+    ASSERT_EQ(RLSO_DONE, Replace("402", "33"));
+    ASSERT_EQ(RLSO_DONE, m_Store.Replace("401", "402", RLNB_OFFICIAL, FALSE, "Caller"));
+    EXPECT_EQ("packaged 402", Read(PATH_401));
+
+    // a folder planted under the name would hold loose files after all
+    m_Client.WriteFile("represent/rl/.rltool-no-loose-files/" + std::string(PATH_36), "planted");
+    m_Log.Clear();
+    EXPECT_FALSE(KRLReadGameFile(PATH_36, TRUE, abyBytes, &uSize, "Caller"));
+    EXPECT_TRUE(Logged("QVIsPathGone(NO_LOOSE_FILES_FOLDER)", "Caller"));
+    KRLSetClientFolder(NULL);
 }
 
 }  // namespace
