@@ -54,10 +54,48 @@ void LogNotOverwritten(const char* pcszID)
 
 }  // namespace
 
-BOOL GetRecordFilePath(const char* pcszFilePath, char* pszRecordPath)
+BOOL GetRecordFilePath(const char* pcszFilePath, const KRL_RECORD& rRecord, char* pszRecordPath)
 {
-    int nRetCode = snprintf(pszRecordPath, MAX_PATH, "%s" KRL_RECORD_SUFFIX, pcszFilePath);
+    char szDigest[2 * KRL_DIGEST_SIZE + 1];
+
+    for (int i = 0; i < KRL_DIGEST_SIZE; ++i)
+        snprintf(szDigest + 2 * i, 3, "%02x", rRecord.abyDigest[i]);
+    int nRetCode = snprintf(pszRecordPath, MAX_PATH, "%s.%u.%s" KRL_RECORD_SUFFIX, pcszFilePath,
+                            (unsigned)rRecord.uFileSize, szDigest);
     return nRetCode > 0 && nRetCode < MAX_PATH;
+}
+
+BOOL ParseRecordFilePath(const char* pcszFilePath, const std::string& strRecordPath, KRL_RECORD* pRecord)
+{
+    BOOL        bResult = FALSE;
+    KRL_RECORD  Record;
+    char        szExpected[MAX_PATH];
+    size_t      uStart  = strlen(pcszFilePath) + 1;
+    size_t      uDot    = 0;
+    std::string strSize;
+
+    // "<file>.<size>.<64 lower-case hex digits>.rec", the size in decimal
+    // without a leading zero: the one spelling GetRecordFilePath writes
+    QV_PROCESS_ERROR(strRecordPath.size() > uStart && strRecordPath.compare(0, uStart - 1, pcszFilePath) == 0);
+    uDot = strRecordPath.find('.', uStart);
+    QV_PROCESS_ERROR(uDot != std::string::npos && uDot > uStart && uDot - uStart <= 5);
+    strSize = strRecordPath.substr(uStart, uDot - uStart);
+    QV_PROCESS_ERROR(strSize.find_first_not_of("0123456789") == std::string::npos);
+    Record.uFileSize = (DWORD)atoi(strSize.c_str());
+    QV_PROCESS_ERROR(Record.uFileSize < MAX_FILE_LENGTH);
+    QV_PROCESS_ERROR(strRecordPath.size() == uDot + 1 + 2 * KRL_DIGEST_SIZE + strlen(KRL_RECORD_SUFFIX));
+    for (int i = 0; i < KRL_DIGEST_SIZE; ++i)
+    {
+        unsigned uByte = 0;
+        QV_PROCESS_ERROR(sscanf(strRecordPath.c_str() + uDot + 1 + 2 * i, "%2x", &uByte) == 1);
+        Record.abyDigest[i] = (BYTE)uByte;
+    }
+    QV_PROCESS_ERROR(GetRecordFilePath(pcszFilePath, Record, szExpected) && strRecordPath == szExpected);
+
+    *pRecord = Record;
+    bResult  = TRUE;
+Exit0:
+    return bResult;
 }
 
 KRLFileStore::KRLFileStore() : m_pfnReload(NULL), m_pvReloadOwner(NULL)
@@ -99,29 +137,25 @@ BOOL KRLFileStore::IsKnownID(const char* pcszID) const
 
 // ---------------------------------------------------------------- the record
 
-KRLFileStore::KRECORD_STATE KRLFileStore::CheckRecord(const char* pcszFilePath, KRL_RECORD_FILE* pRecord)
+KRLFileStore::KRECORD_STATE KRLFileStore::CheckRecord(const char* pcszFilePath, const std::vector<KRL_STORE_FILE>& aFile,
+                                                      KRL_RECORD* pRecord, std::vector<std::string>* paRecordPath)
 {
     KRECORD_STATE eState = RECORD_CHANGED;
-    size_t        uSize  = 0;
-    BYTE          abyDigest[KRL_DIGEST_SIZE];
-    char          szRecordPath[MAX_PATH];
 
     memset(pRecord, 0, sizeof(*pRecord));
-    QVLOG_PROCESS_ERROR(m_Backup.m_pvBuffer);
-    QVLOG_PROCESS_ERROR(GetRecordFilePath(pcszFilePath, szRecordPath));
-    if (QVIsPathGone(szRecordPath))
+    paRecordPath->clear();
+    for (const KRL_STORE_FILE& File : aFile)
+        if (File.eKind == RLSF_RECORD)
+            paRecordPath->push_back(File.strPath);
+    if (paRecordPath->empty())
     {
         eState = RECORD_NONE;
         goto Exit0;
     }
 
-    // anything but a record the store writes under the name tells of
-    // another writer
-    QV_PROCESS_ERROR(ReadSmallFile(szRecordPath, pRecord, sizeof(*pRecord), &uSize));
-    QV_PROCESS_ERROR(uSize == sizeof(*pRecord));
-    QV_PROCESS_ERROR(pRecord->dwMagic == RLRC_MAGIC && pRecord->cbSize == sizeof(*pRecord));
-    QV_PROCESS_ERROR(pRecord->uFileSize < MAX_FILE_LENGTH);
-
+    // two records, or a name the store does not write, tell of another writer
+    QV_PROCESS_ERROR(paRecordPath->size() == 1);
+    QV_PROCESS_ERROR(ParseRecordFilePath(pcszFilePath, paRecordPath->front(), pRecord));
     QV_PROCESS_ERROR(IsFileAsRecorded(pcszFilePath, *pRecord));
 
     eState = RECORD_OURS;
@@ -131,19 +165,30 @@ Exit0:
     return eState;
 }
 
-BOOL KRLFileStore::IsFileAsRecorded(const char* pcszFilePath, const KRL_RECORD_FILE& rRecord)
+KRLFileStore::KRECORD_STATE KRLFileStore::CheckRecordOf(const char* pcszID, const char* pcszFilePath,
+                                                        KRL_RECORD* pRecord, std::vector<std::string>* paRecordPath)
+{
+    std::vector<KRL_STORE_FILE> aFile;
+
+    // a folder that cannot be read hides nothing the store wrote: it fails
+    // the write that follows
+    KRLListStoreFilesOf(pcszID, &aFile);
+    return CheckRecord(pcszFilePath, aFile, pRecord, paRecordPath);
+}
+
+BOOL KRLFileStore::IsFileAsRecorded(const char* pcszFilePath, const KRL_RECORD& rRecord)
 {
     BOOL   bResult = FALSE;
     size_t uSize   = 0;
     BYTE   abyDigest[KRL_DIGEST_SIZE];
 
+    QVLOG_PROCESS_ERROR(m_Backup.m_pvBuffer);
     // a file that is gone holds nothing a restore could lose
-    if (QVIsPathGone(pcszFilePath))
+    if (!ReadSmallFile(pcszFilePath, m_Backup.m_pvBuffer, rRecord.uFileSize, &uSize))
     {
-        bResult = TRUE;
+        bResult = QVIsPathGone(pcszFilePath);
         goto Exit0;
     }
-    QV_PROCESS_ERROR(ReadSmallFile(pcszFilePath, m_Backup.m_pvBuffer, rRecord.uFileSize, &uSize));
     QV_PROCESS_ERROR(uSize == rRecord.uFileSize);
     KRLDigestBytes(m_Backup.m_pvBuffer, uSize, abyDigest);
     QV_PROCESS_ERROR(memcmp(abyDigest, rRecord.abyDigest, sizeof(abyDigest)) == 0);
@@ -153,17 +198,14 @@ Exit0:
     return bResult;
 }
 
-BOOL KRLFileStore::DropRecord(const char* pcszFilePath)
+BOOL KRLFileStore::DropRecords(const std::vector<std::string>& aRecordPath)
 {
     BOOL bResult  = FALSE;
     int  nRetCode = FALSE;
-    char szRecordPath[MAX_PATH];
 
-    nRetCode = GetRecordFilePath(pcszFilePath, szRecordPath);
-    QVLOG_PROCESS_ERROR(nRetCode);
-    if (!QVIsPathGone(szRecordPath))
+    for (const std::string& strRecordPath : aRecordPath)
     {
-        nRetCode = KRLDeleteFile(szRecordPath);
+        nRetCode = KRLDeleteFile(strRecordPath.c_str());
         QVLOG_PROCESS_ERROR(nRetCode);
     }
 
@@ -172,32 +214,44 @@ Exit0:
     return bResult;
 }
 
-BOOL KRLFileStore::WriteRecord(const char* pcszFilePath, const KRL_RECORD_FILE& rRecord)
+BOOL KRLFileStore::WriteRecord(const char* pcszFilePath, const KRL_RECORD& rRecord)
 {
-    BOOL bResult  = FALSE;
-    int  nRetCode = FALSE;
-    char szRecordPath[MAX_PATH];
+    BOOL  bResult  = FALSE;
+    int   nRetCode = FALSE;
+    FILE* pFile    = NULL;
+    char  szRecordPath[MAX_PATH];
 
-    nRetCode = GetRecordFilePath(pcszFilePath, szRecordPath);
+    nRetCode = GetRecordFilePath(pcszFilePath, rRecord, szRecordPath);
+    QVLOG_PROCESS_ERROR(nRetCode);
+    nRetCode = KRLCheckNoLink(szRecordPath);
     QVLOG_PROCESS_ERROR(nRetCode);
 
-    nRetCode = KRLWriteWholeFile(szRecordPath, &rRecord, sizeof(rRecord), "KRLFileStore::WriteRecord");
-    QV_PROCESS_ERROR(nRetCode);
+    // the name is the record: made at once, empty, never over anything
+    pFile = QVCreateNewFile(szRecordPath);
+    QVLOG_PROCESS_ERROR(pFile);
+    nRetCode = KRLGetDiskWriter()->pfnClose(pFile) == 0;
+    pFile    = NULL;
+    QVLOG_PROCESS_ERROR(nRetCode);
 
     bResult = TRUE;
 Exit0:
+    if (pFile)
+        fclose(pFile);
     return bResult;
 }
 
-void KRLFileStore::KeepRecord(const char* pcszFilePath, KRECORD_STATE eState, const KRL_RECORD_FILE& rRecord)
+void KRLFileStore::KeepRecord(const char* pcszID, const char* pcszFilePath, KRECORD_STATE eState,
+                              const KRL_RECORD& rRecord)
 {
-    KRL_RECORD_FILE Now;
+    KRL_RECORD               Now;
+    std::vector<std::string> aRecordPath;
 
     // only the store's record, of the bytes still there: a record is never
     // written of other bytes than the file's
-    if (eState != RECORD_OURS || rRecord.dwMagic != RLRC_MAGIC)
+    if (eState != RECORD_OURS)
         return;
-    if (CheckRecord(pcszFilePath, &Now) != RECORD_NONE || !IsFileAsRecorded(pcszFilePath, rRecord))
+    if (CheckRecordOf(pcszID, pcszFilePath, &Now, &aRecordPath) != RECORD_NONE ||
+        !IsFileAsRecorded(pcszFilePath, rRecord))
         return;
     QVLOG_CHECK_ERROR(WriteRecord(pcszFilePath, rRecord));
 }
@@ -218,16 +272,17 @@ BOOL KRLFileStore::Reload()
 KRL_STORE_OUTCOME KRLFileStore::Replace(const char* pcszOldID, const char* pcszNewID, KRL_NEW_BYTES eBytes,
                                         BOOL bForce, const char* pcszCaller)
 {
-    KRL_STORE_OUTCOME eOutcome = RLSO_FAILED;
-    int               nRetCode = FALSE;
-    BOOL              bFresh   = FALSE;
-    BOOL              bDropped = FALSE;
-    BOOL              bWritten = FALSE;
-    KRECORD_STATE     eState   = RECORD_NONE;
-    KRLStoreLock      StoreLock;
-    KRL_RECORD_FILE   Record;
-    char              szFilePath[MAX_PATH];
-    char              szBackupPath[MAX_PATH];
+    KRL_STORE_OUTCOME        eOutcome = RLSO_FAILED;
+    int                      nRetCode = FALSE;
+    BOOL                     bFresh   = FALSE;
+    BOOL                     bDropped = FALSE;
+    BOOL                     bWritten = FALSE;
+    KRECORD_STATE            eState   = RECORD_NONE;
+    KRLStoreLock             StoreLock;
+    KRL_RECORD               Record;
+    std::vector<std::string> aRecordPath;
+    char                     szFilePath[MAX_PATH];
+    char                     szBackupPath[MAX_PATH];
 
     memset(&Record, 0, sizeof(Record));
     QVLOG_PROCESS_ERROR_IN(pcszCaller, pcszNewID);
@@ -251,7 +306,7 @@ KRL_STORE_OUTCOME KRLFileStore::Replace(const char* pcszOldID, const char* pcszN
     nRetCode = LockForWriting(&StoreLock);
     QVLOG_PROCESS_ERROR_IN(pcszCaller, nRetCode);
 
-    eState = CheckRecord(szFilePath, &Record);
+    eState = CheckRecordOf(pcszOldID, szFilePath, &Record, &aRecordPath);
     if (eState == RECORD_CHANGED && !bForce)
     {
         LogNotOverwritten(pcszOldID);
@@ -271,9 +326,9 @@ KRL_STORE_OUTCOME KRLFileStore::Replace(const char* pcszOldID, const char* pcszN
     QVLOG_PROCESS_ERROR_IN(pcszCaller, nRetCode);
 
     // a kill from here on leaves no record, never one of other bytes
-    nRetCode = DropRecord(szFilePath);
+    nRetCode = DropRecords(aRecordPath);
     QVLOG_PROCESS_ERROR_IN(pcszCaller, nRetCode);
-    bDropped = eState != RECORD_NONE;
+    bDropped = !aRecordPath.empty();
 
     nRetCode = m_Backup.WriteNewFile(pcszOldID);
     QVLOG_PROCESS_ERROR_IN(pcszCaller, nRetCode);
@@ -281,8 +336,6 @@ KRL_STORE_OUTCOME KRLFileStore::Replace(const char* pcszOldID, const char* pcszN
 
     // the replacement stands without its record (it restores as any
     // backup does); only a later change would go unseen
-    Record.dwMagic   = RLRC_MAGIC;
-    Record.cbSize    = sizeof(Record);
     Record.uFileSize = m_Backup.m_uBuffer;
     KRLDigestBytes(m_Backup.m_pvBuffer, m_Backup.m_uBuffer, Record.abyDigest);
     QVLOG_CHECK_ERROR(WriteRecord(szFilePath, Record));
@@ -300,26 +353,27 @@ Exit0:
         if (bFresh)
             QVLOG_CHECK_ERROR(GetBackupFilePath(szFilePath, szBackupPath) && KRLDeleteFile(szBackupPath));
         if (bDropped)
-            KeepRecord(szFilePath, eState, Record);
+            KeepRecord(pcszOldID, szFilePath, eState, Record);
     }
     return eOutcome;
 }
 
 BOOL KRLFileStore::RestoreID(const char* pcszID, const char* pcszFilePath, KRECORD_STATE eState,
-                             const KRL_RECORD_FILE& rRecord)
+                             const KRL_RECORD& rRecord, const std::vector<std::string>& aRecordPath)
 {
     BOOL bResult  = FALSE;
     int  nRetCode = FALSE;
 
     // the record goes first: a kill leaves the backup without one, which
     // restores as any backup does
-    nRetCode = DropRecord(pcszFilePath);
+    nRetCode = DropRecords(aRecordPath);
     QV_PROCESS_ERROR(nRetCode);
 
     nRetCode = m_Backup.Restore(pcszID);
     if (!nRetCode)
     {
-        KeepRecord(pcszFilePath, eState, rRecord);
+        if (!aRecordPath.empty())
+            KeepRecord(pcszID, pcszFilePath, eState, rRecord);
         goto Exit0;
     }
 
@@ -330,12 +384,13 @@ Exit0:
 
 KRL_STORE_OUTCOME KRLFileStore::Restore(const char* pcszID, BOOL bForce, const char* pcszCaller, BOOL* pbRestored)
 {
-    KRL_STORE_OUTCOME eOutcome = RLSO_FAILED;
-    int               nRetCode = FALSE;
-    KRECORD_STATE     eState   = RECORD_NONE;
-    KRLStoreLock      StoreLock;
-    KRL_RECORD_FILE   Record;
-    char              szFilePath[MAX_PATH];
+    KRL_STORE_OUTCOME        eOutcome = RLSO_FAILED;
+    int                      nRetCode = FALSE;
+    KRECORD_STATE            eState   = RECORD_NONE;
+    KRLStoreLock             StoreLock;
+    KRL_RECORD               Record;
+    std::vector<std::string> aRecordPath;
+    char                     szFilePath[MAX_PATH];
 
     if (pbRestored)
         *pbRestored = FALSE;
@@ -356,7 +411,7 @@ KRL_STORE_OUTCOME KRLFileStore::Restore(const char* pcszID, BOOL bForce, const c
 
     // a file changed after the replacement is newer than its backup: a
     // restore would lose it
-    eState = CheckRecord(szFilePath, &Record);
+    eState = CheckRecordOf(pcszID, szFilePath, &Record, &aRecordPath);
     if (eState == RECORD_CHANGED && !bForce && m_Backup.IsBackupFileExist(pcszID))
     {
         LogKeptID(pcszID);
@@ -364,7 +419,7 @@ KRL_STORE_OUTCOME KRLFileStore::Restore(const char* pcszID, BOOL bForce, const c
         goto Exit1;
     }
 
-    nRetCode = RestoreID(pcszID, szFilePath, eState, Record);
+    nRetCode = RestoreID(pcszID, szFilePath, eState, Record, aRecordPath);
     QVLOG_PROCESS_ERROR_IN(pcszCaller, nRetCode);
     if (pbRestored)
         *pbRestored = TRUE;
@@ -377,22 +432,36 @@ Exit0:
     return eOutcome;
 }
 
+namespace
+{
+
+// The files of one ID in a listing sorted by ID: [*puFirst, *puEnd).
+void FindIDFiles(const std::vector<KRL_STORE_FILE>& aFile, size_t uFirst, size_t* puEnd)
+{
+    *puEnd = uFirst;
+    while (*puEnd < aFile.size() && aFile[*puEnd].nID == aFile[uFirst].nID)
+        ++*puEnd;
+}
+
+}  // namespace
+
 BOOL KRLFileStore::RestoreAll(KRL_RESTORE_ALL* pResult, const char* pcszCaller)
 {
-    struct KRESTORE
+    struct KDECISION
     {
-        int             nID;
-        KRECORD_STATE   eState;
-        KRL_RECORD_FILE Record;
+        KRECORD_STATE            eState;
+        KRL_RECORD               Record;
+        std::vector<std::string> aRecordPath;
     };
     BOOL                        bResult   = FALSE;
     int                         nRetCode  = FALSE;
     BOOL                        bListed   = FALSE;
     BOOL                        bReloaded = FALSE;
+    size_t                      uEnd      = 0;
     KRLStoreLock                StoreLock;
-    std::vector<KRL_STORE_FILE> Files;
-    std::vector<KRESTORE>       aRestore;
-    KRESTORE                    Restore;
+    std::vector<KRL_STORE_FILE> aFile;
+    std::vector<KRL_STORE_FILE> aIDFile;
+    std::map<int, KDECISION>    Seen;              // by ID, what the files said before the lock
     char                        szID[12];
     char                        szFilePath[MAX_PATH];
 
@@ -403,42 +472,57 @@ BOOL KRLFileStore::RestoreAll(KRL_RESTORE_ALL* pResult, const char* pcszCaller)
 
     // The backups on disk, not the table's IDs: a game patch may have
     // removed the row of a replaced NPC; what can be listed is restored even
-    // when a folder cannot be read. Which files changed is read before the
-    // lock is taken: another store writer only ever leaves files that are
-    // its own, and one seen changed is looked at again under the lock (a
-    // replacement under way can look so from outside).
-    bListed = KRLListStoreFiles(&Files);
-    for (const KRL_STORE_FILE& File : Files)
+    // when a folder cannot be read. The files are read before the lock is
+    // taken; under it the folders are listed again, and an ID whose records
+    // another writer changed meanwhile is looked at again.
+    KRLListStoreFiles(&aFile);
+    for (size_t i = 0; i < aFile.size(); i = uEnd)
     {
-        if (File.eKind != RLSF_BACKUP)
+        FindIDFiles(aFile, i, &uEnd);
+        RLFormatRepresentID((DWORD)aFile[i].nID, szID);
+        if (aFile[i].eKind != RLSF_BACKUP || !GetRLFilePath(szID, szFilePath))
             continue;
-        RLFormatRepresentID((DWORD)File.nID, szID);
-        Restore.nID    = File.nID;
-        Restore.eState = RECORD_NONE;
-        memset(&Restore.Record, 0, sizeof(Restore.Record));
-        if (GetRLFilePath(szID, szFilePath))
-            Restore.eState = CheckRecord(szFilePath, &Restore.Record);
-        aRestore.push_back(Restore);
+        KDECISION& Decision = Seen[aFile[i].nID];
+        aIDFile.assign(aFile.begin() + i, aFile.begin() + uEnd);
+        Decision.eState = CheckRecord(szFilePath, aIDFile, &Decision.Record, &Decision.aRecordPath);
     }
 
     nRetCode = LockForWriting(&StoreLock);
     QVLOG_PROCESS_ERROR_IN(pcszCaller, nRetCode);
 
-    for (KRESTORE& Next : aRestore)
+    bListed = KRLListStoreFiles(&aFile);
+    for (size_t i = 0; i < aFile.size(); i = uEnd)
     {
-        RLFormatRepresentID((DWORD)Next.nID, szID);
-        pResult->dwFailedID = (DWORD)Next.nID;
+        KDECISION Decision;
+        FindIDFiles(aFile, i, &uEnd);
+        RLFormatRepresentID((DWORD)aFile[i].nID, szID);
+        if (aFile[i].eKind != RLSF_BACKUP)
+            continue;
+        pResult->dwFailedID = (DWORD)aFile[i].nID;
         nRetCode            = GetRLFilePath(szID, szFilePath);
-        if (nRetCode && Next.eState == RECORD_CHANGED)
-            Next.eState = CheckRecord(szFilePath, &Next.Record);
-        if (nRetCode && Next.eState == RECORD_CHANGED && m_Backup.IsBackupFileExist(szID))
+        QVLOG_PROCESS_ERROR_IN(pcszCaller, nRetCode);
+
+        aIDFile.assign(aFile.begin() + i, aFile.begin() + uEnd);
+        auto itSeen = Seen.find(aFile[i].nID);
+        if (itSeen != Seen.end() && itSeen->second.eState != RECORD_CHANGED)
+            Decision = itSeen->second;
+        // what changed since, or looked changed from outside the lock
+        Decision.aRecordPath.clear();
+        for (const KRL_STORE_FILE& File : aIDFile)
+            if (File.eKind == RLSF_RECORD)
+                Decision.aRecordPath.push_back(File.strPath);
+        if (itSeen == Seen.end() || itSeen->second.eState == RECORD_CHANGED ||
+            itSeen->second.aRecordPath != Decision.aRecordPath)
+            Decision.eState = CheckRecord(szFilePath, aIDFile, &Decision.Record, &Decision.aRecordPath);
+
+        if (Decision.eState == RECORD_CHANGED && m_Backup.IsBackupFileExist(szID))
         {
             LogKeptID(szID);
-            pResult->aKeptID.push_back((DWORD)Next.nID);
+            pResult->aKeptID.push_back((DWORD)aFile[i].nID);
             continue;
         }
-        nRetCode = nRetCode && RestoreID(szID, szFilePath, Next.eState, Next.Record);
         // the first failure stops the walk
+        nRetCode = RestoreID(szID, szFilePath, Decision.eState, Decision.Record, Decision.aRecordPath);
         QVLOG_PROCESS_ERROR_IN(pcszCaller, nRetCode);
         ++pResult->nRestored;
     }
@@ -469,13 +553,14 @@ Exit0:
 
 KRL_STORE_OUTCOME KRLFileStore::Accept(const char* pcszID, BOOL bForce, const char* pcszCaller)
 {
-    KRL_STORE_OUTCOME eOutcome = RLSO_FAILED;
-    int               nRetCode = FALSE;
-    KRECORD_STATE     eState   = RECORD_NONE;
-    KRLStoreLock      StoreLock;
-    KRL_RECORD_FILE   Record;
-    char              szFilePath[MAX_PATH];
-    char              szBackupPath[MAX_PATH];
+    KRL_STORE_OUTCOME        eOutcome = RLSO_FAILED;
+    int                      nRetCode = FALSE;
+    KRECORD_STATE            eState   = RECORD_NONE;
+    KRLStoreLock             StoreLock;
+    KRL_RECORD               Record;
+    std::vector<std::string> aRecordPath;
+    char                     szFilePath[MAX_PATH];
+    char                     szBackupPath[MAX_PATH];
 
     QVLOG_PROCESS_ERROR_IN(pcszCaller, pcszID);
     if (!m_Backup.IsBackupPathTaken(pcszID))
@@ -490,7 +575,7 @@ KRL_STORE_OUTCOME KRLFileStore::Accept(const char* pcszID, BOOL bForce, const ch
     nRetCode = LockForWriting(&StoreLock);
     QVLOG_PROCESS_ERROR_IN(pcszCaller, nRetCode);
 
-    eState = CheckRecord(szFilePath, &Record);
+    eState = CheckRecordOf(pcszID, szFilePath, &Record, &aRecordPath);
     if (eState != RECORD_CHANGED && !bForce)
     {
         eOutcome = RLSO_NOT_CHANGED;
@@ -501,7 +586,7 @@ KRL_STORE_OUTCOME KRLFileStore::Accept(const char* pcszID, BOOL bForce, const ch
     // restore-all removes, never a backup that would overwrite the file
     nRetCode = KRLDeleteFile(szBackupPath);
     QVLOG_PROCESS_ERROR_IN(pcszCaller, nRetCode);
-    nRetCode = DropRecord(szFilePath);
+    nRetCode = DropRecords(aRecordPath);
     QVLOG_PROCESS_ERROR_IN(pcszCaller, nRetCode);
 
     eOutcome = RLSO_DONE;
@@ -521,55 +606,61 @@ void KRLFileStore::EndWrites()
 
 // ---------------------------------------------------------------- reading
 
-void KRLFileStore::FillEntry(int nID, BOOL bBackup, KRL_STORE_ENTRY* pEntry)
+void KRLFileStore::FillEntry(int nID, const std::vector<KRL_STORE_FILE>& aFile, KRL_STORE_ENTRY* pEntry)
 {
-    char            szID[12];
-    char            szFilePath[MAX_PATH];
-    char            szBackupPath[MAX_PATH];
-    KRL_RECORD_FILE Record;
+    char                     szID[12];
+    char                     szFilePath[MAX_PATH];
+    char                     szBackupPath[MAX_PATH];
+    KRL_RECORD               Record;
+    std::vector<std::string> aRecordPath;
 
     pEntry->nID      = nID;
-    pEntry->bBackup  = bBackup;
+    pEntry->bBackup  = !aFile.empty() && aFile.front().eKind == RLSF_BACKUP;
     pEntry->dwType   = 0;
     pEntry->bChanged = FALSE;
     pEntry->bStale   = FALSE;
+    for (const KRL_STORE_FILE& File : aFile)
+        pEntry->bStale = pEntry->bStale || File.eKind == RLSF_STALE;
     RLFormatRepresentID((DWORD)nID, szID);
-    if (!bBackup || !GetRLFilePath(szID, szFilePath) || !GetBackupFilePath(szFilePath, szBackupPath))
+    if (!pEntry->bBackup || !GetRLFilePath(szID, szFilePath) || !GetBackupFilePath(szFilePath, szBackupPath))
         return;
     if (!m_Backup.ReadBackupFile(szBackupPath) || !m_Backup.CheckBackupFile(&pEntry->dwType, "KRLFileStore::GetStatus"))
         pEntry->dwType = 0;
     // a restore keeps these; one that refuses the backup is reported as such
-    pEntry->bChanged = pEntry->dwType != 0 && CheckRecord(szFilePath, &Record) == RECORD_CHANGED;
+    pEntry->bChanged = pEntry->dwType != 0 && CheckRecord(szFilePath, aFile, &Record, &aRecordPath) == RECORD_CHANGED;
 }
 
 BOOL KRLFileStore::GetStatus(std::vector<KRL_STORE_ENTRY>* paEntry)
 {
     BOOL                        bResult = FALSE;
-    std::vector<KRL_STORE_FILE> Files;
+    std::vector<KRL_STORE_FILE> aFile;
+    std::vector<KRL_STORE_FILE> aIDFile;
     KRL_STORE_ENTRY             Entry;
 
     paEntry->clear();
-    bResult = KRLListStoreFiles(&Files);
+    bResult = KRLListStoreFiles(&aFile);
     // the listing is ascending by ID, the backup first
-    for (const KRL_STORE_FILE& File : Files)
+    for (size_t i = 0; i < aFile.size();)
     {
-        if (paEntry->empty() || paEntry->back().nID != File.nID)
-        {
-            FillEntry(File.nID, File.eKind == RLSF_BACKUP, &Entry);
-            paEntry->push_back(Entry);
-        }
-        if (File.eKind == RLSF_STALE)
-            paEntry->back().bStale = TRUE;
+        size_t uEnd = i;
+        while (uEnd < aFile.size() && aFile[uEnd].nID == aFile[i].nID)
+            ++uEnd;
+        aIDFile.assign(aFile.begin() + i, aFile.begin() + uEnd);
+        FillEntry(aFile[i].nID, aIDFile, &Entry);
+        paEntry->push_back(Entry);
+        i = uEnd;
     }
     return bResult;
 }
 
 BOOL KRLFileStore::GetEntry(const char* pcszID, KRL_STORE_ENTRY* pEntry)
 {
-    BOOL bResult = FALSE;
+    BOOL                        bResult = FALSE;
+    std::vector<KRL_STORE_FILE> aFile;
 
     QVLOG_PROCESS_ERROR(pcszID);
-    FillEntry(RLStringToInteger(pcszID), m_Backup.IsBackupPathTaken(pcszID), pEntry);
+    KRLListStoreFilesOf(pcszID, &aFile);
+    FillEntry(RLStringToInteger(pcszID), aFile, pEntry);
 
     bResult = TRUE;
 Exit0:

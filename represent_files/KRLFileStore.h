@@ -4,16 +4,18 @@
 // - the backup store (KRLBackup.h) and its transfer buffer;
 // - the one-writer lock (KRLFileOps.h), taken here only and held only while
 //   files are written: decisions read the disk first, outside it;
-// - the record of what the store wrote: for each ID it replaced,
-//   "<represent file>.rec" holds the size and the SHA-256 of the bytes it
-//   last wrote there (KRL_RECORD_FILE; docs/krl-format.md). A loose file is
-//   changed (a game patch or another tool wrote it) exactly when its record
-//   is there and its bytes are not the ones recorded, or the record is not
-//   one this store writes. The record goes before the store changes the
-//   file and comes back after it, so a kill leaves no record rather than a
-//   wrong one; a backup without a record (a kill, an earlier version,
-//   another tool that follows the backup format) restores as a backup
-//   always did;
+// - the record of what the store wrote: for each ID it replaced, an empty
+//   file "<represent file>.<size>.<SHA-256 in hex>.rec" beside the backup
+//   names the size and the digest of the bytes it last wrote there
+//   (docs/krl-format.md): a listing of the folders reads every record
+//   without opening a file, and a record is made or removed at once. A
+//   loose file is changed (a game patch or another tool wrote it) exactly
+//   when its record is there and its bytes are not the ones recorded, or
+//   the record is not one this store writes (a name of another shape, two
+//   records). The record goes before the store changes the file and comes
+//   back after it, so a kill leaves no record rather than a wrong one; a
+//   backup without a record (a kill, an earlier version, another tool that
+//   follows the backup format) restores as a backup always did;
 // - the character table's represent IDs, handed in (this folder knows no
 //   tables), and what must follow a write, handed in too: the represent
 //   library's loader reads the files again (SetReload).
@@ -34,30 +36,22 @@
 #include "represent_files/KRLBackup.h"
 #include "represent_files/KRLDigest.h"
 #include "represent_files/KRLFileOps.h"
+#include "represent_files/KRLStoreFiles.h"
 
 #include <map>
 #include <stddef.h>
+#include <string>
 #include <vector>
 
-// What follows a represent path in the path of its record.
+// What ends the name of a record.
 #define KRL_RECORD_SUFFIX ".rec"
 
-// The record file, little-endian, as it lies on disk: exactly 44 bytes.
-struct KRL_RECORD_FILE
+// What a record's name holds.
+struct KRL_RECORD
 {
-    DWORD dwMagic;                      // RLRC_MAGIC, the bytes "RLRC"
-    DWORD cbSize;                       // 44, the record's size
     DWORD uFileSize;                    // the size of the bytes the store wrote
     BYTE  abyDigest[KRL_DIGEST_SIZE];   // their SHA-256
 };
-
-enum
-{
-    RLRC_MAGIC = 0x43524C52,
-};
-
-static_assert(sizeof(KRL_RECORD_FILE) == 44, "the record is 44 bytes on disk");
-static_assert(offsetof(KRL_RECORD_FILE, abyDigest) == 12, "");
 
 // What an operation did.
 enum KRL_STORE_OUTCOME
@@ -132,7 +126,7 @@ public:
     // ascending; FALSE (logged) when a folder cannot be read, with what the
     // others hold. Reads no official file.
     BOOL GetStatus(std::vector<KRL_STORE_ENTRY>* paEntry);
-    BOOL GetEntry(const char* pcszID, KRL_STORE_ENTRY* pEntry);    // one ID's backup and change; bStale unknown (FALSE)
+    BOOL GetEntry(const char* pcszID, KRL_STORE_ENTRY* pEntry);    // one ID, from its folder alone
 
     // Several writes under one hold of the lock (a swap list); FALSE, logged,
     // when another program writes.
@@ -153,17 +147,24 @@ private:
         RECORD_CHANGED,     // it is not, or the record is none of the store's
     };
 
-    KRECORD_STATE CheckRecord(const char* pcszFilePath, KRL_RECORD_FILE* pRecord);
-    BOOL IsFileAsRecorded(const char* pcszFilePath, const KRL_RECORD_FILE& rRecord);   // also when it is gone
-    BOOL DropRecord(const char* pcszFilePath);
-    BOOL WriteRecord(const char* pcszFilePath, const KRL_RECORD_FILE& rRecord);
+    // what the records among an ID's files (aFile, a listing) say of its
+    // loose file; their paths in *paRecordPath
+    KRECORD_STATE CheckRecord(const char* pcszFilePath, const std::vector<KRL_STORE_FILE>& aFile, KRL_RECORD* pRecord,
+                              std::vector<std::string>* paRecordPath);
+    // the same, from a listing of the ID's folder
+    KRECORD_STATE CheckRecordOf(const char* pcszID, const char* pcszFilePath, KRL_RECORD* pRecord,
+                                std::vector<std::string>* paRecordPath);
+    BOOL IsFileAsRecorded(const char* pcszFilePath, const KRL_RECORD& rRecord);   // also when it is gone
+    BOOL DropRecords(const std::vector<std::string>& aRecordPath);
+    BOOL WriteRecord(const char* pcszFilePath, const KRL_RECORD& rRecord);
     // after a failed write: the store's record dropped comes back when the
     // file still holds what it records
-    void KeepRecord(const char* pcszFilePath, KRECORD_STATE eState, const KRL_RECORD_FILE& rRecord);
-    BOOL RestoreID(const char* pcszID, const char* pcszFilePath, KRECORD_STATE eState, const KRL_RECORD_FILE& rRecord);
+    void KeepRecord(const char* pcszID, const char* pcszFilePath, KRECORD_STATE eState, const KRL_RECORD& rRecord);
+    BOOL RestoreID(const char* pcszID, const char* pcszFilePath, KRECORD_STATE eState, const KRL_RECORD& rRecord,
+                   const std::vector<std::string>& aRecordPath);
     BOOL LockForWriting(KRLStoreLock* pLock);
     BOOL Reload();
-    void FillEntry(int nID, BOOL bBackup, KRL_STORE_ENTRY* pEntry);
+    void FillEntry(int nID, const std::vector<KRL_STORE_FILE>& aFile, KRL_STORE_ENTRY* pEntry);
 
     KRLBackup          m_Backup;
     KRLStoreLock       m_BatchLock;
@@ -172,5 +173,8 @@ private:
     void*              m_pvReloadOwner;
 };
 
-// "<pcszFilePath>.rec" into pszRecordPath (MAX_PATH bytes).
-BOOL GetRecordFilePath(const char* pcszFilePath, char* pszRecordPath);
+// The record's path, "<pcszFilePath>.<size>.<digest>.rec", into
+// pszRecordPath (MAX_PATH bytes); and what a record's path holds, FALSE for
+// a name the store does not write.
+BOOL GetRecordFilePath(const char* pcszFilePath, const KRL_RECORD& rRecord, char* pszRecordPath);
+BOOL ParseRecordFilePath(const char* pcszFilePath, const std::string& strRecordPath, KRL_RECORD* pRecord);

@@ -25,7 +25,6 @@ namespace
 
 const char* const PATH_36  = "represent/rl/00000000/00000036.krl";
 const char* const PATH_402 = "represent/rl/00000400/00000402.krl";
-const char* const REC_401  = "represent/rl/00000400/00000401.krl.rec";
 
 int  s_nReloads      = 0;
 BOOL s_bReloadResult = TRUE;
@@ -36,15 +35,16 @@ BOOL CountReload(void*)
     return s_bReloadResult;
 }
 
-// A record file as the store lays it out, of the bytes it wrote.
-std::string RecordFile(const std::string& strWritten)
+// The path of 401's record of the bytes the store wrote, as the store names
+// it: the size and the digest in hex.
+std::string Record401(const std::string& strWritten)
 {
-    KRL_RECORD_FILE Record;
-    Record.dwMagic   = RLRC_MAGIC;
-    Record.cbSize    = sizeof(Record);
+    KRL_RECORD Record;
+    char       szPath[MAX_PATH];
     Record.uFileSize = (DWORD)strWritten.size();
     KRLDigestBytes(strWritten.data(), strWritten.size(), Record.abyDigest);
-    return std::string((const char*)&Record, sizeof(Record));
+    EXPECT_TRUE(GetRecordFilePath(PATH_401, Record, szPath));
+    return szPath;
 }
 
 // 401 and 33 loose, 36 and 402 only in a package; the table knows all four
@@ -97,10 +97,14 @@ TEST_F(KRLFileStoreTest, TheRecordHoldsWhatTheStoreWroteAndGoesWithTheRestore)
 {
     ASSERT_EQ(RLSO_DONE, Replace("401", "36"));
     EXPECT_EQ("packaged 36", Read(PATH_401));
-    EXPECT_EQ(RecordFile("packaged 36"), Read(REC_401));
+    EXPECT_EQ("represent/rl/00000400/00000401.krl.11."
+              "d3f9de2934c87d0b21c1a9ab8f64947a79fc6fc68044e6ad3e8a3f49b7c12b6e.rec",
+              Record401("packaged 36"));
+    EXPECT_EQ("", Read(Record401("packaged 36")));
     // a second replacement records its own bytes, the backup stays the first one's
     ASSERT_EQ(RLSO_DONE, Replace("401", "33"));
-    EXPECT_EQ(RecordFile("thirty-three"), Read(REC_401));
+    EXPECT_FALSE(m_Client.Exists(Record401("packaged 36")));
+    EXPECT_TRUE(m_Client.Exists(Record401("thirty-three")));
     EXPECT_EQ(BackupFile(RLBK_TYPE_LOOSE, "four-oh-one"), Read(BAK_401));
 
     std::vector<KRL_STORE_ENTRY> aEntry;
@@ -192,7 +196,7 @@ TEST_F(KRLFileStoreTest, ATargetChangedAfterTheSwapIsKeptRefusedOrAcceptedAsAske
     EXPECT_EQ(RLSO_DONE, m_Store.Accept("401", FALSE, "Caller"));
     EXPECT_EQ("the game's newer file", Read(PATH_401));
     EXPECT_FALSE(m_Client.Exists(BAK_401));
-    EXPECT_FALSE(m_Client.Exists(REC_401));
+    EXPECT_FALSE(m_Client.Exists(Record401("packaged 36")));
     EXPECT_EQ(RLSO_UNKNOWN, m_Store.Accept("401", FALSE, "Caller"));
     std::vector<KRL_STORE_ENTRY> aEntry;
     EXPECT_TRUE(m_Store.GetStatus(&aEntry));
@@ -210,44 +214,43 @@ TEST_F(KRLFileStoreTest, ABackupWithoutARecordRestoresAsBefore)
     m_Client.WriteFile(PATH_401, "whatever is there");
     EXPECT_FALSE(IsChanged("401"));
     EXPECT_EQ(RLSO_DONE, Replace("401", "33"));
-    EXPECT_EQ(RecordFile("thirty-three"), Read(REC_401));
-    fs::remove(m_Client.Join(REC_401));
+    EXPECT_TRUE(m_Client.Exists(Record401("thirty-three")));
+    fs::remove(m_Client.Join(Record401("thirty-three")));
     m_Client.WriteFile(PATH_401, "changed by anyone");
     EXPECT_EQ(RLSO_DONE, Restore("401"));
     EXPECT_EQ(m_Original, DiskState());
 }
 
-// Anything but a record the store writes, under the record's name, tells of
-// another writer: the file is kept as a changed one.
+// A record of another shape than the store writes, or two, tell of another
+// writer: the file is kept as a changed one.
 TEST_F(KRLFileStoreTest, ARecordTheStoreDidNotWriteCountsAsAChange)
 {
-    const std::string strGood = RecordFile("packaged 36");
+    const std::string strGood = Record401("packaged 36");
+    const std::string strStem = std::string(PATH_401) + ".";
     const struct
     {
-        const char* pcszWhat;
-        std::string strRecord;
+        const char*              pcszWhat;
+        std::vector<std::string> aRecord;
     } aCase[] = {
-        {"cut", strGood.substr(0, 43)},
-        {"longer", strGood + "x"},
-        {"another magic", "RLRX" + strGood.substr(4)},
-        {"a size it never writes", strGood.substr(0, 8) + Word(70000) + strGood.substr(12)},
-        {"a folder", ""},
+        {"no fields", {strStem + "rec"}},
+        {"a size with a leading zero", {strStem + "011" + strGood.substr(strStem.size() + 2)}},
+        {"a digest in capitals", {strGood.substr(0, strStem.size() + 3) +
+                                  "D3F9DE2934C87D0B21C1A9AB8F64947A79FC6FC68044E6AD3E8A3F49B7C12B6E.rec"}},
+        {"a digest cut short", {strGood.substr(0, strGood.size() - 6) + ".rec"}},
+        {"a second record", {strGood, Record401("thirty-three")}},
     };
     for (const auto& Case : aCase)
     {
         SCOPED_TRACE(Case.pcszWhat);
         ASSERT_EQ(RLSO_DONE, Replace("401", "36"));
-        fs::remove(m_Client.Join(REC_401));
-        if (std::string(Case.pcszWhat) == "a folder")
-            fs::create_directories(m_Client.Join(REC_401));
-        else
-            m_Client.WriteFile(REC_401, Case.strRecord);
+        fs::remove(m_Client.Join(strGood));
+        for (const std::string& strRecord : Case.aRecord)
+            m_Client.WriteFile(strRecord, "");
         EXPECT_TRUE(IsChanged("401"));
         EXPECT_EQ(RLSO_CHANGED, Restore("401"));
-        fs::remove_all(m_Client.Join(REC_401));
-        EXPECT_EQ(RLSO_DONE, Restore("401"));
+        EXPECT_EQ(RLSO_DONE, Restore("401", TRUE));
+        EXPECT_EQ(m_Original, DiskState());
     }
-    EXPECT_EQ(m_Original, DiskState());
 }
 
 TEST_F(KRLFileStoreTest, AReplacementThatFailsLeavesTheDiskAsItFoundIt)

@@ -22,7 +22,7 @@ const char* const STALE_33      = "represent/rl/00000000/00000033.krl.tmp";
 const char* const BAK_401       = "represent/rl/00000400/00000401.krl.bak";
 const char* const STALE_401     = "represent/rl/00000400/00000401.krl.tmp";
 const char* const STALE_BAK_401 = "represent/rl/00000400/00000401.krl.bak.tmp";
-const char* const REC_401       = "represent/rl/00000400/00000401.krl.rec";
+const char* const REC_401       = "represent/rl/00000400/00000401.krl.11.ab.rec";
 const char* const REC_33        = "represent/rl/00000000/00000033.krl.rec";     // without a backup: stale
 
 // names the path rule does not give, or files of other kinds: never touched

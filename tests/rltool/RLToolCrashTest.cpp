@@ -211,17 +211,21 @@ protected:
 
             // a record stands beside a backup and tells the store's file
             // from a patched one
-            auto itRecord = Now.find(strPath + KRL_RECORD_SUFFIX);
-            if (itRecord != Now.end())
+            std::vector<std::string> aRecord;
+            for (const auto& File : Now)
+                if (File.first.rfind(strPath + ".", 0) == 0 && File.first.size() > 4 &&
+                    File.first.compare(File.first.size() - 4, 4, KRL_RECORD_SUFFIX) == 0)
+                    aRecord.push_back(File.first);
+            EXPECT_LE(aRecord.size(), 1u) << strPath << " has two records " << strAfter;
+            if (!aRecord.empty())
             {
-                EXPECT_TRUE(Now.count(strPath + ".bak")) << strPath << KRL_RECORD_SUFFIX << " without a backup " << strAfter;
+                EXPECT_TRUE(Now.count(strPath + ".bak")) << aRecord[0] << " without a backup " << strAfter;
                 if (itFile != Now.end())
-                    EXPECT_EQ(!m_Patched.count(nID), IsRecorded(itRecord->second, itFile->second))
+                    EXPECT_EQ(!m_Patched.count(nID), IsRecorded(strPath, aRecord[0], itFile->second))
                         << strPath << (m_Patched.count(nID) ? " patched looks the store's " : " looks changed ")
                         << strAfter << ", holding " << itFile->second.size() << " bytes"
                         << (m_PatchBytes.count(itFile->second) ? " of a patch" : "");
             }
-
             // the backup describes the state before the first replacement
             auto itBackup = Now.find(strPath + ".bak");
             if (itBackup == Now.end())
@@ -258,16 +262,14 @@ protected:
     }
 
     // the record is one the store writes of exactly these bytes
-    static bool IsRecorded(const std::string& strRecord, const std::string& strBytes)
+    static bool IsRecorded(const std::string& strPath, const std::string& strRecordPath, const std::string& strBytes)
     {
-        KRL_RECORD_FILE Record;
-        BYTE            abyDigest[KRL_DIGEST_SIZE];
-        if (strRecord.size() != sizeof(Record))
+        KRL_RECORD Record;
+        BYTE       abyDigest[KRL_DIGEST_SIZE];
+        if (!ParseRecordFilePath(strPath.c_str(), strRecordPath, &Record))
             return false;
-        memcpy(&Record, strRecord.data(), sizeof(Record));
         KRLDigestBytes(strBytes.data(), strBytes.size(), abyDigest);
-        return Record.dwMagic == RLRC_MAGIC && Record.uFileSize == strBytes.size() &&
-               memcmp(abyDigest, Record.abyDigest, sizeof(abyDigest)) == 0;
+        return Record.uFileSize == strBytes.size() && memcmp(abyDigest, Record.abyDigest, sizeof(abyDigest)) == 0;
     }
 
     // A game patch between rounds: a replaced file with a record rewritten;
@@ -281,9 +283,14 @@ protected:
             m_Patched.erase(nID);
         }
         std::vector<int> aReplaced;
+        KFILES           Now = ReadTree(m_Client.Path(), "represent");
         for (int nID : m_aPool)
-            if (!m_Patched.count(nID) && fs::exists(m_Client.Path() + "/" + RepresentPath(nID) + KRL_RECORD_SUFFIX))
+        {
+            auto itRecord = Now.lower_bound(RepresentPath(nID) + ".");
+            if (!m_Patched.count(nID) && itRecord != Now.end() && itRecord->first.rfind(RepresentPath(nID) + ".", 0) == 0 &&
+                itRecord->first.compare(itRecord->first.size() - 4, 4, KRL_RECORD_SUFFIX) == 0)
                 aReplaced.push_back(nID);
+        }
         if (aReplaced.empty())
             return;
         int         nID      = aReplaced[Random() % aReplaced.size()];
