@@ -88,9 +88,10 @@ BOOL KNuvSingleton::Init3DEngine()
 
     QVLOG_PROCESS_ERROR(hWnd);
 
-    // the failing step is logged by KEngineLibrary::Load, which frees what it loaded
-    nRetCode = m_EngineLibrary.Load(m_szExePath, hWnd);
-    QVLOG_PROCESS_ERROR(nRetCode);
+    // the failing step is logged as this one's by KEngineLibrary::Load, which
+    // frees what it loaded
+    nRetCode = m_EngineLibrary.Load(m_szExePath, hWnd, "KNuvSingleton::Init3DEngine");
+    QV_PROCESS_ERROR(nRetCode);
 
     bResult = TRUE;
 Exit0:
@@ -102,8 +103,10 @@ BOOL KNuvSingleton::InitRepresent()
     BOOL bResult  = FALSE;
     int  nRetCode = FALSE;
 
-    nRetCode = m_RLLibrary.Load(m_szExePath);
-    QV_PROCESS_ERROR(nRetCode);                     // logged by KRLLibrary::Load, which frees what it loaded
+    // the failing step is logged as this one's by KRLLibrary::Load, which
+    // frees what it loaded
+    nRetCode = m_RLLibrary.Load(m_szExePath, "KNuvSingleton::InitRepresent");
+    QV_PROCESS_ERROR(nRetCode);
 
     m_piRLLoader = m_RLLibrary.TakeLoader();
 
@@ -441,8 +444,10 @@ Exit0:
 
 void KNuvSingleton::OnRestoreAllCommand()
 {
-    int         nRetCode   = FALSE;
-    KRepresent* pRepresent = NULL;
+    int             nRetCode   = FALSE;
+    BOOL            bRestored  = FALSE;
+    KRepresent*     pRepresent = NULL;
+    KRL_RESTORE_ALL Result;
 
     // the fixed texts are UTF-16: right under any ANSI code page
     nRetCode = MessageBoxW(GetHWnd(), L"确定要放弃所有修改还原成官方版本，此操作不可逆！", L"Warning", MB_OKCANCEL);
@@ -452,12 +457,17 @@ void KNuvSingleton::OnRestoreAllCommand()
     pRepresent = s_pRepresent;
     QVLOG_PROCESS_ERROR(pRepresent);
 
-    nRetCode = pRepresent->RestoreAllCharacter();
-    QVLOG_PROCESS_ERROR(nRetCode);
+    bRestored = pRepresent->RestoreAllCharacter(&Result);
 
-    // every file is official again (and the loader reads them anew): what
-    // the screen shows must not stay the replaced appearance
-    nRetCode = ShowRestoredData();
+    // files that came back are official again (and the loader reads them
+    // anew), whatever failed after them: what the screen shows must not
+    // stay the replaced appearance
+    if (bRestored || Result.nRestored > 0)
+    {
+        nRetCode = ShowRestoredData();
+        QVLOG_PROCESS_ERROR(nRetCode);
+    }
+    nRetCode = bRestored;
     QVLOG_PROCESS_ERROR(nRetCode);
 Exit0:
     return;

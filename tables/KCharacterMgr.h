@@ -58,6 +58,9 @@ public:
     KCHARACTER_INFO* GetCharacter(const char* pcszRepresentID); // ID as decimal text; null when none
     KCHARACTER_INFO* FindCharacter(const char* pcszName);       // exact name, smallest represent ID first
     const char*      GetForceName(DWORD dwForceID);             // null when the force is unknown
+    // the represent IDs the table files, ascending: the IDs a replacement
+    // takes (KRLFileStore::SetKnownIDs)
+    std::vector<DWORD> GetRepresentIDs() const;
 
     // Walked in ascending represent-ID order by restore-all; read-only
     // outside this class.

@@ -330,10 +330,10 @@ Exit0:
 
 void KCharacterView::OnReplaceCommand(const NMLISTVIEW* pNotify)
 {
-    int     nRetCode  = FALSE;
-    BOOL    bReplaced = FALSE;
-    INT_PTR nNewID    = 0;
-    char    szNewID[12];
+    int               nRetCode = FALSE;
+    KRL_STORE_OUTCOME eOutcome = RLSO_FAILED;
+    INT_PTR           nNewID   = 0;
+    char              szNewID[12];
 
     QV_PROCESS_ERROR(pNotify);
     QV_PROCESS_ERROR(s_pRepresent);
@@ -343,14 +343,19 @@ void KCharacterView::OnReplaceCommand(const NMLISTVIEW* pNotify)
     // Cancel, an empty field or a text that is no number
     QV_PROCESS_ERROR(nNewID != 0);
 
+    // the loader reads the files again after the replacement (the file store)
     RLFormatRepresentID((DWORD)nNewID, szNewID);
-    nRetCode = s_pRepresent->ReplaceCharacter(szNewID, &bReplaced);
+    nRetCode = s_pRepresent->ReplaceCharacter(szNewID, FALSE, &eOutcome);
     QVLOG_PROCESS_ERROR(nRetCode);
-    // no NPC record shown, or an ID no NPC uses: nothing was written, so
-    // there is nothing for the loader to read again
-    QVLOG_PROCESS_ERROR(bReplaced);
-    if (s_pRepresent->m_piLoader)
-        s_pRepresent->m_piLoader->Reset();
+    // the shown NPC's file changed after the store wrote it (a game patch,
+    // another tool): the player decides whether the copy overwrites it
+    if (eOutcome == RLSO_CHANGED &&
+        MessageBoxW(m_ListView.m_hParent, L"此NPC的表现文件在替换后又被修改过（可能是游戏更新或其他工具所改），确定要覆盖它吗？",
+                    L"Warning", MB_YESNO | MB_ICONWARNING) == IDYES)
+    {
+        nRetCode = s_pRepresent->ReplaceCharacter(szNewID, TRUE);
+        QVLOG_PROCESS_ERROR(nRetCode);
+    }
 
     nRetCode = ShowRow(pNotify->iItem);
     QVLOG_PROCESS_ERROR(nRetCode);
@@ -368,10 +373,9 @@ void KCharacterView::OnRestoreCommand(const NMLISTVIEW* pNotify)
     QV_PROCESS_ERROR(m_ListView.HasRow(pNotify->iItem));
     pszID = m_ListView.GetItemText(pNotify->iItem);
     QVLOG_PROCESS_ERROR(pszID);
+    // the loader reads the files again after the restore (the file store)
     nRetCode = s_pRepresent->RestoreCharacter(pszID);
     QVLOG_PROCESS_ERROR(nRetCode);
-    if (s_pRepresent->m_piLoader)
-        s_pRepresent->m_piLoader->Reset();
 
     nRetCode = ShowRow(pNotify->iItem);
     QVLOG_PROCESS_ERROR(nRetCode);
