@@ -2,19 +2,18 @@
 
 #include "platform/QVBase.h"
 #include "platform/QVCheck.h"
+#include "client/QVSystem.h"
 #include "represent_files/KRLDiskWriter.h"
+#include "represent_files/KRLFileOps.h"
 #include "represent_files/KRLFilePath.h"
 
 #include <algorithm>
-#include <filesystem>
+#include <errno.h>
 #include <string.h>
-#include <system_error>
 #include <tuple>
 
 namespace
 {
-
-namespace fs = std::filesystem;
 
 const char* const RL_FOLDER = "represent/rl";
 
@@ -77,54 +76,63 @@ BOOL MatchStoreFile(const std::string& strFolder, const std::string& strEntry, K
     return FALSE;
 }
 
+// The name of a folder the path rule may give: "%08d" of a bucket.
+BOOL IsBucketName(const std::string& strName)
+{
+    size_t uFirst = !strName.empty() && strName[0] == '-' ? 1 : 0;
+    return strName.size() > uFirst && strName.find_first_not_of("0123456789", uFirst) == std::string::npos;
+}
+
 }  // namespace
 
 BOOL KRLListStoreFiles(std::vector<KRL_STORE_FILE>* pFiles)
 {
-    BOOL            bResult = FALSE;
-    std::error_code Error;
-    KRL_STORE_FILE  File;
+    BOOL                            bResult = FALSE;
+    std::shared_ptr<const QVFolder> pRoot;
+    std::vector<QV_FOLDER_ENTRY>    aFolder;
+    std::vector<QV_FOLDER_ENTRY> aEntry;
+    const char*                  pcszName = NULL;
+    KRL_STORE_FILE               File;
 
     QVLOG_PROCESS_ERROR(pFiles);
     pFiles->clear();
 
-    // a client without loose represent files has no such folder
-    if (!fs::exists(RL_FOLDER, Error) && !Error)
+    // walked without following a link, as every use of the files listed is
+    pRoot = KRLOpenStoreFolder((std::string(RL_FOLDER) + "/").c_str(), 0, &pcszName);
+    if (!pRoot || !pRoot->List(&aFolder))
     {
-        bResult = TRUE;
+        // a client without loose represent files has no such folder
+        bResult = errno == ENOENT;
+        if (!bResult && errno != ELOOP)
+            QVLogPrintf(QVLOG_ERR, "Cannot list the represent folder %s: %s.\n", RL_FOLDER, strerror(errno));
         goto Exit0;
     }
 
     bResult = TRUE;
-    for (fs::directory_iterator itFolder(RL_FOLDER, Error), itEnd; !Error && itFolder != itEnd; itFolder.increment(Error))
+    for (const QV_FOLDER_ENTRY& Folder : aFolder)
     {
-        std::error_code FolderError;
-        if (!itFolder->is_directory(FolderError))
+        std::shared_ptr<const QVFolder> pBucket;
+        if ((Folder.eKind != QVNK_FOLDER && Folder.eKind != QVNK_LINK) || !IsBucketName(Folder.strName))
             continue;
-        std::string strFolder = itFolder->path().filename().string();
-        for (fs::directory_iterator itFile(itFolder->path(), FolderError); !FolderError && itFile != itEnd;
-             itFile.increment(FolderError))
+        // a link there is refused (and logged) as its files' uses are
+        pBucket = KRLOpenStoreFolder((std::string(RL_FOLDER) + "/" + Folder.strName + "/").c_str(), 0, &pcszName);
+        if (!pBucket || !pBucket->List(&aEntry))
+        {
+            if (errno != ELOOP)
+                QVLogPrintf(QVLOG_ERR, "Cannot list the represent folder %s/%s: %s.\n", RL_FOLDER,
+                            Folder.strName.c_str(), strerror(errno));
+            bResult = FALSE;
+            continue;
+        }
+        for (const QV_FOLDER_ENTRY& Entry : aEntry)
         {
             // a folder named like a temporary is no temporary; one named
             // like a backup is a damaged backup, listed for a restore to refuse
-            std::error_code FileError;
-            BOOL            bRegular = itFile->is_regular_file(FileError);
-            if (!MatchStoreFile(strFolder, itFile->path().filename().string(), &File))
+            if (!MatchStoreFile(Folder.strName, Entry.strName, &File))
                 continue;
-            if (bRegular || File.eKind == RLSF_BACKUP)
+            if (Entry.eKind == QVNK_FILE || File.eKind == RLSF_BACKUP)
                 pFiles->push_back(File);
         }
-        if (FolderError)
-        {
-            QVLogPrintf(QVLOG_ERR, "Cannot list the represent folder %s/%s: %s.\n", RL_FOLDER, strFolder.c_str(),
-                        FolderError.message().c_str());
-            bResult = FALSE;
-        }
-    }
-    if (Error)
-    {
-        QVLogPrintf(QVLOG_ERR, "Cannot list the represent folder %s: %s.\n", RL_FOLDER, Error.message().c_str());
-        bResult = FALSE;
     }
 
     std::sort(pFiles->begin(), pFiles->end(), [](const KRL_STORE_FILE& rLeft, const KRL_STORE_FILE& rRight) {

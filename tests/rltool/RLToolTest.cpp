@@ -156,9 +156,6 @@ protected:
         for (const auto& Entry : fs::directory_iterator(m_Client.Join("logs")))
         {
             std::string strLog;
-            // the represent file store's one-writer lock lives beside the journal
-            if (Entry.path().filename() == "represent.lock")
-                continue;
             EXPECT_EQ(0u, Entry.path().filename().string().find("rltool_")) << Entry.path();
             m_Client.ReadFile("logs/" + Entry.path().filename().string(), &strLog);
             for (size_t uStart = 0; uStart < strLog.size();)
@@ -780,6 +777,9 @@ TEST_F(RLToolTest, ASecondWriterWaitsAFewSecondsThenSaysAnotherProgramWrites)
     char cReady = 0;
     ASSERT_EQ(1, read(anPipe[0], &cReady, 1));
     ASSERT_EQ('y', cReady);
+    // users may delete logs/: the lock is not there
+    fs::remove_all(m_Client.Join("logs"));
+    EXPECT_TRUE(m_Client.Exists(KRL_STORE_LOCK_FILE));
 
     auto Start  = std::chrono::steady_clock::now();
     KRUN Result = Run({"replace", "401", "33"});

@@ -977,7 +977,7 @@ int RLToolMain(int argc, char** argv, FILE* pOut, FILE* pErr)
             RLToolFail(&Run, "another program is writing the represent files of %s; nothing changed",
                        strClient.c_str());
         else
-            RLToolFail(&Run, "the represent files of %s cannot be locked: logs/represent.lock: %s", strClient.c_str(),
+            RLToolFail(&Run, "the represent files of %s cannot be locked: " KRL_STORE_LOCK_FILE ": %s", strClient.c_str(),
                        RLToolSystemReason().c_str());
         goto Exit1;
     }
