@@ -35,11 +35,6 @@ BOOL QVSetCurrentFolder(const char* pcszFolder);
 BOOL QVFlushFileToDisk(FILE* pFile);                      // the C library's buffer, then the system's
 BOOL QVIsPathGone(const char* pcszPath);                  // nothing has the name, not even a dangling link
 BOOL QVIsAbsolutePath(const char* pcszPath);              // starts at a root (or, on Windows, a drive)
-BOOL QVCreateFolder(const char* pcszPath);                // one folder; FALSE also when it exists
-BOOL QVReplaceFile(const char* pcszFrom, const char* pcszTo);  // also over an existing pcszTo
-BOOL QVIsFile(const char* pcszPath);                      // exists and is not a folder
-FILE* QVCreateNewFile(const char* pcszPath);              // for binary writing; NULL when anything, a link too, has the name
-BOOL QVFindLinkInPath(const char* pcszPath, char* pszLink, size_t uSize, BOOL* pbFound);
 
 // Opening by name never waits: a FIFO, a device or a socket under the name
 // is refused at once (O_NONBLOCK natively; under Wine a FIFO opens at once as
@@ -140,7 +135,6 @@ private:
 // a Windows program's LockFileEx), LockFileEx on Windows: the two builds
 // exclude each other. Exclusive, without waiting; the system drops it with
 // the process.
-QVLOCK_FILE QVOpenLockFile(const char* pcszPath);         // made when missing, never through a link
 BOOL QVTryLockFile(QVLOCK_FILE hLockFile);
 void QVCloseLockFile(QVLOCK_FILE hLockFile);              // drops the lock and the handle
 
