@@ -128,21 +128,33 @@ FILE* OpenStream(HANDLE hFile, int nFlags, const char* pcszMode)
     return pFile;
 }
 
+// The attributes of an open file; INVALID_FILE_ATTRIBUTES when unknown.
+// (GetFileInformationByHandle asks for the volume too, which costs Wine a
+// hundred times more.)
+DWORD GetHandleAttributes(HANDLE hFile)
+{
+    FILE_ATTRIBUTE_TAG_INFO Info;
+    if (!GetFileInformationByHandleEx(hFile, FileAttributeTagInfo, &Info, sizeof(Info)))
+        return INVALID_FILE_ATTRIBUTES;
+    return Info.FileAttributes;
+}
+
 // A disk file that is no folder and no reparse point; else its refusal.
 const char* GetHandleRefusal(HANDLE hFile)
 {
-    BY_HANDLE_FILE_INFORMATION Info;
-    DWORD                      dwType = GetFileType(hFile);
+    DWORD dwType       = GetFileType(hFile);
+    DWORD dwAttributes = INVALID_FILE_ATTRIBUTES;
 
     // under Wine a FIFO opens at once, as a pipe
     if (dwType != FILE_TYPE_DISK)
         return DescribeOtherKind(FALSE, dwType == FILE_TYPE_PIPE, dwType == FILE_TYPE_CHAR);
-    if (!GetFileInformationByHandle(hFile, &Info))
+    dwAttributes = GetHandleAttributes(hFile);
+    if (dwAttributes == INVALID_FILE_ATTRIBUTES)
         return "not a regular file";
-    if (Info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+    if (dwAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
         return QV_REFUSAL_LINK;
-    if (Info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE))
-        return DescribeOtherKind(Info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY, FALSE, TRUE);
+    if (dwAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE))
+        return DescribeOtherKind(dwAttributes & FILE_ATTRIBUTE_DIRECTORY, FALSE, TRUE);
     return NULL;
 }
 
@@ -368,11 +380,11 @@ BOOL QVFolder::IsBelow(void* hFile, const char* pcszName) const
 
 BOOL QVFolder::Open(const char* pcszBase, const char* pcszFolders, BOOL bCreate, std::string* pstrLink, BOOL* pbMade)
 {
-    BOOL        bResult  = FALSE;
-    HANDLE      hFolder  = INVALID_HANDLE_VALUE;
+    BOOL        bResult      = FALSE;
+    HANDLE      hFolder      = INVALID_HANDLE_VALUE;
+    DWORD       dwAttributes = INVALID_FILE_ATTRIBUTES;
     std::string strWalked;
     std::string strName;
-    BY_HANDLE_FILE_INFORMATION Info;
 
     Close();
     if (pbMade)
@@ -414,11 +426,12 @@ BOOL QVFolder::Open(const char* pcszBase, const char* pcszFolders, BOOL bCreate,
             if (hFolder == INVALID_HANDLE_VALUE)
                 goto Fail;
             m_ahChain.push_back(hFolder);
-            if (!GetFileInformationByHandle(hFolder, &Info))
+            dwAttributes = GetHandleAttributes(hFolder);
+            if (dwAttributes == INVALID_FILE_ATTRIBUTES)
                 goto Fail;
-            if ((Info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) || !IsBelow(hFolder, strName.c_str()))
+            if ((dwAttributes & FILE_ATTRIBUTE_REPARSE_POINT) || !IsBelow(hFolder, strName.c_str()))
                 goto Link;
-            if (!(Info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            if (!(dwAttributes & FILE_ATTRIBUTE_DIRECTORY))
             {
                 SetLastError(ERROR_DIRECTORY);
                 goto Fail;
@@ -446,12 +459,9 @@ Exit0:
     return bResult;
 }
 
-QV_NAME_KIND QVFolder::GetKind(const char* pcszName) const
+QV_NAME_KIND QVFolder::GetQuickKind(const char* pcszName) const
 {
-    std::string strPath      = PathOf(pcszName);
-    DWORD       dwAttributes = GetFileAttributesA(strPath.c_str());
-    HANDLE      hFile        = INVALID_HANDLE_VALUE;
-    BOOL        bBelow       = FALSE;
+    DWORD dwAttributes = GetFileAttributesA(PathOf(pcszName).c_str());
 
     if (dwAttributes == INVALID_FILE_ATTRIBUTES)
     {
@@ -467,8 +477,19 @@ QV_NAME_KIND QVFolder::GetKind(const char* pcszName) const
         return QVNK_LINK;
     if (dwAttributes & FILE_ATTRIBUTE_DEVICE)
         return QVNK_OTHER;
-    hFile = CreateFileA(strPath.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, NULL, OPEN_EXISTING,
-                        FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, NULL);
+    return (dwAttributes & FILE_ATTRIBUTE_DIRECTORY) ? QVNK_FOLDER : QVNK_FILE;
+}
+
+QV_NAME_KIND QVFolder::GetKind(const char* pcszName) const
+{
+    QV_NAME_KIND eKind  = GetQuickKind(pcszName);
+    HANDLE       hFile  = INVALID_HANDLE_VALUE;
+    BOOL         bBelow = FALSE;
+
+    if (eKind != QVNK_FILE && eKind != QVNK_FOLDER)
+        return eKind;
+    hFile = CreateFileA(PathOf(pcszName).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, NULL,
+                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, NULL);
     if (hFile == INVALID_HANDLE_VALUE)
     {
         SetErrnoFromLastError();
@@ -476,9 +497,7 @@ QV_NAME_KIND QVFolder::GetKind(const char* pcszName) const
     }
     bBelow = IsBelow(hFile, pcszName);
     CloseHandle(hFile);
-    if (!bBelow)
-        return QVNK_LINK;
-    return (dwAttributes & FILE_ATTRIBUTE_DIRECTORY) ? QVNK_FOLDER : QVNK_FILE;
+    return bBelow ? eKind : QVNK_LINK;
 }
 
 intptr_t QVFolder::OpenRegular(const char* pcszName, int nUse, const char** ppcszRefusal) const
@@ -743,6 +762,11 @@ BOOL QVFolder::Open(const char* pcszBase, const char* pcszFolders, BOOL bCreate,
             break;
     }
     return TRUE;
+}
+
+QV_NAME_KIND QVFolder::GetQuickKind(const char* pcszName) const
+{
+    return GetKind(pcszName);
 }
 
 QV_NAME_KIND QVFolder::GetKind(const char* pcszName) const

@@ -95,6 +95,10 @@ public:
     BOOL IsOpen() const;
 
     QV_NAME_KIND GetKind(const char* pcszName) const;
+    // What the name is without opening it: the same natively; on Windows a
+    // Unix link under Wine shows as what it names. For a check whose use
+    // opens the name and so checks it again.
+    QV_NAME_KIND GetQuickKind(const char* pcszName) const;
     FILE* OpenForReading(const char* pcszName, const char** ppcszRefusal) const;   // a regular file, never waiting
     FILE* OpenForAppending(const char* pcszName, const char** ppcszRefusal) const; // a regular file, else made exclusively
     FILE* CreateNew(const char* pcszName) const;          // for binary writing; fails when anything, a link too, has the name

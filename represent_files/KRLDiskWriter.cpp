@@ -99,7 +99,8 @@ BOOL KRLIsFileOnDisk(const char* pcszPath)
     const char*                     pcszName = NULL;
     std::shared_ptr<const QVFolder> pFolder  = KRLOpenStoreFolder(pcszPath, KRLSF_QUIET, &pcszName);
 
-    return pFolder && pFolder->GetKind(pcszName) == QVNK_FILE;
+    // a link under Wine counts here: the read that follows refuses it
+    return pFolder && pFolder->GetQuickKind(pcszName) == QVNK_FILE;
 }
 
 BOOL KRLIsPathGone(const char* pcszPath)
@@ -111,7 +112,7 @@ BOOL KRLIsPathGone(const char* pcszPath)
     // a folder on the way that is missing, or a file: nothing below it
     if (!pFolder)
         return errno == ENOENT || errno == ENOTDIR;
-    eKind = pFolder->GetKind(pcszName);
+    eKind = pFolder->GetQuickKind(pcszName);
     if (eKind == QVNK_LINK)
         QVLogPrintf(QVLOG_ERR, "The represent file store refuses %s: %s is a link.\n", pcszPath, pcszPath);
     return eKind == QVNK_NONE;
@@ -218,7 +219,7 @@ BOOL KRLDeleteFile(const char* pcszPath)
     QVLOG_PROCESS_ERROR(nRetCode);
 
     // a read-only mount under Wine answers yes and keeps the file
-    if (pFolder->GetKind(pcszName) != QVNK_NONE)
+    if (pFolder->GetQuickKind(pcszName) != QVNK_NONE)
     {
         QVLogPrintf(QVLOG_ERR, "The file %s is still there after it was removed.\n", pcszPath);
         goto Exit0;

@@ -19,9 +19,21 @@ int         s_nLockDepth = 0;
 BOOL        s_bStoreBusy = FALSE;
 QVLOCK_FILE s_hLockFile  = QV_NO_LOCK_FILE;
 
-// the folders walked during the present hold of the lock, by their path;
-// null: found missing
+// the folders walked while a hold of the lock or a scope lasts, by their
+// path; null: found missing
+int                                              s_nFolderScopes = 0;
 std::map<std::string, std::shared_ptr<QVFolder>> s_Folders;
+
+void EnterFolderScope()
+{
+    ++s_nFolderScopes;
+}
+
+void LeaveFolderScope()
+{
+    if (--s_nFolderScopes == 0)
+        s_Folders.clear();
+}
 
 enum LOCK_TRY
 {
@@ -164,7 +176,7 @@ std::shared_ptr<const QVFolder> KRLOpenStoreFolder(const char* pcszPath, DWORD d
     // a folder found missing during the hold stays missing for it, but for
     // one made anew: one that appears meanwhile is not what the earlier
     // answers saw
-    if (s_nLockDepth > 0)
+    if (s_nFolderScopes > 0)
     {
         auto itFolder = s_Folders.find(strFolders);
         if (itFolder != s_Folders.end() && itFolder->second)
@@ -182,7 +194,7 @@ std::shared_ptr<const QVFolder> KRLOpenStoreFolder(const char* pcszPath, DWORD d
         int nError = errno;
         if (nError == ELOOP && !(dwFlags & KRLSF_QUIET))
             QVLogPrintf(QVLOG_ERR, "The represent file store refuses %s: %s is a link.\n", pcszPath, strLink.c_str());
-        if (s_nLockDepth > 0 && (nError == ENOENT || nError == ENOTDIR))
+        if (s_nFolderScopes > 0 && (nError == ENOENT || nError == ENOTDIR))
             s_Folders[strFolders] = NULL;
         pFolder.reset();
         errno = nError;
@@ -195,7 +207,7 @@ std::shared_ptr<const QVFolder> KRLOpenStoreFolder(const char* pcszPath, DWORD d
         errno = ENOENT;
         return pFolder;
     }
-    if (s_nLockDepth > 0)
+    if (s_nFolderScopes > 0)
         s_Folders[strFolders] = pFolder;
     return pFolder;
 }
@@ -223,6 +235,16 @@ BOOL KRLCheckNoLink(const char* pcszPath)
     bResult = TRUE;
 Exit0:
     return bResult;
+}
+
+KRLStoreFolderScope::KRLStoreFolderScope()
+{
+    EnterFolderScope();
+}
+
+KRLStoreFolderScope::~KRLStoreFolderScope()
+{
+    LeaveFolderScope();
 }
 
 KRLStoreLock::KRLStoreLock() : m_bHeld(FALSE)
@@ -267,7 +289,8 @@ BOOL KRLStoreLock::Lock()
     }
 
 Exit1:
-    ++s_nLockDepth;
+    if (++s_nLockDepth == 1)
+        EnterFolderScope();
     m_bHeld = TRUE;
     bResult = TRUE;
 Exit0:
@@ -281,7 +304,7 @@ void KRLStoreLock::Unlock()
     m_bHeld = FALSE;
     if (--s_nLockDepth == 0)
     {
-        s_Folders.clear();
+        LeaveFolderScope();
         CloseLockFile();
     }
 }

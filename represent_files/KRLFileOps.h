@@ -59,17 +59,29 @@ const char* KRLGetLastName(const char* pcszPath);
 // directory without following a link (dwFlags: KRLSF_*); that last name in
 // *ppcszName. A link on the way fails with errno ELOOP and is logged as the
 // store's refusal of pcszPath; other failures are left to the caller (errno).
-// While this process holds the store lock each folder is walked once: later
-// calls get the same folder, so the files of one replacement or restore (and
-// of a whole apply) land in one folder whatever is renamed meanwhile. A
-// folder found missing stays missing for the hold, unless a call with
-// KRLSF_CREATE makes it anew (one that appeared meanwhile is refused, logged).
+// While this process holds the store lock (or a KRLStoreFolderScope) each
+// folder is walked once: later calls get the same folder, so the files of
+// one replacement or restore (and of a whole apply) land in one folder
+// whatever is renamed meanwhile. A folder found missing stays missing for the
+// hold, unless a call with KRLSF_CREATE makes it anew (one that appeared
+// meanwhile is refused, logged).
 std::shared_ptr<const QVFolder> KRLOpenStoreFolder(const char* pcszPath, DWORD dwFlags, const char** ppcszName);
 
 // TRUE when no folder along pcszPath and not the last component either is a
 // link; otherwise logs which one is and returns FALSE. Names that do not
 // exist are no links.
 BOOL KRLCheckNoLink(const char* pcszPath);
+
+// Keeps the folders the store walks from construction to destruction, as a
+// hold of the lock does: a command that reads many files (status, export)
+// walks each folder once and sees one folder throughout. Scopes and holds
+// nest and share the one set of folders.
+class KRLStoreFolderScope
+{
+public:
+    KRLStoreFolderScope();
+    ~KRLStoreFolderScope();
+};
 
 // Holds the store lock from Lock until Unlock or the end of the object;
 // nested holds in one process share the system lock.

@@ -905,6 +905,8 @@ int RLToolMain(int argc, char** argv, FILE* pOut, FILE* pErr)
     KRLToolJournal Journal;
     KRLToolText    Text;
     KRLToolContext Context;
+    // one run sees each folder of the store once, whatever is renamed meanwhile
+    KRLStoreFolderScope StoreFolders;
 
     memset(&Run, 0, sizeof(Run));
 
