@@ -15,9 +15,11 @@
 namespace
 {
 
-int         s_nLockDepth = 0;
-BOOL        s_bStoreBusy = FALSE;
-QVLOCK_FILE s_hLockFile  = QV_NO_LOCK_FILE;
+int         s_nLockDepth     = 0;
+BOOL        s_bStoreBusy     = FALSE;
+int         s_nLockFileError = 0;       // why the last lock file could not be opened: errno,
+const char* s_pcszLockRefusal = NULL;   // and the open's refusal, if it refused what is there
+QVLOCK_FILE s_hLockFile      = QV_NO_LOCK_FILE;
 
 // the folders walked while a hold of the lock or a scope lasts, by their
 // path; null: found missing
@@ -68,9 +70,12 @@ LOCK_TRY TryLockFile()
             s_hLockFile = Client.OpenLockFile(KRL_STORE_LOCK_FILE, &pcszRefusal);
             if (s_hLockFile == QV_NO_LOCK_FILE)
             {
+                int nError = errno;
+                s_pcszLockRefusal = pcszRefusal;
                 if (pcszRefusal)
                     QVLogPrintf(QVLOG_ERR, "The represent file store refuses its lock file %s: it is %s.\n",
                                 KRL_STORE_LOCK_FILE, pcszRefusal);
+                errno = nError;
                 return LOCK_NO_FILE;
             }
         }
@@ -89,7 +94,9 @@ void LogLockFailure(LOCK_TRY eTry)
 {
     if (eTry == LOCK_NO_FILE)
     {
+        s_nLockFileError = errno ? errno : EIO;
         QVLogPrintf(QVLOG_ERR, "Cannot open the lock file %s of the represent files.\n", KRL_STORE_LOCK_FILE);
+        errno = s_nLockFileError;
         return;
     }
     QVLogPrintf(QVLOG_ERR, "Another program is writing the represent files of this client (%s is locked).\n",
@@ -117,8 +124,10 @@ BOOL CheckLockStillHeld()
         QVLogPrintf(QVLOG_ERR, "The lock file %s was removed or replaced while it was held.\n", KRL_STORE_LOCK_FILE);
         CloseLockFile();
     }
-    s_bStoreBusy = FALSE;
-    eTry         = TryLockFile();
+    s_bStoreBusy      = FALSE;
+    s_nLockFileError  = 0;
+    s_pcszLockRefusal = NULL;
+    eTry              = TryLockFile();
     if (eTry != LOCK_TAKEN)
     {
         LogLockFailure(eTry);
@@ -275,7 +284,9 @@ BOOL KRLStoreLock::Lock()
         goto Exit1;
     }
 
-    s_bStoreBusy = FALSE;
+    s_bStoreBusy      = FALSE;
+    s_nLockFileError  = 0;
+    s_pcszLockRefusal = NULL;
     {
         auto Deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(KRL_STORE_LOCK_WAIT_MS);
         while ((eTry = TryLockFile()) == LOCK_BUSY && std::chrono::steady_clock::now() < Deadline)
@@ -312,4 +323,11 @@ void KRLStoreLock::Unlock()
 BOOL KRLIsStoreBusy()
 {
     return s_bStoreBusy;
+}
+
+BOOL KRLGetLockFileFailure(int* pnError, const char** ppcszRefusal)
+{
+    *pnError      = s_nLockFileError;
+    *ppcszRefusal = s_pcszLockRefusal;
+    return s_nLockFileError != 0;
 }

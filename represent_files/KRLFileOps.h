@@ -103,3 +103,8 @@ public:
 // TRUE when the last failed Lock in this process failed because another
 // program held the lock (not for lack of a lock file).
 BOOL KRLIsStoreBusy();
+// TRUE when the last failed Lock in this process failed because the lock
+// file could not be opened: errno in *pnError, and in *ppcszRefusal what the
+// open refused in its place ("a link", "a FIFO", "a folder"; NULL when it
+// refused nothing, as in a read-only client).
+BOOL KRLGetLockFileFailure(int* pnError, const char** ppcszRefusal);

@@ -897,6 +897,55 @@ TEST_F(RLToolTest, ASecondWriterWaitsAFewSecondsThenSaysAnotherProgramWrites)
 }
 #endif
 
+// A lock file that cannot be opened (a folder, a link or a FIFO in its
+// place) stops every writer at once, naming the lock file and what is
+// there, with nothing changed and nothing reached through a link.
+TEST_F(RLToolTest, ALockFileThatCannotBeOpenedStopsEveryWriterAndSaysWhy)
+{
+    struct KCASE
+    {
+        const char* pcszName;
+        const char* pcszWhat;
+    };
+    const KCASE aCase[] = {
+        {"folder", "it is a folder"},
+        {"link", "it is a link"},
+        {"fifo", "it is a FIFO"},
+    };
+    KTempFolder Outside;
+    Outside.WriteFile("victim", "outside");
+    m_Client.WriteFile("swaps.txt", "401\t33\n");
+    for (const KCASE& Case : aCase)
+    {
+        const std::string strLock = m_Client.Join(KRL_STORE_LOCK_FILE);
+        const std::string strName = Case.pcszName;
+        QVRemoveLink(strLock);
+        if (strName == "folder")
+            fs::create_directory(strLock);
+        else if (strName == "link" ? !QVPlantLink(Outside.Join("victim"), strLock) : !QVMakeFifo(strLock))
+            continue;                                   // none of that kind here
+
+        KRUN Replace = Run({"replace", "401", "33"});
+        KRUN Apply   = Run({"apply", m_Client.Join("swaps.txt")});
+        EXPECT_EQ(2, Replace.nStatus) << strName;
+        EXPECT_NE(std::string::npos, Replace.strErr.find(std::string("cannot be locked: " KRL_STORE_LOCK_FILE ": ") +
+                                                          Case.pcszWhat)) << Replace.strErr;
+        EXPECT_NE(0, Apply.nStatus) << strName;
+        EXPECT_NE(std::string::npos, Apply.strErr.find(std::string("cannot be locked: " KRL_STORE_LOCK_FILE ": ") +
+                                                        Case.pcszWhat + "; nothing applied")) << Apply.strErr;
+        EXPECT_EQ("four-oh-one", Read(PATH_401)) << strName;
+        EXPECT_FALSE(m_Client.Exists(std::string(PATH_401) + ".bak")) << strName;
+        std::string strBytes;
+        EXPECT_TRUE(Outside.ReadFile("victim", &strBytes) && strBytes == "outside") << strName;
+
+        if (strName == "folder")
+            fs::remove(strLock);
+        else
+            QVRemoveLink(strLock);
+    }
+    EXPECT_EQ(0, Run({"replace", "401", "33"}).nStatus);
+}
+
 // ---------------------------------------------------------------- files around the store
 
 // Today's journal, as rltool names it.

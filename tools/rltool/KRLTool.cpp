@@ -481,6 +481,16 @@ const char* RLToolGetBackupKind(const KRL_STORE_ENTRY& rEntry)
     return rEntry.dwType == RLBK_TYPE_PACKAGE ? "package" : "invalid";
 }
 
+std::string RLToolDescribeLockFailure()
+{
+    int         nError      = 0;
+    const char* pcszRefusal = NULL;
+
+    if (!KRLGetLockFileFailure(&nError, &pcszRefusal))
+        return std::string();
+    return std::string(KRL_STORE_LOCK_FILE ": ") + (pcszRefusal ? std::string("it is ") + pcszRefusal : strerror(nError));
+}
+
 std::string RLToolDescribeStoreFailure(KRLTOOL_RUN* pRun, const char* pcszID)
 {
     int             nError = errno;
@@ -490,6 +500,9 @@ std::string RLToolDescribeStoreFailure(KRLTOOL_RUN* pRun, const char* pcszID)
 
     if (KRLIsStoreBusy())
         return "another program is writing the represent files of " + std::string(pRun->pcszClient) + "; nothing changed";
+    if (!RLToolDescribeLockFailure().empty())
+        return "the represent files of " + std::string(pRun->pcszClient) + " cannot be locked: " +
+               RLToolDescribeLockFailure();
     if (!GetRLFilePath(pcszID, szFilePath) || !GetBackupFilePath(szFilePath, szBackupPath))
         return std::string("represent ID ") + pcszID + " has no represent path";
     if (pRun->pStore->GetEntry(pcszID, &Entry) && Entry.bBackup && Entry.dwType == 0)
