@@ -18,6 +18,7 @@
 #include <io.h>
 #include <process.h>
 #include <windows.h>
+#include <winternl.h>
 #else
 #include <dirent.h>
 #include <unistd.h>
@@ -82,24 +83,42 @@ void SetErrnoFromLastError()
     errno = GetErrnoOf(GetLastError());
 }
 
-// The path the system opened for hFile, every link resolved.
-BOOL GetFinalPath(HANDLE hFile, std::string* pstrFinal)
+// The name the system gives an open file or folder, every link resolved
+// ("\Device\HarddiskVolume2\..." on Windows, "\??\Z:\..." under Wine),
+// asked of the object manager in one call: GetFinalPathNameByHandle asks
+// for the same name and then maps its volume to a drive, which costs Wine
+// twice as much, on every file the store opens.
+BOOL GetHandleName(HANDLE hFile, std::wstring* pwstrName)
 {
-    char  szFinal[MAX_PATH * 4];
-    DWORD dwLength = GetFinalPathNameByHandleA(hFile, szFinal, sizeof(szFinal), FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-    if (dwLength == 0 || dwLength >= sizeof(szFinal))
+    typedef NTSTATUS(NTAPI * PFN_NT_QUERY_OBJECT)(HANDLE, OBJECT_INFORMATION_CLASS, PVOID, ULONG, PULONG);
+    static const PFN_NT_QUERY_OBJECT s_pfnNtQueryObject =
+        (PFN_NT_QUERY_OBJECT)(void*)GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQueryObject");
+    union
+    {
+        OBJECT_NAME_INFORMATION Info;
+        BYTE                    abyBuffer[sizeof(OBJECT_NAME_INFORMATION) + MAX_PATH * 8 * sizeof(WCHAR)];
+    } Name;
+    ULONG uLength = 0;
+
+    if (!s_pfnNtQueryObject ||
+        s_pfnNtQueryObject(hFile, ObjectNameInformation, &Name, sizeof(Name), &uLength) < 0 || !Name.Info.Name.Buffer)
         return FALSE;
-    *pstrFinal = szFinal;
+    pwstrName->assign(Name.Info.Name.Buffer, Name.Info.Name.Length / sizeof(WCHAR));
     return TRUE;
 }
 
-// pcszName below the folder whose final path is strFolder (a drive's root
-// ends with its separator)
-std::string JoinFinal(const std::string& strFolder, const char* pcszName)
+// pcszName below the folder whose name is wstrFolder (a drive's root ends
+// with its separator), as the system names it
+std::wstring JoinName(const std::wstring& wstrFolder, const char* pcszName)
 {
-    if (!strFolder.empty() && strFolder.back() == '\\')
-        return strFolder + pcszName;
-    return strFolder + "\\" + pcszName;
+    int          nLength = MultiByteToWideChar(CP_ACP, 0, pcszName, -1, NULL, 0);
+    std::wstring wstrName(nLength > 0 ? (size_t)nLength - 1 : 0, L'\0');
+
+    if (nLength > 1)
+        MultiByteToWideChar(CP_ACP, 0, pcszName, -1, &wstrName[0], nLength);
+    if (!wstrFolder.empty() && wstrFolder.back() == L'\\')
+        return wstrFolder + wstrName;
+    return wstrFolder + L"\\" + wstrName;
 }
 
 // A folder held open: read access, so that its sharing counts, and no
@@ -357,7 +376,7 @@ void QVFolder::Close()
         CloseHandle((HANDLE)hFolder);
     m_ahChain.clear();
     m_strPath.clear();
-    m_strFinal.clear();
+    m_wstrName.clear();
 }
 
 BOOL QVFolder::IsOpen() const
@@ -371,11 +390,15 @@ std::string QVFolder::PathOf(const char* pcszName) const
 }
 
 // Under Wine a Unix link looks like a plain file or folder: a name whose
-// final path is not the one below this folder leads elsewhere.
+// final name is not the one below this folder leads elsewhere.
 BOOL QVFolder::IsBelow(void* hFile, const char* pcszName) const
 {
-    std::string strFinal;
-    return GetFinalPath((HANDLE)hFile, &strFinal) && _stricmp(strFinal.c_str(), JoinFinal(m_strFinal, pcszName).c_str()) == 0;
+    std::wstring wstrName;
+    std::wstring wstrBelow = JoinName(m_wstrName, pcszName);
+
+    return GetHandleName((HANDLE)hFile, &wstrName) &&
+           CompareStringOrdinal(wstrName.c_str(), (int)wstrName.size(), wstrBelow.c_str(), (int)wstrBelow.size(), TRUE) ==
+               CSTR_EQUAL;
 }
 
 BOOL QVFolder::Open(const char* pcszBase, const char* pcszFolders, BOOL bCreate, std::string* pstrLink, BOOL* pbMade)
@@ -394,7 +417,7 @@ BOOL QVFolder::Open(const char* pcszBase, const char* pcszFolders, BOOL bCreate,
     if (hFolder == INVALID_HANDLE_VALUE)
         goto Fail;
     m_ahChain.push_back(hFolder);
-    if (!GetFinalPath(hFolder, &m_strFinal))
+    if (!GetHandleName(hFolder, &m_wstrName))
         goto Fail;
 
     for (const char* pcszText = pcszFolders ? pcszFolders : "";; ++pcszText)
@@ -436,7 +459,7 @@ BOOL QVFolder::Open(const char* pcszBase, const char* pcszFolders, BOOL bCreate,
                 SetLastError(ERROR_DIRECTORY);
                 goto Fail;
             }
-            GetFinalPath(hFolder, &m_strFinal);
+            GetHandleName(hFolder, &m_wstrName);
             m_strPath = strPath;
         }
         strName.clear();

@@ -129,7 +129,7 @@ private:
 
     std::vector<void*> m_ahChain;                         // the folders from the base down, held
     std::string        m_strPath;                         // the path the calls name files by
-    std::string        m_strFinal;                        // the folder's final path, every link resolved
+    std::wstring       m_wstrName;                        // the folder's name as the system gives it, every link resolved
 #else
     int m_nFolder;
 #endif
