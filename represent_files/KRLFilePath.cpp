@@ -3,6 +3,7 @@
 #include "client/QVSystem.h"
 #include "platform/QVBase.h"
 #include "platform/QVCheck.h"
+#include "standin/base/QVBaseAdditions.h"
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -50,8 +51,6 @@ void AddListedFile(const char* pszName, unsigned uLength, void* pvArg)
         return;
     (*pSet->paExisted)[nID] = 1;
 }
-
-typedef int (*QVLISTGAMEFILES)(const char* pszFolder, QVLISTFILE_CALLBACK pfnFile, void* pvArg);
 
 // The base library's listing, or null when it has none (the game's own
 // library).

@@ -3,6 +3,7 @@
 #include "platform/QVBase.h"
 #include "platform/QVCheck.h"
 #include "represent_files/KRLRepresentID.h"
+#include "standin/base/QVBaseAdditions.h"
 
 #include <map>
 #include <stdint.h>
@@ -50,9 +51,6 @@ struct KRL_FILED
 // IDs below this (all the game uses) are filed through a table indexed by
 // the ID, the others through a map.
 const DWORD DIRECT_ID_LIMIT = 1u << 15;
-
-typedef int (*QVREADTABINTCOLUMNS)(IQVTableFile* piTabFile, int nFirstRow, int nLastRow, const char* const* ppszColumn,
-                                   int nColumns, int nDefault, QVTABROW_CALLBACK pfnRow, void* pvArg);
 
 // Called once for each ID as it is first met, while the table is read at
 // its row (other cells of the row are then read cheaply).

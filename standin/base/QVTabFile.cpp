@@ -318,8 +318,9 @@ public:
                     BOOL bFlag) override;
     void Release() override { delete this; }
 
-    BOOL ReadIntColumns(int nFirstRow, int nLastRow, const char* const* ppszColumn, int nColumns, int nDefault,
-                        QVTABROW_CALLBACK pfnRow, void* pvArg) const;
+    // g_ReadTabIntColumns's, which the game's surface leaves out
+    [[maybe_unused]] BOOL ReadIntColumns(int nFirstRow, int nLastRow, const char* const* ppszColumn, int nColumns,
+                                         int nDefault, QVTABROW_CALLBACK pfnRow, void* pvArg) const;
 
     size_t GetMemory() const;
 
@@ -931,6 +932,7 @@ size_t QVGetTabFileMemory(IQVTableFile* piTabFile)
     return piTabFile ? static_cast<KTabFile*>(piTabFile)->GetMemory() : 0;
 }
 
+#ifndef QVBASE_GAME_SURFACE   // the game's library has no such pass
 extern "C" QVBASE_API int g_ReadTabIntColumns(IQVTableFile* piTabFile, int nFirstRow, int nLastRow, const char* const* ppszColumn,
                                               int nColumns, int nDefault, QVTABROW_CALLBACK pfnRow, void* pvArg)
 {
@@ -938,6 +940,7 @@ extern "C" QVBASE_API int g_ReadTabIntColumns(IQVTableFile* piTabFile, int nFirs
         return FALSE;
     return static_cast<KTabFile*>(piTabFile)->ReadIntColumns(nFirstRow, nLastRow, ppszColumn, nColumns, nDefault, pfnRow, pvArg);
 }
+#endif
 
 extern "C" QVBASE_API IQVTableFile* g_OpenTabFile(const char* pszFileName, int /*nMode*/, int /*nFlags*/)
 {
