@@ -33,11 +33,8 @@ QVBASE_API int g_ListGameFiles(const char* pszFolder, QVLISTFILE_CALLBACK pfnFil
 // nColumns columns named (at most QV_MAX_TAB_COLUMNS_READ), what
 // ReadInt(nRow, name, nDefault, ...) gives. nLastRow QV_TAB_LAST_DATA_ROW:
 // up to GetRowCount() - 1, the last row a line break ends (the game's
-// loaders leave out the row after it), in the same pass as the search for
-// the rows, so that no count needs asking first. Other cells of the row read
-// within pfnRow are found from where the pass is. FALSE (and no call) when
-// the rows or columns are out of range. piTabFile must come from the same
-// library.
+// loaders leave out the row after it). pfnRow may read the table. FALSE (and no call) when the rows or
+// columns are out of range. piTabFile must come from the same library.
 #define QV_MAX_TAB_COLUMNS_READ 64
 #define QV_TAB_LAST_DATA_ROW    (-1)
 typedef void (*QVTABROW_CALLBACK)(int nRow, const int* pnValue, void* pvArg);
