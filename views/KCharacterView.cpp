@@ -124,8 +124,8 @@ BOOL KCharacterView::LoadData()
     BOOL             bFilling   = FALSE;
     int              nRow       = 0;
     KCHARACTER_INFO* pCharacter = NULL;
-    KThread          Thread;
     KRL_FILE_SWEEP   Sweep(KCHARACTER_VIEW_LAST_ID);
+    KThread          Thread;                        // ends before the sweep it runs
     char             szID[12];
 
     QVLOG_PROCESS_ERROR(pRepresent);
