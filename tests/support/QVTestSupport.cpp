@@ -256,8 +256,12 @@ std::string QVTestExeFolder()
 
 std::string QVTestBinFolder()
 {
-    std::string strTests = QVTestExeFolder();
-    strTests.pop_back();
-    return strTests.substr(0, strTests.find_last_of("\\/") + 1) + "bin\\";
+    // the folder of the base library the test runs against (first on
+    // WINEPATH): the programs and the other libraries lie beside it
+    char    szPath[MAX_PATH];
+    HMODULE hModule  = GetModuleHandleA("Radiva_Vod5.dll");
+    DWORD   dwLength = hModule ? GetModuleFileNameA(hModule, szPath, MAX_PATH) : 0;
+    std::string strPath(szPath, dwLength < MAX_PATH ? dwLength : 0);
+    return strPath.substr(0, strPath.find_last_of("\\/") + 1);
 }
 #endif

@@ -120,8 +120,10 @@ private:
 // first, each pixel 0x00RRGGBB with an undefined top byte.
 std::vector<DWORD> QVReadWindow(HWND hWnd, int* pnWidth, int* pnHeight);
 
-// The test executable's folder (build/win32/tests\) and the program's folder
-// beside it with the built libraries (build/win32/bin\), each with its backslash.
+// The test executable's folder (build/win32/tests\) and the program folder
+// the test runs against, the one its base library was loaded from (the built
+// programs and libraries: build/win32/bin\, or with the game's surface in
+// place build/win32/game-surface\), each with its backslash.
 std::string QVTestExeFolder();
 std::string QVTestBinFolder();
 #endif
