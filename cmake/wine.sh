@@ -6,10 +6,15 @@
 # the project's own prefix, whatever WINEPREFIX the shell has (QV_WINEPREFIX
 # names another); no debug output unless the caller asks for some; a new
 # prefix does not offer to install Mono and Gecko; a program that crashes
-# ends at once instead of waiting in Wine's debugger
+# ends at once instead of waiting in Wine's debugger (start_prefix_server
+# turns the debugger on without its dialog: then a crash prints its stack)
 export WINEPREFIX="${QV_WINEPREFIX:-$ROOT/build/wineprefix}"
 export WINEDEBUG="${WINEDEBUG:--all}"
-export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=;winedbg.exe=d}"
+QV_OWN_DLLOVERRIDES=
+if [ -z "${WINEDLLOVERRIDES:-}" ]; then
+    export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
+    QV_OWN_DLLOVERRIDES=1
+fi
 
 XVFB_PID=
 OWN_SERVER=
@@ -72,6 +77,14 @@ start_prefix_server() {
     wineserver -p >/dev/null 2>&1 || true
     "$ROOT/cmake/wine-run" cmd /c exit </dev/null >/dev/null 2>&1 || true
     [ -n "$(server_pid)" ] || { wine_say "the Wine server of $WINEPREFIX is not running"; exit 1; }
+    # a program that crashes prints its stack on its standard error (in a
+    # tier's log) and ends: Wine's debugger, told to show no dialog that
+    # would wait on the display
+    if [ -n "$QV_OWN_DLLOVERRIDES" ] &&
+        "$ROOT/cmake/wine-run" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f \
+            </dev/null >/dev/null 2>&1; then
+        export WINEDLLOVERRIDES="mscoree,mshtml="
+    fi
 }
 
 # the server and the display this script started, nothing else
