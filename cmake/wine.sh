@@ -22,7 +22,10 @@ OWN_SERVER=
 wine_say() { printf '%s: %s\n' "$(basename "$0")" "$*" >&2; }
 
 # start_own_display FIRST LAST: Xvfb on the first free display number of
-# the range; exports DISPLAY
+# the range; exports DISPLAY. The display is ours only when our Xvfb holds
+# its lock: two callers that start at once both find a number free, the
+# second Xvfb ends at once, and the socket it waited for is the first's
+# (whose end would take the display from under the second's tests).
 start_own_display() {
     local n i
     for n in $(seq "$1" "$2"); do
@@ -30,7 +33,10 @@ start_own_display() {
         Xvfb ":$n" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
         XVFB_PID=$!
         for i in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
-        [ -e "/tmp/.X11-unix/X$n" ] && { export DISPLAY=":$n"; return 0; }
+        if [ -e "/tmp/.X11-unix/X$n" ] && [ "$(tr -d ' \n' <"/tmp/.X$n-lock" 2>/dev/null)" = "$XVFB_PID" ]; then
+            export DISPLAY=":$n"
+            return 0
+        fi
         kill "$XVFB_PID" 2>/dev/null || true
         XVFB_PID=
     done
