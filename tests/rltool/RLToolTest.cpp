@@ -92,19 +92,6 @@ struct KRUN
     std::string strErr;
 };
 
-std::string ReadAll(FILE* pFile)
-{
-    std::string strBytes;
-    char        szBuffer[4096];
-    size_t      uRead = 0;
-    fflush(pFile);
-    rewind(pFile);
-    while ((uRead = fread(szBuffer, 1, sizeof(szBuffer), pFile)) > 0)
-        strBytes.append(szBuffer, uRead);
-    fclose(pFile);
-    return strBytes;
-}
-
 class RLToolTest : public ::testing::Test
 {
 protected:
@@ -132,12 +119,14 @@ protected:
         std::vector<char*> Argv;
         for (std::string& strArg : Line)
             Argv.push_back(&strArg[0]);
-        FILE* pOut = tmpfile();
-        FILE* pErr = tmpfile();
-        KRUN  Result;
-        Result.nStatus = RLToolMain((int)Argv.size(), Argv.data(), pOut, pErr);
-        Result.strOut  = ReadAll(pOut);
-        Result.strErr  = ReadAll(pErr);
+        KCaptureFile Out;
+        KCaptureFile Err;
+        KRUN         Result = {-1, "", ""};
+        if (!Out.File() || !Err.File())
+            return Result;
+        Result.nStatus = RLToolMain((int)Argv.size(), Argv.data(), Out.File(), Err.File());
+        Result.strOut  = Out.Read();
+        Result.strErr  = Err.Read();
         return Result;
     }
 

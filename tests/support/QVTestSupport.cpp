@@ -3,6 +3,9 @@
 #include "client/QVClientSetup.h"
 #include "platform/QVBase.h"
 
+#include <gtest/gtest.h>
+
+#include <errno.h>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -11,7 +14,6 @@
 
 #ifndef _WIN32
 #include <fcntl.h>
-#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -70,6 +72,33 @@ bool KTempFolder::Exists(const std::string& strRelative) const
 {
     std::error_code Error;
     return fs::exists(Join(strRelative), Error);
+}
+
+KCaptureFile::KCaptureFile() : m_pFile(fopen(m_Folder.Join("capture").c_str(), "w+b"))
+{
+    if (!m_pFile)
+        ADD_FAILURE() << "cannot make " << m_Folder.Join("capture") << ": " << strerror(errno);
+}
+
+KCaptureFile::~KCaptureFile()
+{
+    if (m_pFile)
+        fclose(m_pFile);
+}
+
+std::string KCaptureFile::Read() const
+{
+    std::string strBytes;
+    char        szBuffer[4096];
+    size_t      uRead = 0;
+
+    if (!m_pFile)
+        return strBytes;
+    fflush(m_pFile);
+    rewind(m_pFile);
+    while ((uRead = fread(szBuffer, 1, sizeof(szBuffer), m_pFile)) > 0)
+        strBytes.append(szBuffer, uRead);
+    return strBytes;
 }
 
 KLogCapture::KLogCapture() : m_uSkip(0)

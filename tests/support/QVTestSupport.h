@@ -1,8 +1,10 @@
 // Helpers shared by the tests: a temporary folder of the test's own, a
-// capture of what the base library logs, and on Windows a window's picture.
+// file that catches a program's output, a capture of what the base library
+// logs, and on Windows a window's picture.
 #pragma once
 
 #include <optional>
+#include <stdio.h>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,27 @@ public:
 
 private:
     std::string m_strPath;
+};
+
+// A file that catches what a program writes as its standard output or
+// error, in a folder of its own, removed with the object. Not tmpfile():
+// under Wine two processes calling it at once can be given one file, or
+// none (tests/wine/tmpfile_race.c).
+class KCaptureFile
+{
+public:
+    KCaptureFile();        // a file that cannot be made is a failure of the test
+    ~KCaptureFile();
+
+    KCaptureFile(const KCaptureFile&)            = delete;
+    KCaptureFile& operator=(const KCaptureFile&) = delete;
+
+    FILE*       File() const { return m_pFile; }   // null when it could not be made
+    std::string Read() const;                      // every byte written so far
+
+private:
+    KTempFolder m_Folder;
+    FILE*       m_pFile;
 };
 
 // Opens the base library's log into a temporary folder for its lifetime and
