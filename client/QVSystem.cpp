@@ -27,6 +27,28 @@
 namespace
 {
 
+// Where a listing hands each name.
+typedef void (*PFN_NAME)(const char* pcszName, QV_NAME_KIND eKind, void* pvArg);
+
+void AddEntry(const char* pcszName, QV_NAME_KIND eKind, void* pvEntries)
+{
+    ((std::vector<QV_FOLDER_ENTRY>*)pvEntries)->push_back(QV_FOLDER_ENTRY{pcszName, eKind});
+}
+
+// QVListFolder's caller, told of regular files only as such.
+struct KNAME_SINK
+{
+    QVFOLDER_CALLBACK pfnName;
+    void*             pvArg;
+};
+
+void PassName(const char* pcszName, QV_NAME_KIND eKind, void* pvSink)
+{
+    KNAME_SINK* pSink = (KNAME_SINK*)pvSink;
+    pSink->pfnName(pcszName, eKind == QVNK_FILE, pSink->pvArg);
+}
+
+
 // What a kind of file the store cannot use is called in a refusal.
 const char* DescribeOtherKind(BOOL bFolder, BOOL bFifo, BOOL bDevice)
 {
@@ -119,6 +141,44 @@ std::wstring JoinName(const std::wstring& wstrFolder, const char* pcszName)
     if (!wstrFolder.empty() && wstrFolder.back() == L'\\')
         return wstrFolder + wstrName;
     return wstrFolder + L"\\" + wstrName;
+}
+
+// Each name of the folder at strFolder but "." and "..", with what the
+// listing itself says it is; FALSE (errno) when it cannot be read to the
+// end. No short names are asked for, and the entries come in large blocks.
+BOOL ListNames(const std::string& strFolder, PFN_NAME pfnName, void* pvArg)
+{
+    WIN32_FIND_DATAA Found;
+    HANDLE           hFind   = FindFirstFileExA((strFolder + "\\*").c_str(), FindExInfoBasic, &Found,
+                                                FindExSearchNameMatch, NULL, FIND_FIRST_EX_LARGE_FETCH);
+    DWORD            dwError = ERROR_SUCCESS;
+
+    if (hFind == INVALID_HANDLE_VALUE)
+    {
+        SetErrnoFromLastError();
+        return FALSE;
+    }
+    do
+    {
+        QV_NAME_KIND eKind = QVNK_FILE;
+        if (strcmp(Found.cFileName, ".") == 0 || strcmp(Found.cFileName, "..") == 0)
+            continue;
+        if (Found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+            eKind = QVNK_LINK;
+        else if (Found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            eKind = QVNK_FOLDER;
+        else if (Found.dwFileAttributes & FILE_ATTRIBUTE_DEVICE)
+            eKind = QVNK_OTHER;
+        pfnName(Found.cFileName, eKind, pvArg);
+    } while (FindNextFileA(hFind, &Found));
+    dwError = GetLastError();
+    FindClose(hFind);
+    if (dwError != ERROR_NO_MORE_FILES)
+    {
+        errno = GetErrnoOf(dwError);
+        return FALSE;
+    }
+    return TRUE;
 }
 
 // A folder held open: read access, so that its sharing counts, and no
@@ -251,6 +311,44 @@ const char* GetFailedOpenRefusal(int nFolder, const char* pcszName, int nError)
     return pcszRefusal;
 }
 
+// What the name is in the folder nFolder, the name itself (not what a link
+// names).
+QV_NAME_KIND GetKindAt(int nFolder, const char* pcszName)
+{
+    struct stat Stat;
+    if (fstatat(nFolder, pcszName, &Stat, AT_SYMLINK_NOFOLLOW) == 0)
+        return GetModeKind(Stat.st_mode);
+    return errno == ENOENT ? QVNK_NONE : QVNK_ERROR;
+}
+
+// Each name of pDir but "." and "..", with what the listing itself says it
+// is; a name it leaves open is looked at in nFolder, or with -1 is left
+// QVNK_OTHER. pDir is closed; FALSE (errno) when it cannot be read to the end.
+BOOL ListNames(DIR* pDir, int nFolder, PFN_NAME pfnName, void* pvArg)
+{
+    BOOL           bResult = FALSE;
+    struct dirent* pEntry  = NULL;
+
+    for (errno = 0; (pEntry = readdir(pDir)) != NULL; errno = 0)
+    {
+        QV_NAME_KIND eKind = QVNK_OTHER;
+        if (strcmp(pEntry->d_name, ".") == 0 || strcmp(pEntry->d_name, "..") == 0)
+            continue;
+        switch (pEntry->d_type)
+        {
+        case DT_REG: eKind = QVNK_FILE; break;
+        case DT_DIR: eKind = QVNK_FOLDER; break;
+        case DT_LNK: eKind = QVNK_LINK; break;
+        case DT_UNKNOWN: eKind = nFolder != -1 ? GetKindAt(nFolder, pEntry->d_name) : QVNK_OTHER; break;
+        default: break;
+        }
+        pfnName(pEntry->d_name, eKind, pvArg);
+    }
+    bResult = errno == 0;
+    closedir(pDir);
+    return bResult;
+}
+
 FILE* OpenStream(int nFile, const char* pcszMode)
 {
     FILE* pFile = nFile == -1 ? NULL : fdopen(nFile, pcszMode);
@@ -311,6 +409,26 @@ BOOL QVIsAbsolutePath(const char* pcszPath)
     bAbsolute = bAbsolute || (pcszPath[0] && pcszPath[1] == ':');
 #endif
     return bAbsolute;
+}
+
+BOOL QVListFolder(const char* pcszFolder, QVFOLDER_CALLBACK pfnName, void* pvArg)
+{
+    BOOL        bResult = FALSE;
+    KNAME_SINK  Sink    = {pfnName, pvArg};
+
+    QV_PROCESS_ERROR(pcszFolder && pfnName);
+#ifdef _WIN32
+    bResult = ListNames(pcszFolder, PassName, &Sink);
+#else
+    {
+        // what the listing leaves open stays open: no call per name
+        DIR* pDir = opendir(pcszFolder);
+        QV_PROCESS_ERROR(pDir);
+        bResult = ListNames(pDir, -1, PassName, &Sink);
+    }
+#endif
+Exit0:
+    return bResult;
 }
 
 FILE* QVOpenFileForReading(const char* pcszPath, const char** ppcszRefusal)
@@ -626,40 +744,8 @@ BOOL QVFolder::Remove(const char* pcszName) const
 
 BOOL QVFolder::List(std::vector<QV_FOLDER_ENTRY>* pEntries) const
 {
-    WIN32_FIND_DATAA Data;
-    HANDLE           hFind = FindFirstFileA(PathOf("*").c_str(), &Data);
-    DWORD            dwError = ERROR_SUCCESS;
-
     pEntries->clear();
-    if (hFind == INVALID_HANDLE_VALUE)
-    {
-        SetErrnoFromLastError();
-        return FALSE;
-    }
-    do
-    {
-        QV_FOLDER_ENTRY Entry;
-        if (strcmp(Data.cFileName, ".") == 0 || strcmp(Data.cFileName, "..") == 0)
-            continue;
-        Entry.strName = Data.cFileName;
-        if (Data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
-            Entry.eKind = QVNK_LINK;
-        else if (Data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-            Entry.eKind = QVNK_FOLDER;
-        else if (Data.dwFileAttributes & FILE_ATTRIBUTE_DEVICE)
-            Entry.eKind = QVNK_OTHER;
-        else
-            Entry.eKind = QVNK_FILE;
-        pEntries->push_back(Entry);
-    } while (FindNextFileA(hFind, &Data));
-    dwError = GetLastError();
-    FindClose(hFind);
-    if (dwError != ERROR_NO_MORE_FILES)
-    {
-        errno = GetErrnoOf(dwError);
-        return FALSE;
-    }
-    return TRUE;
+    return ListNames(m_strPath, AddEntry, pEntries);
 }
 
 QVLOCK_FILE QVFolder::OpenLockFile(const char* pcszName, const char** ppcszRefusal) const
@@ -794,10 +880,7 @@ QV_NAME_KIND QVFolder::GetQuickKind(const char* pcszName) const
 
 QV_NAME_KIND QVFolder::GetKind(const char* pcszName) const
 {
-    struct stat Stat;
-    if (fstatat(m_nFolder, pcszName, &Stat, AT_SYMLINK_NOFOLLOW) == 0)
-        return GetModeKind(Stat.st_mode);
-    return errno == ENOENT ? QVNK_NONE : QVNK_ERROR;
+    return GetKindAt(m_nFolder, pcszName);
 }
 
 intptr_t QVFolder::OpenRegular(const char* pcszName, int nUse, const char** ppcszRefusal) const
@@ -858,42 +941,21 @@ BOOL QVFolder::Remove(const char* pcszName) const
 
 BOOL QVFolder::List(std::vector<QV_FOLDER_ENTRY>* pEntries) const
 {
-    BOOL           bResult  = FALSE;
-    int            nFolder  = -1;
-    DIR*           pFolder  = NULL;
-    struct dirent* pEntry   = NULL;
+    DIR* pDir    = NULL;
+    int  nFolder = -1;
 
     pEntries->clear();
     // a descriptor of its own: closedir closes it
     nFolder = openat(m_nFolder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (nFolder == -1)
-        goto Exit0;
-    pFolder = fdopendir(nFolder);
-    if (!pFolder)
+        return FALSE;
+    pDir = fdopendir(nFolder);
+    if (!pDir)
     {
         close(nFolder);
-        goto Exit0;
+        return FALSE;
     }
-    for (errno = 0; (pEntry = readdir(pFolder)) != NULL; errno = 0)
-    {
-        QV_FOLDER_ENTRY Entry;
-        if (strcmp(pEntry->d_name, ".") == 0 || strcmp(pEntry->d_name, "..") == 0)
-            continue;
-        Entry.strName = pEntry->d_name;
-        switch (pEntry->d_type)
-        {
-        case DT_REG: Entry.eKind = QVNK_FILE; break;
-        case DT_DIR: Entry.eKind = QVNK_FOLDER; break;
-        case DT_LNK: Entry.eKind = QVNK_LINK; break;
-        case DT_UNKNOWN: Entry.eKind = GetKind(pEntry->d_name); break;
-        default: Entry.eKind = QVNK_OTHER; break;
-        }
-        pEntries->push_back(Entry);
-    }
-    bResult = errno == 0;
-    closedir(pFolder);
-Exit0:
-    return bResult;
+    return ListNames(pDir, m_nFolder, AddEntry, pEntries);
 }
 
 QVLOCK_FILE QVFolder::OpenLockFile(const char* pcszName, const char** ppcszRefusal) const

@@ -1,11 +1,11 @@
 // QVSystem: the few operating-system calls that differ between Windows and
 // the native build, in one place, so that the code above them has no
 // #ifdef of its own: the current directory, writing a file through to the
-// disk, whether a path is absolute or gone, opening by name without waiting,
-// folders walked and used without following links, lock files, the random
-// source, the process number, the local time, and the program's own folder
-// and libraries. Window-free; below every other folder but platform/ and the
-// base library.
+// disk, whether a path is absolute or gone, a folder's names, opening by
+// name without waiting, folders walked and used without following links,
+// lock files, the random source, the process number, the local time, and
+// the program's own folder and libraries. Window-free; below every other
+// folder but platform/ and the base library.
 //
 // Rules for callers: paths are ANSI bytes, passed to the system's A (or
 // POSIX) functions unchanged. Each call reports failure by its result and
@@ -35,6 +35,19 @@ BOOL QVSetCurrentFolder(const char* pcszFolder);
 BOOL QVFlushFileToDisk(FILE* pFile);                      // the C library's buffer, then the system's
 BOOL QVIsPathGone(const char* pcszPath);                  // nothing has the name, not even a dangling link
 BOOL QVIsAbsolutePath(const char* pcszPath);              // starts at a root (or, on Windows, a drive)
+
+// Each name in the folder (not "." or ".."), with TRUE in bRegularFile when
+// the listing itself says it is a regular file: a folder, a link, a device
+// or a name whose kind the listing leaves open is FALSE (no call is made per
+// name to learn more). FALSE when the folder cannot be read.
+// QV_NAMES_IGNORE_CASE: the system finds a file under any letter case.
+typedef void (*QVFOLDER_CALLBACK)(const char* pcszName, BOOL bRegularFile, void* pvArg);
+BOOL QVListFolder(const char* pcszFolder, QVFOLDER_CALLBACK pfnName, void* pvArg);
+#ifdef _WIN32
+#define QV_NAMES_IGNORE_CASE 1
+#else
+#define QV_NAMES_IGNORE_CASE 0
+#endif
 
 // Opening by name never waits: a FIFO, a device or a socket under the name
 // is refused at once (O_NONBLOCK natively; under Wine a FIFO opens at once as
