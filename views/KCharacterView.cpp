@@ -6,13 +6,18 @@
 #include "represent/KRepresent.h"
 #include "represent_files/KRLFilePath.h"
 #include "represent_files/KRLRepresentID.h"
+#include "represent_files/KRLStoreFiles.h"
 #include "resources/resource.h"
 #include "tables/KCharacterMgr.h"
+#include "represent_files/KRLDiskWriter.h"
 #include "views/KAnimationView.h"
+#include "views/KRepresentWatch.h"
+#include "views/KViewMessage.h"
 
 #include <commctrl.h>
 #include <new>
 #include <stdio.h>
+#include <string.h>
 #include <vector>
 #include <windows.h>
 
@@ -67,6 +72,8 @@ const wchar_t* GetSpeciesName(int nSpecies)
 }
 
 KCharacterView::KCharacterView()
+    : m_bSelecting(FALSE)
+    , m_hMarkImages(NULL)
 {
     m_szShownID[0] = '\0';
 }
@@ -75,6 +82,9 @@ KCharacterView::~KCharacterView()
 {
     m_RowMap.clear();
     m_aDescribedRow.clear();
+    m_aMarkedID.clear();
+    if (m_hMarkImages)
+        ImageList_Destroy(m_hMarkImages);
     if (s_pRLCharacterView == this)
         s_pRLCharacterView = NULL;
     if (s_CharacterView == this)
@@ -107,6 +117,8 @@ BOOL KCharacterView::Init(HINSTANCE hInstance, HWND hParent)
     nRetCode = m_ListView.MoveMainWindow(50, 60, 280, 440);
     QVLOG_PROCESS_ERROR(nRetCode);
     nRetCode = m_ListView.AppendColumns(s_aColumn, KCHARACTER_COLUMN_COUNT);
+    QVLOG_PROCESS_ERROR(nRetCode);
+    nRetCode = CreateMarkImage();
     QVLOG_PROCESS_ERROR(nRetCode);
 
     bResult = TRUE;
@@ -241,7 +253,7 @@ Exit0:
     return bResult;
 }
 
-BOOL KCharacterView::ShowRestoredData()
+BOOL KCharacterView::ShowChangedData()
 {
     BOOL                bResult    = FALSE;
     int                 nRetCode   = FALSE;
@@ -329,53 +341,231 @@ Exit0:
 
 void KCharacterView::OnReplaceCommand(const NMLISTVIEW* pNotify)
 {
-    int     nRetCode  = FALSE;
-    BOOL    bReplaced = FALSE;
-    INT_PTR nNewID    = 0;
-    char    szNewID[12];
+    int                    nRetCode  = FALSE;
+    BOOL                   bReplaced = FALSE;
+    INT_PTR                nNewID    = 0;
+    const KCHARACTER_INFO* pShown    = NULL;
+    char*                  pszRowID  = NULL;
+    KREPLACE_TYPED         Typed;
+    char                   szNewID[12];
 
     QV_PROCESS_ERROR(pNotify);
     QV_PROCESS_ERROR(s_pRepresent);
     QV_PROCESS_ERROR(m_ListView.HasRow(pNotify->iItem));   // no row: no dialog
+    memset(&Typed, 0, sizeof(Typed));
     nNewID = DialogBoxParamW(m_ListView.m_hInstance, MAKEINTRESOURCEW(IDD_REPLACE), m_ListView.m_hParent,
-                             ReplaceDlgProc, 0);
-    // Cancel, an empty field or a text that is no number
+                             ReplaceDlgProc, (LPARAM)&Typed);
+    // Cancel and an empty field end the command in silence; a text that is
+    // no number is told
+    if (nNewID == 0 && Typed.bAccepted && Typed.szText[0])
+        ShowNotAnIDMessage(m_ListView.m_hParent, Typed.szText);
     QV_PROCESS_ERROR(nNewID != 0);
 
+    pShown = s_pRepresent->m_Character.m_pCharacter;
     RLFormatRepresentID((DWORD)nNewID, szNewID);
+    KRLClearLastWriteError();
     nRetCode = s_pRepresent->ReplaceCharacter(szNewID, &bReplaced);
+    if (!nRetCode)
+    {
+        // the new ID's file is read before anything is written
+        if (!IsRLFileExisted(szNewID))
+            ShowNoRepresentFileMessage(m_ListView.m_hParent, szNewID);
+        else
+            ShowWriteFailedMessage(m_ListView.m_hParent, m_szShownID, KRLGetLastWriteError());
+    }
     QVLOG_PROCESS_ERROR(nRetCode);
     // no NPC record shown, or an ID no NPC uses: nothing was written, so
     // there is nothing for the loader to read again
+    if (!bReplaced)
+    {
+        pszRowID = m_ListView.GetItemText(pNotify->iItem);
+        if (!pShown)
+            ShowNoNpcRecordMessage(m_ListView.m_hParent, pszRowID ? pszRowID : m_szShownID);
+        else
+            ShowNoNpcUsesIDMessage(m_ListView.m_hParent, szNewID);
+    }
     QVLOG_PROCESS_ERROR(bReplaced);
     if (s_pRepresent->m_piLoader)
         s_pRepresent->m_piLoader->Reset();
+    NoteOwnWrite();
 
     nRetCode = ShowRow(pNotify->iItem);
     QVLOG_PROCESS_ERROR(nRetCode);
 Exit0:
+    UpdateMarks();
     return;
 }
 
 void KCharacterView::OnRestoreCommand(const NMLISTVIEW* pNotify)
 {
-    int   nRetCode = FALSE;
-    char* pszID    = NULL;
+    int   nRetCode  = FALSE;
+    BOOL  bKept     = FALSE;
+    BOOL  bBackedUp = FALSE;
+    char* pszID     = NULL;
+    char  szID[12];
 
     QV_PROCESS_ERROR(pNotify);
     QV_PROCESS_ERROR(s_pRepresent);
     QV_PROCESS_ERROR(m_ListView.HasRow(pNotify->iItem));
     pszID = m_ListView.GetItemText(pNotify->iItem);
     QVLOG_PROCESS_ERROR(pszID);
-    nRetCode = s_pRepresent->RestoreCharacter(pszID);
+    snprintf(szID, sizeof(szID), "%s", pszID);
+    bBackedUp = s_pRepresent->m_Backup.IsBackupPathTaken(szID);
+    KRLClearLastWriteError();
+    nRetCode = s_pRepresent->RestoreCharacter(szID, FALSE, &bKept);
+    if (!nRetCode)
+        ShowWriteFailedMessage(m_ListView.m_hParent, szID, KRLGetLastWriteError());
     QVLOG_PROCESS_ERROR(nRetCode);
     if (s_pRepresent->m_piLoader)
         s_pRepresent->m_piLoader->Reset();
+    if (bBackedUp)
+        NoteOwnWrite();
 
+    nRetCode = ShowRow(pNotify->iItem);
+    // told once the row shows what stays
+    if (!bBackedUp)
+        ShowNothingToRestoreMessage(m_ListView.m_hParent, szID);
+    else if (bKept)
+        ShowKeptMessage(m_ListView.m_hParent, szID);
+    QVLOG_PROCESS_ERROR(nRetCode);
+Exit0:
+    UpdateMarks();
+    return;
+}
+
+void KCharacterView::OnItemChanged(const NMLISTVIEW* pNotify)
+{
+    int nRetCode = FALSE;
+
+    QV_PROCESS_ERROR(pNotify);
+    QV_PROCESS_ERROR(s_pRepresent);
+    // a row that has just become the selected one
+    QV_PROCESS_ERROR(pNotify->uChanged & LVIF_STATE);
+    QV_PROCESS_ERROR((pNotify->uNewState & LVIS_SELECTED) && !(pNotify->uOldState & LVIS_SELECTED));
+    QV_PROCESS_ERROR(m_ListView.HasRow(pNotify->iItem));
+    // the view's own selection shows what it means to; a mouse press on a
+    // row shows it with the click that follows, so that it is loaded once
+    QV_PROCESS_ERROR(!m_bSelecting);
+    QV_PROCESS_ERROR(GetKeyState(VK_LBUTTON) >= 0 && GetKeyState(VK_RBUTTON) >= 0);
     nRetCode = ShowRow(pNotify->iItem);
     QVLOG_PROCESS_ERROR(nRetCode);
 Exit0:
     return;
+}
+
+BOOL KCharacterView::ShowCharacter(DWORD dwRepresentID)
+{
+    BOOL bResult  = FALSE;
+    int  nRetCode = FALSE;
+    std::map<DWORD, int>::iterator it = m_RowMap.find(dwRepresentID);
+
+    QV_PROCESS_ERROR(it != m_RowMap.end());
+    m_bSelecting = TRUE;
+    nRetCode = m_ListView.FocusItem(it->second);
+    m_bSelecting = FALSE;
+    QVLOG_PROCESS_ERROR(nRetCode);
+    nRetCode = ShowRow(it->second);
+    QVLOG_PROCESS_ERROR(nRetCode);
+
+    bResult = TRUE;
+Exit0:
+    return bResult;
+}
+
+std::set<DWORD> ListSwappedIDs()
+{
+    std::vector<KRL_STORE_FILE> aFile;
+    std::set<DWORD>             aID;
+
+    KRLListStoreFiles(&aFile);                      // a folder that cannot be read is logged; the rest counts
+    for (const KRL_STORE_FILE& File : aFile)
+        if (File.eKind == RLSF_BACKUP)
+            aID.insert((DWORD)File.nID);
+    return aID;
+}
+
+void KCharacterView::UpdateMarks()
+{
+    std::set<DWORD> aSwapped = ListSwappedIDs();
+    std::set<DWORD> aMarked;
+
+    for (DWORD dwID : aSwapped)
+    {
+        std::map<DWORD, int>::iterator it = m_RowMap.find(dwID);
+        if (it == m_RowMap.end())
+            continue;                               // not listed: no row to mark
+        aMarked.insert(dwID);
+        if (!m_aMarkedID.count(dwID))
+            m_ListView.SetItemMark(it->second, TRUE);
+    }
+    for (DWORD dwID : m_aMarkedID)
+    {
+        std::map<DWORD, int>::iterator it = m_RowMap.find(dwID);
+        if (!aMarked.count(dwID) && it != m_RowMap.end())
+            m_ListView.SetItemMark(it->second, FALSE);
+    }
+    m_aMarkedID.swap(aMarked);
+}
+
+BOOL KCharacterView::IsMarked(DWORD dwRepresentID) const
+{
+    return m_aMarkedID.count(dwRepresentID) != 0;
+}
+
+// A small orange disc with a white bar, drawn here so that it needs no file:
+// the state image of every row of a swapped NPC.
+BOOL KCharacterView::CreateMarkImage()
+{
+    BOOL    bResult  = FALSE;
+    HDC     hScreen  = NULL;
+    HDC     hDC      = NULL;
+    HBITMAP hImage   = NULL;
+    HGDIOBJ hOld     = NULL;
+    HBRUSH  hDisc    = NULL;
+    HBRUSH  hBar     = NULL;
+    RECT    Bar      = {4, 7, 12, 9};
+    const int nSize  = 16;
+
+    m_hMarkImages = ImageList_Create(nSize, nSize, ILC_COLOR24 | ILC_MASK, 1, 0);
+    QVLOG_PROCESS_ERROR(m_hMarkImages);
+
+    hScreen = GetDC(NULL);
+    QVLOG_PROCESS_ERROR(hScreen);
+    hDC    = CreateCompatibleDC(hScreen);
+    hImage = CreateCompatibleBitmap(hScreen, nSize, nSize);
+    hDisc  = CreateSolidBrush(RGB(240, 120, 0));
+    hBar   = CreateSolidBrush(RGB(255, 255, 255));
+    QVLOG_PROCESS_ERROR(hDC && hImage && hDisc && hBar);
+
+    hOld = SelectObject(hDC, hImage);
+    {
+        RECT All = {0, 0, nSize, nSize};
+        FillRect(hDC, &All, (HBRUSH)GetStockObject(BLACK_BRUSH));  // the mask colour: transparent
+        HGDIOBJ hOldBrush = SelectObject(hDC, hDisc);
+        HGDIOBJ hOldPen   = SelectObject(hDC, GetStockObject(NULL_PEN));
+        Ellipse(hDC, 1, 1, nSize, nSize);
+        SelectObject(hDC, hOldPen);
+        SelectObject(hDC, hOldBrush);
+        FillRect(hDC, &Bar, hBar);
+    }
+    SelectObject(hDC, hOld);
+
+    QVLOG_PROCESS_ERROR(ImageList_AddMasked(m_hMarkImages, hImage, RGB(0, 0, 0)) >= 0);
+    m_ListView.SetStateImages(m_hMarkImages);
+
+    bResult = TRUE;
+Exit0:
+    if (hDisc)
+        DeleteObject(hDisc);
+    if (hBar)
+        DeleteObject(hBar);
+    if (hImage)
+        DeleteObject(hImage);
+    if (hDC)
+        DeleteDC(hDC);
+    if (hScreen)
+        ReleaseDC(NULL, hScreen);
+    return bResult;
 }
 
 void KCharacterView::SelectCharacter(DWORD dwRepresentID)
@@ -385,7 +575,9 @@ void KCharacterView::SelectCharacter(DWORD dwRepresentID)
     std::map<DWORD, int>::iterator it = m_RowMap.find(dwRepresentID);
 
     QV_PROCESS_ERROR(it != m_RowMap.end());
+    m_bSelecting = TRUE;
     nRetCode = m_ListView.SelectItem(it->second);
+    m_bSelecting = FALSE;
     QVLOG_PROCESS_ERROR(nRetCode);
     pszID = m_ListView.GetItemText(it->second);
     QVLOG_PROCESS_ERROR(pszID);
@@ -451,18 +643,28 @@ Exit0:
 
 INT_PTR CALLBACK ReplaceDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam)
 {
-    char szNewID[12];
+    KREPLACE_TYPED* pTyped = (KREPLACE_TYPED*)GetWindowLongPtrW(hDlg, DWLP_USER);
+    char            szNewID[12];
 
     switch (uMsg)
     {
     case WM_INITDIALOG:
+        SetWindowLongPtrW(hDlg, DWLP_USER, (LONG_PTR)lParam);
         OnReplaceDlgInit(hDlg);
+        // the ID is typed at once; Enter is OK, Esc is Cancel
+        SetFocus(GetDlgItem(hDlg, IDC_REPLACE_NEW));
         break;
     case WM_COMMAND:
         if (LOWORD(wParam) == IDOK)
         {
             // at most 11 characters, read the way IDs are read everywhere
+            szNewID[0] = '\0';
             GetDlgItemTextA(hDlg, IDC_REPLACE_NEW, szNewID, sizeof(szNewID));
+            if (pTyped)
+            {
+                pTyped->bAccepted = TRUE;
+                memcpy(pTyped->szText, szNewID, sizeof(pTyped->szText));
+            }
             EndDialog(hDlg, RLStringToInteger(szNewID));
         }
         else if (LOWORD(wParam) == IDCANCEL)
