@@ -42,6 +42,7 @@ enum NUV_START_EXIT
 KNuvSingleton::KNuvSingleton()
     : m_piRLLoader(NULL)
     , m_dwRepaintTime(0)
+    , m_bSavePlaces(FALSE)
 {
     m_szExePath[0]    = '\0';
     m_szClientPath[0] = '\0';
@@ -210,6 +211,9 @@ void KNuvSingleton::SavePlaces()
     KVIEWER_PLACES Saved;
     std::string    strPath = GetPlacesPath(m_szExePath);
 
+    // only the viewer's own run keeps them: not a harness on its stages
+    if (!m_bSavePlaces)
+        return;
     // a window that cannot tell its place (minimised, gone) keeps the one saved
     if (!LoadViewerPlaces(strPath.c_str(), &Saved))
         memset(&Saved, 0, sizeof(Saved));
@@ -358,6 +362,7 @@ BOOL KNuvSingleton::OnInit()
     nRetCode = ShowFirstCharacter();
     QV_PROCESS_ERROR(nRetCode);
     StartWatch();
+    m_bSavePlaces = TRUE;
 
     bResult = TRUE;
 Exit0:

@@ -89,6 +89,7 @@ protected:
                                                              // runs in the program's folder, a harness may not
     DWORD               m_dwRepaintTime;            // tick count of the last repaint request
     KRepresentWatch     m_Watch;                    // the represent folders, once start-up is through
+    BOOL                m_bSavePlaces;              // OnInit went through: the places are kept at the end
 };
 
 // The find dialog (107): the NPC of the name typed is selected in the

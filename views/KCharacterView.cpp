@@ -513,7 +513,8 @@ BOOL KCharacterView::IsMarked(DWORD dwRepresentID) const
 }
 
 // A small orange disc with a white bar, drawn here so that it needs no file:
-// the state image of every row of a swapped NPC.
+// the state image of every row of a swapped NPC. It is no taller than a row
+// of text, so that the rows keep their height and the list shows as many.
 BOOL KCharacterView::CreateMarkImage()
 {
     BOOL    bResult  = FALSE;
@@ -523,8 +524,8 @@ BOOL KCharacterView::CreateMarkImage()
     HGDIOBJ hOld     = NULL;
     HBRUSH  hDisc    = NULL;
     HBRUSH  hBar     = NULL;
-    RECT    Bar      = {4, 7, 12, 9};
-    const int nSize  = 16;
+    RECT    Bar      = {3, 5, 9, 7};
+    const int nSize  = 12;
 
     m_hMarkImages = ImageList_Create(nSize, nSize, ILC_COLOR24 | ILC_MASK, 1, 0);
     QVLOG_PROCESS_ERROR(m_hMarkImages);

@@ -38,10 +38,10 @@ private:
         static std::vector<std::wstring> s_aText;
         return s_aText;
     }
-    static int WINAPI Record(HWND hOwner, const wchar_t* pcwszText, const wchar_t* pcwszCaption, UINT)
+    static int WINAPI Record(HWND hOwner, const wchar_t* pcwszText, const wchar_t*, UINT)
     {
         Owner() = hOwner;
         Texts().push_back(pcwszText);
-        return pcwszCaption ? IDOK : IDOK;
+        return IDOK;
     }
 };
