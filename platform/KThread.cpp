@@ -2,6 +2,7 @@
 
 #include "platform/QVCheck.h"
 
+#include <stdlib.h>
 #include <string.h>
 
 #ifdef _WIN32
@@ -25,6 +26,50 @@ namespace
 {
 
 const char QV_BASE_LIBRARY[] = "Radiva_Vod5.dll";
+
+// What the guard holds until something overruns into it.
+const unsigned char QV_GUARD_BYTE = 0xCB;
+const size_t        QV_BLOCK_SIZE = KThread::OBJECT_CAPACITY + KThread::GUARD_SIZE;
+
+// The object's block, aligned to a page (natively to the heap's 16 bytes),
+// the object's part zeroed and the guard filled. On Windows the page after
+// the block is made inaccessible, so that an object larger still faults at
+// once instead of writing over what the heap holds.
+unsigned char* AllocateBlock()
+{
+    unsigned char* pbyBlock = NULL;
+#ifdef _WIN32
+    SYSTEM_INFO Info;
+    DWORD       dwOldProtect = 0;
+
+    GetSystemInfo(&Info);
+    pbyBlock = (unsigned char*)VirtualAlloc(NULL, QV_BLOCK_SIZE + Info.dwPageSize, MEM_RESERVE | MEM_COMMIT,
+                                            PAGE_READWRITE);
+    if (pbyBlock && !VirtualProtect(pbyBlock + QV_BLOCK_SIZE, Info.dwPageSize, PAGE_NOACCESS, &dwOldProtect))
+    {
+        VirtualFree(pbyBlock, 0, MEM_RELEASE);
+        pbyBlock = NULL;
+    }
+#else
+    pbyBlock = (unsigned char*)malloc(QV_BLOCK_SIZE);
+#endif
+    if (pbyBlock)
+    {
+        memset(pbyBlock, 0, KThread::OBJECT_CAPACITY);
+        memset(pbyBlock + KThread::OBJECT_CAPACITY, QV_GUARD_BYTE, KThread::GUARD_SIZE);
+    }
+    return pbyBlock;
+}
+
+void FreeBlock(unsigned char* pbyBlock)
+{
+#ifdef _WIN32
+    if (pbyBlock)
+        VirtualFree(pbyBlock, 0, MEM_RELEASE);
+#else
+    free(pbyBlock);
+#endif
+}
 
 #ifdef _WIN32
 // The first of the member's decorations that hModule exports.
@@ -78,10 +123,10 @@ Exit0:
 }
 #endif
 
-const KTHREAD_BINDING* QVGetKThreadBinding()
+KTHREAD_BINDING* QVGetKThreadBinding()
 {
     // made once, under the language's guard for local statics
-    static const KTHREAD_BINDING* s_pBinding = []() {
+    static KTHREAD_BINDING* s_pBinding = []() {
         static KTHREAD_BINDING s_Binding;
 #ifdef _WIN32
         const char* pcszMissing = NULL;
@@ -97,7 +142,7 @@ const KTHREAD_BINDING* QVGetKThreadBinding()
         s_Binding.pfnCreate    = QVKThreadCreate;
         s_Binding.pfnDestroy   = QVKThreadDestroy;
 #endif
-        return (const KTHREAD_BINDING*)&s_Binding;
+        return &s_Binding;
     }();
     return s_pBinding;
 }
@@ -107,44 +152,109 @@ KThread::KThread()
     Construct(QVGetKThreadBinding());
 }
 
-KThread::KThread(const KTHREAD_BINDING* pBinding)
+KThread::KThread(KTHREAD_BINDING* pBinding)
 {
     Construct(pBinding);
 }
 
-void KThread::Construct(const KTHREAD_BINDING* pBinding)
+void KThread::Construct(KTHREAD_BINDING* pBinding)
 {
-    memset(m_abyObject, 0, sizeof(m_abyObject));
-    m_pBinding       = (pBinding && pBinding->pfnCreate) ? pBinding : NULL;
+    m_pbyObject      = NULL;
+    m_pBinding       = NULL;
+    m_bOverrun       = FALSE;
     m_pfnOwnFunction = NULL;
     m_pvOwnArg       = NULL;
     m_hOwnThread     = NULL;
     m_dwOwnThreadID  = 0;
-    if (m_pBinding)
-        m_pBinding->pfnConstruct(m_abyObject);
+
+    // once an object has overrun its block, no other is given to the library
+    if (!pBinding || !pBinding->pfnCreate || __atomic_load_n(&pBinding->nOverrun, __ATOMIC_ACQUIRE))
+        return;
+    m_pbyObject = AllocateBlock();
+    QVLOG_CHECK_ERROR(m_pbyObject);
+    if (!m_pbyObject)
+        return;
+    m_pBinding = pBinding;
+    m_pBinding->pfnConstruct(m_pbyObject);
+    CheckGuard();
 }
 
 KThread::~KThread()
 {
+    DestroyOwn();
     if (m_pBinding)
-        m_pBinding->pfnDestruct(m_abyObject);
-    else
-        Destroy();
+    {
+        m_pBinding->pfnDestruct(m_pbyObject);
+        CheckGuard();
+    }
+    FreeBlock(m_pbyObject);
+}
+
+BOOL KThread::UsesLibrary() const
+{
+    return m_pBinding && !m_bOverrun;
+}
+
+void KThread::CheckGuard()
+{
+    const unsigned char* pbyGuard = m_pbyObject + OBJECT_CAPACITY;
+    BOOL                 bIntact  = TRUE;
+
+    if (m_bOverrun)
+        return;
+    for (size_t i = 0; i < GUARD_SIZE && bIntact; ++i)
+        bIntact = pbyGuard[i] == QV_GUARD_BYTE;
+    if (bIntact)
+        return;
+    m_bOverrun = TRUE;
+    if (__atomic_exchange_n(&m_pBinding->nOverrun, 1, __ATOMIC_ACQ_REL) == 0)
+        QVLogPrintf(QVLOG_INFO, "KThread: %s's object overran the %d bytes kept for it; the threads are the program's own\n",
+                    QV_BASE_LIBRARY, (int)OBJECT_CAPACITY);
 }
 
 BOOL KThread::Create(KThreadFunction pfnFunction, void* pvArg)
 {
     BOOL bResult = FALSE;
-#ifdef _WIN32
-    unsigned uThreadID = 0;
-#endif
 
-    if (m_pBinding)
+    if (UsesLibrary())
     {
-        bResult = m_pBinding->pfnCreate(m_abyObject, pfnFunction, pvArg) ? TRUE : FALSE;
+        bResult = m_pBinding->pfnCreate(m_pbyObject, pfnFunction, pvArg) ? TRUE : FALSE;
+        CheckGuard();
         goto Exit0;
     }
+    bResult = CreateOwn(pfnFunction, pvArg);
+Exit0:
+    return bResult;
+}
+
+BOOL KThread::Destroy()
+{
+    BOOL bResult = TRUE;
+
+    // the library's object is asked even after an overrun: a thread it
+    // started before is waited for there
+    if (m_pBinding && m_pBinding->pfnDestroy)
+    {
+        bResult = m_pBinding->pfnDestroy(m_pbyObject) ? TRUE : FALSE;
+        CheckGuard();
+    }
+    else if (m_pBinding)
+    {
+        // the void form says nothing; it has waited, as Destroy() always does
+        m_pBinding->pfnDestroyVoid(m_pbyObject);
+        CheckGuard();
+    }
+    if (!DestroyOwn())
+        bResult = FALSE;
+    return bResult;
+}
+
+BOOL KThread::CreateOwn(KThreadFunction pfnFunction, void* pvArg)
+{
+    BOOL bResult = FALSE;
 #ifdef _WIN32
+    unsigned uThreadID = 0;
+
     // one thread at a time, as the library's
     if (!pfnFunction || m_hOwnThread)
         goto Exit0;
@@ -155,41 +265,27 @@ BOOL KThread::Create(KThreadFunction pfnFunction, void* pvArg)
     m_dwOwnThreadID = uThreadID;
 
     bResult = TRUE;
-#endif
 Exit0:
+#endif
     return bResult;
 }
 
-BOOL KThread::Destroy()
+BOOL KThread::DestroyOwn()
 {
-    BOOL bResult = FALSE;
+    BOOL bResult = TRUE;
 
-    if (m_pBinding && m_pBinding->pfnDestroy)
-    {
-        bResult = m_pBinding->pfnDestroy(m_abyObject) ? TRUE : FALSE;
-        goto Exit0;
-    }
-    if (m_pBinding)
-    {
-        // the void form says nothing; it has waited, as Destroy() always does
-        m_pBinding->pfnDestroyVoid(m_abyObject);
-        bResult = TRUE;
-        goto Exit0;
-    }
 #ifdef _WIN32
-    if (m_hOwnThread)
+    // the thread cannot wait for its own end
+    if (m_hOwnThread && m_dwOwnThreadID == GetCurrentThreadId())
+        bResult = FALSE;
+    else if (m_hOwnThread)
     {
-        // the thread cannot wait for its own end
-        if (m_dwOwnThreadID == GetCurrentThreadId())
-            goto Exit0;
         WaitForSingleObject(m_hOwnThread, INFINITE);
         CloseHandle(m_hOwnThread);
         m_hOwnThread    = NULL;
         m_dwOwnThreadID = 0;
     }
 #endif
-    bResult = TRUE;
-Exit0:
     return bResult;
 }
 

@@ -3,6 +3,7 @@
 #include "platform/BraskRepresent.h"
 #include "platform/QVBase.h"
 #include "platform/QVCheck.h"
+#include "platform/QVFpu.h"
 #include "represent/KRLAnimationState.h"
 #include "represent/KRepresent.h"
 #include "represent_files/KRLFilePath.h"
@@ -188,7 +189,7 @@ void OnAnimationDlgInit(HWND hDlg)
     SetDlgItemTextA(hDlg, IDC_ANIMATION_FILE, pAnimation->szFilePath ? pAnimation->szFilePath : "");
     SetDlgItemTextW(hDlg, IDC_ANIMATION_TRACK, GetAnimationTrackName(pAnimation->nTrack));
     SetDlgItemTextW(hDlg, IDC_ANIMATION_PLAY_MODE, GetAnimationPlayModeName(pAnimation->nPlayMode));
-    snprintf(szText, sizeof(szText), "%.3f", pAnimation->fSpeed);
+    QVFormatFloat(szText, sizeof(szText), pAnimation->fSpeed);
     SetDlgItemTextA(hDlg, IDC_ANIMATION_SPEED, szText);
 Exit0:
     return;

@@ -3,6 +3,7 @@
 #include "platform/BraskRepresent.h"
 #include "platform/QVBase.h"
 #include "platform/QVCheck.h"
+#include "platform/QVFpu.h"
 #include "represent/KRepresent.h"
 #include "represent_files/KRLFilePath.h"
 #include "represent_files/KRLRepresentID.h"
@@ -53,7 +54,7 @@ void SetDlgItemInt32(HWND hDlg, int nID, int nValue)
 void SetDlgItemFloat(HWND hDlg, int nID, float fValue)
 {
     char szText[KLISTVIEW_TEXT_SIZE];
-    snprintf(szText, sizeof(szText), "%.3f", fValue);
+    QVFormatFloat(szText, sizeof(szText), fValue);
     SetDlgItemTextA(hDlg, nID, szText);
 }
 
@@ -348,6 +349,7 @@ void KCharacterView::OnReplaceCommand(const NMLISTVIEW* pNotify)
     char*                  pszRowID  = NULL;
     KREPLACE_TYPED         Typed;
     char                   szNewID[12];
+    char                   szOldID[12];
 
     QV_PROCESS_ERROR(pNotify);
     QV_PROCESS_ERROR(s_pRepresent);
@@ -371,7 +373,11 @@ void KCharacterView::OnReplaceCommand(const NMLISTVIEW* pNotify)
         if (!IsRLFileExisted(szNewID))
             ShowNoRepresentFileMessage(m_ListView.m_hParent, szNewID);
         else
-            ShowWriteFailedMessage(m_ListView.m_hParent, m_szShownID, KRLGetLastWriteError());
+        {
+            // the file written is the one of the NPC record shown
+            RLFormatRepresentID(pShown ? pShown->dwRepresentID : 0, szOldID);
+            ShowWriteFailedMessage(m_ListView.m_hParent, pShown ? szOldID : m_szShownID, KRLGetLastWriteError());
+        }
     }
     QVLOG_PROCESS_ERROR(nRetCode);
     // no NPC record shown, or an ID no NPC uses: nothing was written, so

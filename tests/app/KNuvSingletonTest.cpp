@@ -648,6 +648,8 @@ TEST(KNuvSingletonStart, TheLoadingWindowWorksBesideEachFormOfTheBaseLibrary)
         { strTests + "Radiva_Vod5_NoKThread.dll",
           "KThread: Radiva_Vod5.dll exports no KThread constructor; the threads are the program's own", true },
         { strTests + "Radiva_Vod5_Wide.dll", strOwn.c_str(), true },
+        { strTests + "Radiva_Vod5_Overrun.dll",
+          "KThread: Radiva_Vod5.dll's object overran the 4096 bytes kept for it; the threads are the program's own", true },
         { strTests + "Radiva_Vod5_NoCreate.dll", strOwn.c_str(), false },
     };
 

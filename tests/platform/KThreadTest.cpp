@@ -1,81 +1,19 @@
 // KThread through its binding: on the stand-in (bound by its decorations),
 // and on Windows beside the variants the game's library might be: no
-// KThread at all (a thread of our own), a larger object, a failing Create.
+// KThread at all (a thread of our own), a larger object, one larger than the
+// block kept for it, a failing Create.
 #include "platform/KThread.h"
+#include "tests/platform/KThreadExpect.h"
 #include "tests/support/QVTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <string.h>
-#include <chrono>
-#include <new>
 #include <string>
-#include <thread>
-
-namespace
-{
-
-// The thread object between two guards of bytes, as the loading window
-// embeds it between its own members.
-const size_t QV_GUARD = 32;
-
-bool Untouched(const unsigned char* pbyGuard)
-{
-    for (size_t i = 0; i < QV_GUARD; ++i)
-        if (pbyGuard[i] != 0x5A)
-            return false;
-    return true;
-}
-
-struct KWORK
-{
-    std::atomic<int> nRuns{0};
-    std::atomic<int> nOwnDestroy{-1};   // what Destroy() gave on the thread itself
-    KThread*         pThread = nullptr;
-};
-
-void Work(void* pvWork)
-{
-    KWORK* pWork = (KWORK*)pvWork;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    if (pWork->pThread)
-        pWork->nOwnDestroy = pWork->pThread->Destroy();
-    ++pWork->nRuns;
-}
-
-// Create runs the function once on another thread, refuses a second while it
-// runs, Destroy waits for its end, the object is usable again, and nothing
-// around the object is written.
-void ExpectAWorkingThread(const KTHREAD_BINDING* pBinding)
-{
-    alignas(16) unsigned char abyArena[QV_GUARD + sizeof(KThread) + QV_GUARD];
-    memset(abyArena, 0x5A, sizeof(abyArena));
-    KThread* pThread = new (abyArena + QV_GUARD) KThread(pBinding);
-    KWORK    Work1;
-    Work1.pThread = pThread;
-
-    EXPECT_TRUE(pThread->Destroy()) << "nothing runs yet";
-    ASSERT_TRUE(pThread->Create(Work, &Work1));
-    EXPECT_FALSE(pThread->Create(Work, &Work1)) << "one thread at a time";
-    EXPECT_TRUE(pThread->Destroy());
-    EXPECT_EQ(1, Work1.nRuns.load()) << "Destroy returned before the thread ended";
-    EXPECT_EQ(FALSE, Work1.nOwnDestroy.load()) << "the thread waited for its own end";
-
-    KWORK Work2;
-    ASSERT_TRUE(pThread->Create(Work, &Work2));
-    pThread->~KThread();   // the destructor waits too
-    EXPECT_EQ(1, Work2.nRuns.load());
-
-    EXPECT_TRUE(Untouched(abyArena));
-    EXPECT_TRUE(Untouched(abyArena + QV_GUARD + sizeof(KThread)));
-}
-
-}  // namespace
 
 TEST(KThread, TheStandInIsBoundAndRunsAThreadWithinItsObject)
 {
-    const KTHREAD_BINDING* pBinding = QVGetKThreadBinding();
+    KTHREAD_BINDING* pBinding = QVGetKThreadBinding();
 
     ASSERT_NE(nullptr, pBinding);
     EXPECT_NE(nullptr, pBinding->pfnConstruct);
@@ -101,38 +39,43 @@ TEST(KThread, EachFormOfTheLibraryGivesAWorkingThread)
     for (const KCASE& Case : aCases)
     {
         SCOPED_TRACE(Case.pcszLibrary);
-        HMODULE hLibrary = LoadLibraryA((QVTestExeFolder() + Case.pcszLibrary).c_str());
-        ASSERT_NE((HMODULE)NULL, hLibrary);
-        KTHREAD_BINDING Binding;
-        const char*     pcszMissing = NULL;
-        EXPECT_EQ(Case.bBound, QVBindKThread(hLibrary, &Binding, &pcszMissing));
+        KBOUND_LIBRARY Library(Case.pcszLibrary);
+        ASSERT_NE((HMODULE)NULL, Library.hLibrary);
+        EXPECT_EQ(Case.bBound, Library.bBound);
         if (Case.pcszMissing)
         {
-            EXPECT_STREQ(Case.pcszMissing, pcszMissing);
+            EXPECT_STREQ(Case.pcszMissing, Library.pcszMissing);
         }
-        EXPECT_EQ(Case.bBound, Binding.pfnCreate != NULL);
-        ExpectAWorkingThread(&Binding);
-        FreeLibrary(hLibrary);
+        EXPECT_EQ(Case.bBound, Library.Binding.pfnCreate != NULL);
+        ExpectAWorkingThread(&Library.Binding);
     }
+}
+
+// An object that writes past the block kept for it: the guard after the
+// block catches it at the constructor, one line says so, and this object and
+// every later one run their function on a thread of our own.
+TEST(KThread, AnObjectLargerThanItsBlockIsToldOnceAndTheThreadsAreOurOwn)
+{
+    KBOUND_LIBRARY Library("Radiva_Vod5_Overrun.dll");
+    ASSERT_TRUE(Library.bBound);
+    KLogCapture Log;
+    ExpectAWorkingThread(&Library.Binding);
+    EXPECT_NE(0, Library.Binding.nOverrun);
+    ExpectAWorkingThread(&Library.Binding);
+    EXPECT_EQ(1, QVOverrunLinesLogged(Log));
 }
 
 // A thread that cannot be made: Create says so at once, Destroy and the
 // destructor do not wait for anything.
 TEST(KThread, ACreateThatFailsLeavesNothingToWaitFor)
 {
-    HMODULE hLibrary = LoadLibraryA((QVTestExeFolder() + "Radiva_Vod5_NoCreate.dll").c_str());
-    ASSERT_NE((HMODULE)NULL, hLibrary);
-    KTHREAD_BINDING Binding;
-    const char*     pcszMissing = NULL;
-    ASSERT_TRUE(QVBindKThread(hLibrary, &Binding, &pcszMissing));
-    {
-        KThread Thread(&Binding);
-        KWORK   Work1;
-        EXPECT_FALSE(Thread.Create(Work, &Work1));
-        EXPECT_TRUE(Thread.Destroy());
-        EXPECT_EQ(0, Work1.nRuns.load());
-    }
-    FreeLibrary(hLibrary);
+    KBOUND_LIBRARY Library("Radiva_Vod5_NoCreate.dll");
+    ASSERT_TRUE(Library.bBound);
+    KThread Thread(&Library.Binding);
+    KWORK   Work1;
+    EXPECT_FALSE(Thread.Create(Work, &Work1));
+    EXPECT_TRUE(Thread.Destroy());
+    EXPECT_EQ(0, Work1.nRuns.load());
 }
 
 #endif
