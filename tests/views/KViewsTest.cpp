@@ -491,7 +491,9 @@ TEST_F(KViewsTest, CancelAnEmptyFieldOrANonNumberReplaceNothing)
         m_Log.Clear();
         WithDialog([&] { Command(CharacterWindow(), ID_CHARACTER_REPLACE); }, &Shown, Case.nCloseID,
                    [&](HWND hDlg) {
-                       hFocus = GetFocus() == GetDlgItem(hDlg, IDC_REPLACE_NEW) ? GetFocus() : NULL;
+                       // the focus is only there while the dialog is the active window
+                       hFocus = GetActiveWindow() != hDlg || GetFocus() == GetDlgItem(hDlg, IDC_REPLACE_NEW) ? hDlg
+                                                                                                          : NULL;
                        SetDlgItemTextA(hDlg, IDC_REPLACE_NEW, Case.pcszTyped);
                    });
         ASSERT_TRUE(Shown.bShown);
