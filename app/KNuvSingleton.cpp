@@ -96,9 +96,10 @@ BOOL KNuvSingleton::Init3DEngine()
 
     QVLOG_PROCESS_ERROR(hWnd);
 
-    // the failing step is logged by KEngineLibrary::Load, which frees what it loaded
-    nRetCode = m_EngineLibrary.Load(m_szExePath, hWnd);
-    QVLOG_PROCESS_ERROR(nRetCode);
+    // the failing step is logged as this one's by KEngineLibrary::Load, which
+    // frees what it loaded
+    nRetCode = m_EngineLibrary.Load(m_szExePath, hWnd, "KNuvSingleton::Init3DEngine");
+    QV_PROCESS_ERROR(nRetCode);
 
     bResult = TRUE;
 Exit0:
@@ -110,8 +111,10 @@ BOOL KNuvSingleton::InitRepresent()
     BOOL bResult  = FALSE;
     int  nRetCode = FALSE;
 
-    nRetCode = m_RLLibrary.Load(m_szExePath);
-    QV_PROCESS_ERROR(nRetCode);                     // logged by KRLLibrary::Load, which frees what it loaded
+    // the failing step is logged as this one's by KRLLibrary::Load, which
+    // frees what it loaded
+    nRetCode = m_RLLibrary.Load(m_szExePath, "KNuvSingleton::InitRepresent");
+    QV_PROCESS_ERROR(nRetCode);
 
     m_piRLLoader = m_RLLibrary.TakeLoader();
 
@@ -575,14 +578,11 @@ Exit0:
 
 void KNuvSingleton::OnRestoreAllCommand()
 {
-    int                nRetCode   = FALSE;
-    int                nRestored  = 0;
-    KRepresent*        pRepresent = NULL;
-    DWORD              dwFailedID = 0;
-    unsigned long      uError     = 0;
-    std::vector<DWORD> aKeptID;
-    std::set<DWORD>    aBefore;
-    std::set<DWORD>    aAfter;
+    int             nRetCode   = FALSE;
+    BOOL            bRestored  = FALSE;
+    KRepresent*     pRepresent = NULL;
+    unsigned long   uError     = 0;
+    KRL_RESTORE_ALL Result;
 
     // the fixed texts are UTF-16: right under any ANSI code page
     nRetCode = MessageBoxW(GetHWnd(), L"确定要放弃所有修改还原成官方版本，此操作不可逆！", L"Warning", MB_OKCANCEL);
@@ -592,23 +592,26 @@ void KNuvSingleton::OnRestoreAllCommand()
     pRepresent = s_pRepresent;
     QVLOG_PROCESS_ERROR(pRepresent);
 
-    aBefore = ListSwappedIDs();
     KRLClearLastWriteError();
-    nRetCode = pRepresent->RestoreAllCharacter(&dwFailedID, &aKeptID);
-    uError   = KRLGetLastWriteError();
-    aAfter   = ListSwappedIDs();
+    bRestored = pRepresent->RestoreAllCharacter(&Result);
+    uError    = KRLGetLastWriteError();
     NoteOwnWrite();
-    for (DWORD dwID : aBefore)
-        nRestored += aAfter.count(dwID) ? 0 : 1;
-
-    // every file that went back is official again (and the loader reads
-    // them anew): what the screen shows must not stay the replaced
-    // appearance, also after a walk that stopped half-way
     if (s_CharacterView)
         s_CharacterView->UpdateMarks();
-    if (!ShowChangedData())
-        QVLogPrintf(QVLOG_INFO, "The NPC shown could not be shown again after restore-all.\n");
-    ShowRestoreAllMessage(GetHWnd(), nRestored, aKeptID, nRetCode != FALSE, dwFailedID, uError);
+
+    // files that came back are official again (and the loader reads them
+    // anew), whatever failed after them: what the screen shows must not
+    // stay the replaced appearance
+    if (bRestored || Result.nRestored > 0)
+    {
+        nRetCode = ShowChangedData();
+        if (!nRetCode)
+            ShowRestoreAllMessage(GetHWnd(), Result.nRestored, Result.aKeptID, bRestored, Result.dwFailedID, uError);
+        QVLOG_PROCESS_ERROR(nRetCode);
+    }
+    // how many came back and were kept, and what failed
+    ShowRestoreAllMessage(GetHWnd(), Result.nRestored, Result.aKeptID, bRestored, Result.dwFailedID, uError);
+    nRetCode = bRestored;
     QVLOG_PROCESS_ERROR(nRetCode);
 Exit0:
     return;

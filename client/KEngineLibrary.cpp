@@ -17,33 +17,33 @@ KEngineLibrary::~KEngineLibrary()
     Free();
 }
 
-BOOL KEngineLibrary::Load(const char* pcszExePath, HWND hWnd)
+BOOL KEngineLibrary::Load(const char* pcszExePath, HWND hWnd, const char* pcszCaller)
 {
     BOOL                           bResult                       = FALSE;
     HRESULT                        hrRetCode                     = E_FAIL;
     PFN_GET3DENGINEINTERFACE       pfnGet3DEngineInterface       = NULL;
     PFN_GET3DENGINEXLOGICINTERFACE pfnGet3DEngineXLogicInterface = NULL;
 
-    QVLOG_PROCESS_ERROR(pcszExePath);
+    QVLOG_PROCESS_ERROR_IN(pcszCaller, pcszExePath);
 
     m_h3DEngine = LoadProgramLibrary(pcszExePath, QV3D_ENGINE_LIBRARY);
-    QVLOG_PROCESS_ERROR(m_h3DEngine);
+    QVLOG_PROCESS_ERROR_IN(pcszCaller, m_h3DEngine);
 
     pfnGet3DEngineInterface = (PFN_GET3DENGINEINTERFACE)(void*)GetProcAddress(m_h3DEngine, "Get3DEngineInterface");
-    QVLOG_PROCESS_ERROR(pfnGet3DEngineInterface);
+    QVLOG_PROCESS_ERROR_IN(pcszCaller, pfnGet3DEngineInterface);
     hrRetCode = pfnGet3DEngineInterface(&m_pi3DEngine);
-    QVLOG_COM_PROCESS_ERROR(hrRetCode);
-    QVLOG_PROCESS_ERROR(m_pi3DEngine);
+    QVLOG_COM_PROCESS_ERROR_IN(pcszCaller, hrRetCode);
+    QVLOG_PROCESS_ERROR_IN(pcszCaller, m_pi3DEngine);
 
     pfnGet3DEngineXLogicInterface =
         (PFN_GET3DENGINEXLOGICINTERFACE)(void*)GetProcAddress(m_h3DEngine, "Get3DEngineXLogicInterface");
-    QVLOG_PROCESS_ERROR(pfnGet3DEngineXLogicInterface);
+    QVLOG_PROCESS_ERROR_IN(pcszCaller, pfnGet3DEngineXLogicInterface);
     hrRetCode = pfnGet3DEngineXLogicInterface(&m_pi3DEngineXLogic);
-    QVLOG_COM_PROCESS_ERROR(hrRetCode);
-    QVLOG_PROCESS_ERROR(m_pi3DEngineXLogic);
+    QVLOG_COM_PROCESS_ERROR_IN(pcszCaller, hrRetCode);
+    QVLOG_PROCESS_ERROR_IN(pcszCaller, m_pi3DEngineXLogic);
 
     hrRetCode = m_pi3DEngine->Init(0, 4, hWnd, hWnd);
-    QVLOG_COM_PROCESS_ERROR(hrRetCode);
+    QVLOG_COM_PROCESS_ERROR_IN(pcszCaller, hrRetCode);
 
     bResult = TRUE;
 Exit0:

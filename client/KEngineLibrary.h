@@ -22,9 +22,10 @@ public:
     ~KEngineLibrary();
 
     // pcszExePath: the program's folder with its separator; hWnd: the window
-    // the engine is started on. FALSE: the failing step is logged and all is
+    // the engine is started on. FALSE: the failing step is logged under
+    // pcszCaller (the start-up's step that loads the engine) and all is
     // freed again.
-    BOOL Load(const char* pcszExePath, HWND hWnd);
+    BOOL Load(const char* pcszExePath, HWND hWnd, const char* pcszCaller);
     void Free();                                    // safe when nothing is loaded
 
     IQV3DEngineManager* m_pi3DEngine;               // owned, after a successful Load

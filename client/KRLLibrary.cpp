@@ -8,7 +8,7 @@
 const char* const RL_REPRESENT_LIBRARY = "BraskRepresent.dll";
 
 KRLLibrary::KRLLibrary()
-    : m_piLoader(NULL)
+    : m_piRLLoader(NULL)
     , m_nFailure(RL_LIBRARY_NO_FAILURE)
     , m_piRepresent(NULL)
 #ifdef _WIN32
@@ -22,7 +22,7 @@ KRLLibrary::~KRLLibrary()
     Free();
 }
 
-BOOL KRLLibrary::Load(const char* pcszExePath)
+BOOL KRLLibrary::Load(const char* pcszExePath, const char* pcszCaller)
 {
     BOOL                     bResult               = FALSE;
 #ifdef _WIN32
@@ -39,31 +39,31 @@ BOOL KRLLibrary::Load(const char* pcszExePath)
     LoaderParam.dwSize = sizeof(LoaderParam);
 
     m_nFailure = RL_LIBRARY_NOT_LOADED;
-    QVLOG_PROCESS_ERROR(pcszExePath);
-    QVLOG_PROCESS_ERROR(m_piRepresent == NULL);
+    QVLOG_PROCESS_ERROR_IN(pcszCaller, pcszExePath);
+    QVLOG_PROCESS_ERROR_IN(pcszCaller, m_piRepresent == NULL);
 
 #ifdef _WIN32
     m_hRepresent = LoadProgramLibrary(pcszExePath, RL_REPRESENT_LIBRARY);
-    QVLOG_PROCESS_ERROR(m_hRepresent);
+    QVLOG_PROCESS_ERROR_IN(pcszCaller, m_hRepresent);
 
     m_nFailure            = RL_LIBRARY_NO_EXPORT;
     pfnCreateNuvRepresent = (PFN_CREATE_NUV_REPRESENT)(void*)GetProcAddress(m_hRepresent, "CreateNuvRepresent");
-    QVLOG_PROCESS_ERROR(pfnCreateNuvRepresent);
+    QVLOG_PROCESS_ERROR_IN(pcszCaller, pfnCreateNuvRepresent);
 #endif
     m_nFailure    = RL_LIBRARY_NO_OBJECT;
     m_piRepresent = pfnCreateNuvRepresent();
-    QVLOG_PROCESS_ERROR(m_piRepresent);
+    QVLOG_PROCESS_ERROR_IN(pcszCaller, m_piRepresent);
 
     // the object is made before the loader's export is looked up: a library
     // without "CreateRLLoader" has its object released before it is freed
 #ifdef _WIN32
     m_nFailure        = RL_LIBRARY_NO_EXPORT;
     pfnCreateRLLoader = (PFN_CREATE_RL_LOADER)(void*)GetProcAddress(m_hRepresent, "CreateRLLoader");
-    QVLOG_PROCESS_ERROR(pfnCreateRLLoader);
+    QVLOG_PROCESS_ERROR_IN(pcszCaller, pfnCreateRLLoader);
 #endif
     m_nFailure = RL_LIBRARY_NO_OBJECT;
-    m_piLoader = pfnCreateRLLoader(&LoaderParam);
-    QVLOG_PROCESS_ERROR(m_piLoader);
+    m_piRLLoader = pfnCreateRLLoader(&LoaderParam);
+    QVLOG_PROCESS_ERROR_IN(pcszCaller, m_piRLLoader);
 
     m_nFailure = RL_LIBRARY_NO_FAILURE;
     bResult    = TRUE;
@@ -75,18 +75,18 @@ Exit0:
 
 IRLLoader* KRLLibrary::TakeLoader()
 {
-    IRLLoader* piLoader = m_piLoader;
+    IRLLoader* piRLLoader = m_piRLLoader;
 
-    m_piLoader = NULL;
-    return piLoader;
+    m_piRLLoader = NULL;
+    return piRLLoader;
 }
 
 void KRLLibrary::Free()
 {
-    if (m_piLoader)
+    if (m_piRLLoader)
     {
-        m_piLoader->Release();
-        m_piLoader = NULL;
+        m_piRLLoader->Release();
+        m_piRLLoader = NULL;
     }
     if (m_piRepresent)
     {

@@ -32,12 +32,13 @@ public:
     ~KRLLibrary();
 
     // pcszExePath: the program's folder with its separator (unused natively).
-    // FALSE: m_nFailure names the step, which is logged; all is freed again.
-    BOOL       Load(const char* pcszExePath);
+    // FALSE: m_nFailure names the step, which is logged under pcszCaller
+    // (the start-up's step that loads the library); all is freed again.
+    BOOL       Load(const char* pcszExePath, const char* pcszCaller);
     IRLLoader* TakeLoader();                        // the loader, now the caller's; NULL when there is none
     void       Free();                              // safe when nothing is loaded
 
-    IRLLoader* m_piLoader;                          // after a successful Load, until taken
+    IRLLoader* m_piRLLoader;                        // after a successful Load, until taken
     int        m_nFailure;                          // KRL_LIBRARY_FAILURE of the last Load
 
 private:

@@ -3,11 +3,7 @@
 #include "model/KRLScene.h"
 #include "platform/QVCheck.h"
 #include "represent/IRLCharacterView.h"
-#include "represent_files/KRLFileOps.h"
-#include "represent_files/KRLFilePath.h"
-#include "represent_files/KRLOfficialFiles.h"
 #include "represent_files/KRLRepresentID.h"
-#include "represent_files/KRLStoreFiles.h"
 
 #include <algorithm>
 #include <math.h>
@@ -49,6 +45,15 @@ QV3DVECTOR* RLVec3Normalize(QV3DVECTOR* pOut, const QV3DVECTOR* pV)
     return pOut;
 }
 
+// what follows every write of the file store: the represent library's
+// loader drops its cached records and reads the files again
+BOOL ReloadRepresentFiles(void* pvRepresent)
+{
+    KRepresent* pRepresent = (KRepresent*)pvRepresent;
+
+    return pRepresent->m_piLoader ? pRepresent->m_piLoader->Reset() : TRUE;
+}
+
 }  // namespace
 
 KRepresent::KRepresent()
@@ -62,6 +67,7 @@ KRepresent::KRepresent()
     , m_nLastMouseX(0)
     , m_nLastMouseY(0)
 {
+    m_FileStore.SetReload(ReloadRepresentFiles, this);
 }
 
 KRepresent::~KRepresent()
@@ -111,8 +117,7 @@ void KRepresent::UnInit()
     if (s_pRepresent == NULL)
         return;
 
-    free(s_pRepresent->m_Backup.m_pvBuffer);
-    s_pRepresent->m_Backup.m_pvBuffer = NULL;
+    s_pRepresent->m_FileStore.UnInit();
     s_pRepresent->m_CharacterMgr.UnInit();
 
     // the destruction still hands models to the collectors, which read the core
@@ -536,187 +541,54 @@ Exit0:
     return bResult;
 }
 
-namespace
+BOOL KRepresent::ReplaceCharacter(const char* pcszNewID, BOOL bForce, KRL_STORE_OUTCOME* peOutcome)
 {
+    BOOL              bResult  = FALSE;
+    KRL_STORE_OUTCOME eOutcome = RLSO_FAILED;
+    char              szOldID[12];
 
-// the IDs whose official files count as bytes a replacement can have written
-std::vector<int> GetTableIDs(const KCharacterMgr& rCharacterMgr)
-{
-    std::vector<int> aID;
-    aID.reserve(rCharacterMgr.m_CharacterMap.size());
-    for (const auto& Entry : rCharacterMgr.m_CharacterMap)
-        aID.push_back((int)Entry.first);
-    return aID;
-}
-
-void LogKeptID(int nID)
-{
-    QVLogPrintf(QVLOG_INFO, "Represent ID %d is kept with its backup: its file changed after the replacement.\n", nID);
-}
-
-}  // namespace
-
-BOOL KRepresent::ReplaceCharacter(const char* pcszNewID, BOOL* pbReplaced)
-{
-    BOOL         bResult  = FALSE;
-    int          nRetCode = FALSE;
-    KRLStoreLock StoreLock;
-    std::string  strBytes;
-    char         szOldID[12];
-    char         szNewPath[MAX_PATH];
-
-    if (pbReplaced)
-        *pbReplaced = FALSE;
     QVLOG_PROCESS_ERROR(pcszNewID);
 
-    // nothing is replaced before an NPC with a record is shown, nor by an
-    // NPC the table does not know
-    if (m_Character.m_pCharacter == NULL)
-        goto Exit1;
-    if (m_CharacterMgr.GetCharacter(pcszNewID) == NULL)
-        goto Exit1;
+    // the shown NPC's record, null before an NPC with one is shown
+    if (m_Character.m_pCharacter)
+        RLFormatRepresentID(m_Character.m_pCharacter->dwRepresentID, szOldID);
 
-    RLFormatRepresentID(m_Character.m_pCharacter->dwRepresentID, szOldID);
+    eOutcome = m_FileStore.Replace(m_Character.m_pCharacter ? szOldID : NULL, pcszNewID, RLNB_GAME_FILE, bForce,
+                                   "KRepresent::ReplaceCharacter");
+    QV_PROCESS_ERROR(eOutcome != RLSO_FAILED);      // logged as this operation's step
 
-    // the decision what to back up reads the disk: no other writer between
-    nRetCode = StoreLock.Lock();
-    QVLOG_PROCESS_ERROR(nRetCode);
-
-    // The new bytes are read before anything changes, so a file that cannot
-    // be read leaves the disk as it is. An NPC copied onto itself gets its
-    // official file back, as the restore before its backup would give.
-    if (RLStringToInteger(pcszNewID) == (int)m_Character.m_pCharacter->dwRepresentID)
-    {
-        nRetCode = KRLReadOfficialBytes(m_Backup, szOldID, &strBytes);
-        QVLOG_PROCESS_ERROR(nRetCode);
-    }
-    else
-    {
-        nRetCode = GetRLFilePath(pcszNewID, szNewPath);
-        QVLOG_PROCESS_ERROR(nRetCode);
-
-        nRetCode = KRLReadGameFile(szNewPath, FALSE, &strBytes);
-        QVLOG_PROCESS_ERROR(nRetCode);
-    }
-
-    // the backup always comes first: the old state is saved before the copy
-    nRetCode = m_Backup.ReplaceLooseFile(szOldID, strBytes.data(), (unsigned)strBytes.size());
-    QVLOG_PROCESS_ERROR(nRetCode);
-    if (pbReplaced)
-        *pbReplaced = TRUE;
-
-Exit1:
     bResult = TRUE;
 Exit0:
+    if (peOutcome)
+        *peOutcome = eOutcome;
     return bResult;
 }
 
 BOOL KRepresent::RestoreCharacter(const char* pcszID, BOOL bForce, BOOL* pbKept)
 {
-    BOOL         bResult  = FALSE;
-    int          nRetCode = FALSE;
-    KRLStoreLock StoreLock;
+    BOOL              bResult  = FALSE;
+    KRL_STORE_OUTCOME eOutcome = RLSO_FAILED;
 
-    QVLOG_PROCESS_ERROR(pcszID);
     if (pbKept)
         *pbKept = FALSE;
+    QVLOG_PROCESS_ERROR(pcszID);
 
-    // nothing to restore writes nothing, so it takes no lock either
-    if (!m_Backup.IsBackupPathTaken(pcszID))
-        goto Exit1;
+    eOutcome = m_FileStore.Restore(pcszID, bForce, "KRepresent::RestoreCharacter");
+    QV_PROCESS_ERROR(eOutcome != RLSO_FAILED);      // logged as this operation's step
+    if (pbKept)
+        *pbKept = eOutcome == RLSO_CHANGED;
 
-    nRetCode = StoreLock.Lock();
-    QVLOG_PROCESS_ERROR(nRetCode);
-
-    // a file changed after the replacement is newer than its backup: a
-    // restore would lose it
-    if (!bForce && m_Backup.IsBackupFileExist(pcszID))
-    {
-        std::vector<int> aChanged =
-            KRLFindChangedIDs(m_Backup, std::vector<int>(1, RLStringToInteger(pcszID)), GetTableIDs(m_CharacterMgr));
-        if (!aChanged.empty())
-        {
-            LogKeptID(aChanged[0]);
-            if (pbKept)
-                *pbKept = TRUE;
-            goto Exit1;
-        }
-    }
-
-    nRetCode = m_Backup.Restore(pcszID);
-    QVLOG_PROCESS_ERROR(nRetCode);
-
-Exit1:
     bResult = TRUE;
 Exit0:
     return bResult;
 }
 
-BOOL KRepresent::RestoreAllCharacter(DWORD* pdwFailedID, std::vector<DWORD>* paKeptID)
+BOOL KRepresent::RestoreAllCharacter(KRL_RESTORE_ALL* pResult)
 {
-    BOOL                        bResult  = FALSE;
-    int                         nRetCode = FALSE;
-    BOOL                        bListed  = FALSE;
-    KRLStoreLock                StoreLock;
-    std::vector<KRL_STORE_FILE> Files;
-    std::vector<int>            aBackupID;
-    std::vector<int>            aChanged;
-    char                        szID[12];
+    KRL_RESTORE_ALL Result;
 
-    if (paKeptID)
-        paKeptID->clear();
-    if (pdwFailedID)
-        *pdwFailedID = 0;
-
-    nRetCode = StoreLock.Lock();
-    QVLOG_PROCESS_ERROR(nRetCode);
-
-    // the backups on disk, not the table's IDs: a game patch may have
-    // removed the row of a replaced NPC; what can be listed is restored
-    // even when a folder cannot be read
-    bListed = KRLListStoreFiles(&Files);
-    for (const KRL_STORE_FILE& File : Files)
-        if (File.eKind == RLSF_BACKUP && (aBackupID.empty() || aBackupID.back() != File.nID))
-            aBackupID.push_back(File.nID);
-
-    aChanged = KRLFindChangedIDs(m_Backup, aBackupID, GetTableIDs(m_CharacterMgr));
-
-    for (int nID : aBackupID)
-    {
-        if (std::find(aChanged.begin(), aChanged.end(), nID) != aChanged.end())
-        {
-            LogKeptID(nID);
-            if (paKeptID)
-                paKeptID->push_back((DWORD)nID);
-            continue;
-        }
-        RLFormatRepresentID((DWORD)nID, szID);
-        if (pdwFailedID)
-            *pdwFailedID = (DWORD)nID;
-        // the first failure stops the walk
-        nRetCode = m_Backup.Restore(szID);
-        QVLOG_PROCESS_ERROR(nRetCode);
-    }
-    if (pdwFailedID)
-        *pdwFailedID = 0;
-    QVLOG_PROCESS_ERROR(bListed);
-
-    // with every backup back, the temporaries of writes cut off by a crash
-    // are all that keeps the folders from the official state
-    nRetCode = KRLRemoveStaleFiles();
-    QVLOG_PROCESS_ERROR(nRetCode);
-
-    // the loader's cached records are read again; a context without a
-    // loader (rltool's) has none
-    if (m_piLoader)
-    {
-        nRetCode = m_piLoader->Reset();
-        QVLOG_PROCESS_ERROR(nRetCode);
-    }
-
-    bResult = TRUE;
-Exit0:
-    return bResult;
+    // its failing step is logged as this operation's
+    return m_FileStore.RestoreAll(pResult ? pResult : &Result, "KRepresent::RestoreAllCharacter");
 }
 
 BOOL KRepresent::SetOption(BOOL bShowName, BOOL bShowTitle)

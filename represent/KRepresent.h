@@ -7,15 +7,16 @@
 // Rules for callers:
 // - The context keeps the engine interfaces without owning them (the viewer
 //   releases them after the context is gone) and owns the loader.
-// - KRepresent::UnInit is the one way the context goes: it frees the backup
+// - KRepresent::UnInit is the one way the context goes: it frees the file
 //   store's buffer and empties the character table before it deletes the
 //   context; destruction resets the character,
 //   removes the scene from its window and the engine, runs every remaining
 //   scene's collector and releases the loader, then the members go in
 //   reverse order.
-// - Replace, restore and restore-all need only the character table and the
-//   backup store (restore-all also resets the loader when there is one), so
-//   a context without an engine and without a loader, as rltool's, runs them.
+// - Replace, restore and restore-all are short calls into the represent
+//   file store (KRLFileStore.h), which holds the table's represent IDs once
+//   the table is loaded and resets the loader after each write (a context
+//   without a loader has none to reset).
 // - SelectCharacterFromName reaches the character view only through
 //   s_pRLCharacterView (IRLCharacterView.h), which the view sets; nothing in
 //   this layer holds window code.
@@ -29,7 +30,7 @@
 #include "represent/KRLCharacter.h"
 #include "represent/KRLSceneMgr.h"
 #include "model/KRepresentCore.h"
-#include "represent_files/KRLBackup.h"
+#include "represent_files/KRLFileStore.h"
 #include "tables/KCharacterMgr.h"
 
 #include <vector>
@@ -64,20 +65,21 @@ public:
 
     BOOL SelectCharacterFromName(const char* pcszName);   // the character view selects the NPC so named
     // the shown NPC's represent file becomes pcszNewID's; TRUE without a
-    // change when no NPC record is shown or none uses pcszNewID (then
-    // *pbReplaced, when asked for, is FALSE)
-    BOOL ReplaceCharacter(const char* pcszNewID, BOOL* pbReplaced = NULL);
-    // An ID whose loose file changed after its replacement (it holds bytes
-    // no official file of the table has) is kept with its backup unless
-    // bForce: TRUE, with *pbKept set and a log line.
+    // change when no NPC record is shown, none uses pcszNewID, or the shown
+    // NPC's file changed after the store wrote it and bForce is not set
+    // (*peOutcome, when asked for, tells which)
+    BOOL ReplaceCharacter(const char* pcszNewID, BOOL bForce = FALSE, KRL_STORE_OUTCOME* peOutcome = NULL);
+    // An ID whose loose file changed after its replacement is kept with its
+    // backup unless bForce: TRUE, with *pbKept set and a log line.
     BOOL RestoreCharacter(const char* pcszID, BOOL bForce = FALSE, BOOL* pbKept = NULL);
     // every backup of the represent folders, ascending by ID (the table's
-    // IDs and any other), then every stale temporary of the represent
-    // folders is removed and the loader re-reads; the first failure stops
-    // the walk (its ID in *pdwFailedID when asked for; 0 when the walk
-    // succeeded and a temporary stays). IDs whose loose file changed after
-    // the replacement are kept, logged one line each and listed in *paKeptID.
-    BOOL RestoreAllCharacter(DWORD* pdwFailedID = NULL, std::vector<DWORD>* paKeptID = NULL);
+    // IDs and any other), then every stale file of the represent folders is
+    // removed and the loader re-reads; the first failure stops the walk.
+    // IDs whose loose file changed after the replacement are kept, logged
+    // one line each. *pResult (when asked for): what was restored and kept,
+    // and where the walk stopped; the loader re-reads whenever anything was
+    // restored.
+    BOOL RestoreAllCharacter(KRL_RESTORE_ALL* pResult = NULL);
     BOOL SetOption(BOOL bShowName, BOOL bShowTitle);   // the options change only when the captions follow
 
 public:
@@ -91,7 +93,7 @@ public:
     KCharacterMgr          m_CharacterMgr;
     BOOL                   m_bShowName;
     BOOL                   m_bShowTitle;
-    KRLBackup              m_Backup;
+    KRLFileStore           m_FileStore;             // the backup store, its record and its lock
     int                    m_nLastMouseX;           // written by the mouse input, read by Turn
     int                    m_nLastMouseY;
 

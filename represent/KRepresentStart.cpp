@@ -30,8 +30,9 @@ BOOL CreateRepresentContext(IQV3DEngineManager* pi3DEngine, IQV3DEngineXLogic* p
 
     nRetCode = pRepresent->m_CharacterMgr.Init();
     QVLOG_PROCESS_ERROR_IN(pcszFunction, nRetCode);
-    nRetCode = pRepresent->m_Backup.Init();
+    nRetCode = pRepresent->m_FileStore.Init();
     QVLOG_PROCESS_ERROR_IN(pcszFunction, nRetCode);
+    pRepresent->m_FileStore.SetKnownIDs(pRepresent->m_CharacterMgr.GetRepresentIDs());
 
     bResult = TRUE;
 Exit0:

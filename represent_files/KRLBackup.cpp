@@ -6,6 +6,7 @@
 #include "represent_files/KRLDiskWriter.h"
 #include "represent_files/KRLFileOps.h"
 #include "represent_files/KRLFilePath.h"
+#include "represent_files/KRLOfficialFiles.h"
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -16,12 +17,6 @@ namespace
 
 // stands for the header of a file too short to have one: its cbSize is 0
 const KRL_BACKUP_FILE s_NoBackupHeader = {};
-
-BOOL GetBackupFilePath(const char* pcszFilePath, char* pszBackupPath)
-{
-    int nRetCode = snprintf(pszBackupPath, MAX_PATH, "%s.bak", pcszFilePath);
-    return nRetCode > 0 && nRetCode < MAX_PATH;
-}
 
 // The backup path of an ID (FALSE for a null ID, unlogged); a path that
 // cannot be formatted is logged as the caller's.
@@ -65,33 +60,13 @@ Exit0:
     return bResult;
 }
 
-// pvData as the whole file pcszTarget, through a temporary renamed over it;
-// failures are logged as the caller's.
-BOOL WriteWholeFile(const char* pcszTarget, const void* pvData, size_t uSize, const char* pcszCaller)
-{
-    BOOL  bResult  = FALSE;
-    int   nRetCode = 0;
-    FILE* pFile    = NULL;
-    char  szTempPath[MAX_PATH];
-
-    pFile = KRLCreateTempFile(pcszTarget, szTempPath);
-    QVLOG_PROCESS_ERROR_IN(pcszCaller, pFile);
-
-    nRetCode = (int)KRLGetDiskWriter()->pfnWrite(pvData, uSize, pFile);
-    QVLOG_PROCESS_ERROR_IN(pcszCaller, (size_t)nRetCode == uSize);
-
-    nRetCode = KRLCommitTempFile(pFile, szTempPath, pcszTarget);
-    pFile = NULL;
-    QVLOG_PROCESS_ERROR_IN(pcszCaller, nRetCode);
-
-    bResult = TRUE;
-Exit0:
-    if (pFile)
-        KRLDiscardTempFile(pFile, szTempPath);
-    return bResult;
-}
-
 }  // namespace
+
+BOOL GetBackupFilePath(const char* pcszFilePath, char* pszBackupPath)
+{
+    int nRetCode = snprintf(pszBackupPath, MAX_PATH, "%s" KRL_BACKUP_SUFFIX, pcszFilePath);
+    return nRetCode > 0 && nRetCode < MAX_PATH;
+}
 
 KRLBackup::KRLBackup() : m_pvBuffer(NULL), m_uBuffer(0)
 {
@@ -300,54 +275,23 @@ Exit0:
     return bResult;
 }
 
-BOOL KRLBackup::Backup(const char* pcszID)
+BOOL KRLBackup::Backup(const char* pcszID, BOOL* pbWritten)
 {
     BOOL bResult  = FALSE;
     int  nRetCode = FALSE;
     char szFilePath[MAX_PATH];
+    char szBackupPath[MAX_PATH];
 
+    if (pbWritten)
+        *pbWritten = FALSE;
     QVLOG_PROCESS_ERROR(pcszID);
 
-    // an ID replaced before goes back to its saved state first, so the new
-    // backup still describes the state before the first replacement
-    nRetCode = IsBackupFileExist(pcszID);
-    if (nRetCode)
-    {
-        nRetCode = Restore(pcszID);
-        QVLOG_PROCESS_ERROR(nRetCode);
-    }
+    nRetCode = GetStorePaths(pcszID, szFilePath, szBackupPath, "KRLBackup::Backup");
+    QV_PROCESS_ERROR(nRetCode);
 
-    nRetCode = GetRLFilePath(pcszID, szFilePath);
-    QVLOG_PROCESS_ERROR(nRetCode);
-
+    // the state is read from the file: never from where a link points
     nRetCode = KRLCheckNoLink(szFilePath);
     QVLOG_PROCESS_ERROR(nRetCode);
-
-    nRetCode = CreatePathDirectory(szFilePath);
-    QVLOG_PROCESS_ERROR(nRetCode);
-
-    nRetCode = SaveState(szFilePath, "KRLBackup::Backup");
-    QVLOG_PROCESS_ERROR(nRetCode);
-
-    bResult = TRUE;
-Exit0:
-    return bResult;
-}
-
-BOOL KRLBackup::ReplaceLooseFile(const char* pcszOldID, const void* pvBytes, unsigned uSize)
-{
-    BOOL  bResult       = FALSE;
-    int   nRetCode      = FALSE;
-    BOOL  bFreshBackup  = FALSE;
-    char  szFilePath[MAX_PATH];
-    char  szBackupPath[MAX_PATH];
-
-    QVLOG_PROCESS_ERROR(pcszOldID);
-    QVLOG_PROCESS_ERROR(pvBytes || uSize == 0);
-    QVLOG_PROCESS_ERROR(uSize < MAX_FILE_LENGTH);
-
-    nRetCode = GetStorePaths(pcszOldID, szFilePath, szBackupPath, "KRLBackup::ReplaceLooseFile");
-    QV_PROCESS_ERROR(nRetCode);
 
     nRetCode = CreatePathDirectory(szFilePath);
     QVLOG_PROCESS_ERROR(nRetCode);
@@ -356,30 +300,24 @@ BOOL KRLBackup::ReplaceLooseFile(const char* pcszOldID, const void* pvBytes, uns
     // replacement (a restore and a new backup would write the same file), so
     // it stays as it is; one a restore would refuse stops the replacement.
     nRetCode = QVIsPathGone(szBackupPath);
-    if (nRetCode)
-    {
-        nRetCode = SaveState(szFilePath, "KRLBackup::ReplaceLooseFile");
-        QVLOG_PROCESS_ERROR(nRetCode);
-        bFreshBackup = TRUE;
-    }
-    else
+    if (!nRetCode)
     {
         nRetCode = ReadBackupFile(szBackupPath);
         QVLOG_PROCESS_ERROR(nRetCode);
 
-        nRetCode = CheckBackupFile(NULL, "KRLBackup::ReplaceLooseFile");
+        nRetCode = CheckBackupFile(NULL, "KRLBackup::Backup");
         QVLOG_PROCESS_ERROR(nRetCode);
+        goto Exit1;
     }
 
-    // renamed over the old ID's file: a failure leaves it as it was
-    nRetCode = WriteWholeFile(szFilePath, pvBytes, uSize, "KRLBackup::ReplaceLooseFile");
-    QV_PROCESS_ERROR(nRetCode);
+    nRetCode = SaveState(szFilePath, "KRLBackup::Backup");
+    QVLOG_PROCESS_ERROR(nRetCode);
+    if (pbWritten)
+        *pbWritten = TRUE;
 
+Exit1:
     bResult = TRUE;
 Exit0:
-    // a replacement that did not happen leaves no backup of its own
-    if (!bResult && bFreshBackup)
-        QVLOG_CHECK_ERROR(KRLDeleteFile(szBackupPath));
     return bResult;
 }
 
@@ -413,7 +351,7 @@ BOOL KRLBackup::Restore(const char* pcszID)
     if (dwType == RLBK_TYPE_LOOSE)
     {
         // renamed over the replaced file: until then the loose file is whole
-        nRetCode = WriteWholeFile(szFilePath, (const BYTE*)m_pvBuffer + sizeof(KRL_BACKUP_FILE),
+        nRetCode = KRLWriteWholeFile(szFilePath, (const BYTE*)m_pvBuffer + sizeof(KRL_BACKUP_FILE),
                                   m_uBuffer - sizeof(KRL_BACKUP_FILE), "KRLBackup::Restore");
         QV_PROCESS_ERROR(nRetCode);
     }
@@ -437,51 +375,71 @@ Exit0:
     return bResult;
 }
 
-BOOL KRLBackup::CreateNewFile(const char* pcszNewID, const char* pcszOldID)
+BOOL KRLBackup::ReadNewFile(const char* pcszNewID)
 {
-    BOOL         bResult  = FALSE;
-    int          nRetCode = FALSE;
-    IQVDataFile* piFile   = NULL;
-    size_t       uSize    = 0;
-    char         szNewPath[MAX_PATH];
-    char         szOldPath[MAX_PATH];
+    BOOL     bResult  = FALSE;
+    int      nRetCode = FALSE;
+    unsigned uSize    = 0;
+    char     szNewPath[MAX_PATH];
 
-    QVLOG_PROCESS_ERROR(pcszNewID);
-    QVLOG_PROCESS_ERROR(pcszOldID);
+    QVLOG_PROCESS_ERROR_IN("KRLBackup::CreateNewFile", pcszNewID);
 
     nRetCode = GetRLFilePath(pcszNewID, szNewPath);
-    QVLOG_PROCESS_ERROR(nRetCode);
+    QVLOG_PROCESS_ERROR_IN("KRLBackup::CreateNewFile", nRetCode);
 
     nRetCode = CreatePathDirectory(szNewPath);
-    QVLOG_PROCESS_ERROR(nRetCode);
+    QVLOG_PROCESS_ERROR_IN("KRLBackup::CreateNewFile", nRetCode);
 
-    QVLOG_PROCESS_ERROR(m_pvBuffer);
+    QVLOG_PROCESS_ERROR_IN("KRLBackup::CreateNewFile", m_pvBuffer);
 
-    // from a package or loose, also a file an earlier replacement wrote
-    piFile = g_OpenFile(szNewPath, 0, 0);
-    QVLOG_PROCESS_ERROR(piFile);
+    // from a package or loose, also a file an earlier replacement wrote; a
+    // file too large for the buffer is refused before it is read
+    nRetCode = KRLReadGameFile(szNewPath, FALSE, m_pvBuffer, &uSize, "KRLBackup::CreateNewFile");
+    QV_PROCESS_ERROR(nRetCode);
 
-    uSize = piFile->GetSize();
-    QVLOG_PROCESS_ERROR(uSize < MAX_FILE_LENGTH);
+    m_uBuffer = uSize;
 
-    nRetCode = (int)piFile->Read(m_pvBuffer, (DWORD)uSize);
-    QVLOG_PROCESS_ERROR((size_t)nRetCode == uSize);
+    bResult = TRUE;
+Exit0:
+    return bResult;
+}
 
-    m_uBuffer = (unsigned)uSize;
+BOOL KRLBackup::WriteNewFile(const char* pcszOldID)
+{
+    BOOL bResult  = FALSE;
+    int  nRetCode = FALSE;
+    char szOldPath[MAX_PATH];
+
+    QVLOG_PROCESS_ERROR_IN("KRLBackup::CreateNewFile", pcszOldID);
+    QVLOG_PROCESS_ERROR_IN("KRLBackup::CreateNewFile", m_pvBuffer);
 
     nRetCode = GetRLFilePath(pcszOldID, szOldPath);
-    QVLOG_PROCESS_ERROR(nRetCode);
+    QVLOG_PROCESS_ERROR_IN("KRLBackup::CreateNewFile", nRetCode);
 
     // renamed over the old ID's file: a failure leaves it as it was
-    nRetCode = WriteWholeFile(szOldPath, m_pvBuffer, uSize, "KRLBackup::CreateNewFile");
+    nRetCode = KRLWriteWholeFile(szOldPath, m_pvBuffer, m_uBuffer, "KRLBackup::CreateNewFile");
     QV_PROCESS_ERROR(nRetCode);
 
     bResult = TRUE;
 Exit0:
-    if (piFile)
-    {
-        piFile->Release();
-        piFile = NULL;
-    }
+    return bResult;
+}
+
+BOOL KRLBackup::CreateNewFile(const char* pcszNewID, const char* pcszOldID)
+{
+    BOOL bResult  = FALSE;
+    int  nRetCode = FALSE;
+
+    QVLOG_PROCESS_ERROR(pcszNewID);
+    QVLOG_PROCESS_ERROR(pcszOldID);
+
+    nRetCode = ReadNewFile(pcszNewID);
+    QV_PROCESS_ERROR(nRetCode);
+
+    nRetCode = WriteNewFile(pcszOldID);
+    QV_PROCESS_ERROR(nRetCode);
+
+    bResult = TRUE;
+Exit0:
     return bResult;
 }

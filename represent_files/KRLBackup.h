@@ -2,12 +2,16 @@
 //
 // Rules for callers:
 // - A replacement is Backup(old ID), then CreateNewFile(new ID, old ID); do
-//   not copy when the backup fails.
+//   not copy when the backup fails. The represent file store
+//   (KRLFileStore.h) runs the copy's two halves, ReadNewFile and
+//   WriteNewFile, around its record of what it wrote.
 // - The first replacement of an ID saves the state of its represent file in
 //   "<represent path>.bak": a 524-byte KRL_BACKUP_FILE header, followed, for
 //   a loose file, by its bytes. A backup file marks the ID as replaced and
-//   persists across runs. A later Backup restores it first, so the backup
-//   always describes the state before the first replacement.
+//   persists across runs. A backup on disk already describes the state
+//   before the first replacement, so a later Backup keeps it as it is (a
+//   restore and a new backup would write the same file) once a restore
+//   would accept it.
 // - Restore puts the saved state back and only then removes the backup, so
 //   a failure never loses the saved state.
 // - Every file is written to a temporary file, flushed and renamed over its
@@ -19,7 +23,8 @@
 //   written (CheckBackupFile) is refused by a restore, and nothing is deleted.
 // - Loose files are read and written against the current directory; the
 //   base library's file system answers whether a represent file exists
-//   anywhere and supplies the file copied.
+//   anywhere and supplies the file copied, whose size is checked before it
+//   is read.
 // - All bytes pass through one buffer allocated by Init; not re-entrant,
 //   main thread only.
 #pragma once
@@ -27,6 +32,10 @@
 #include "platform/QVTypes.h"
 
 #include <stddef.h>
+
+// What follows a represent path in its backup's path: the one place the
+// backup's name is formed (GetBackupFilePath).
+#define KRL_BACKUP_SUFFIX ".bak"
 
 enum
 {
@@ -60,6 +69,10 @@ enum
     KRL_BACKUP_BUFFER_SIZE = sizeof(KRL_BACKUP_FILE) + MAX_FILE_LENGTH - 1,
 };
 
+// "<pcszFilePath>.bak" into pszBackupPath (MAX_PATH bytes); FALSE when it
+// does not fit.
+BOOL GetBackupFilePath(const char* pcszFilePath, char* pszBackupPath);
+
 class KRLBackup
 {
 public:
@@ -67,15 +80,18 @@ public:
     virtual ~KRLBackup();                                   // releases nothing: the owner frees m_pvBuffer
 
     BOOL Init();                                            // allocates the transfer buffer
-    BOOL Backup(const char* pcszID);                        // saves the state before the first replacement
+    // saves the state before the first replacement; *pbWritten (when asked
+    // for): a backup file was written by this call, not kept
+    BOOL Backup(const char* pcszID, BOOL* pbWritten = NULL);
     BOOL Restore(const char* pcszID);                       // TRUE also when there is nothing to restore
     BOOL CreateNewFile(const char* pcszNewID, const char* pcszOldID);  // old ID's loose file = new ID's file
+    // The two halves of CreateNewFile, logged under its name: the new ID's
+    // file through the base library into the buffer (m_uBuffer its size),
+    // then the buffer's m_uBuffer bytes as the old ID's loose file.
+    BOOL ReadNewFile(const char* pcszNewID);
+    BOOL WriteNewFile(const char* pcszOldID);
     BOOL IsBackupFileExist(const char* pcszID);             // the backup file is on disk
     BOOL IsBackupPathTaken(const char* pcszID);             // anything stands at the backup path (a folder too)
-    // The whole replacement of one ID, the old ID's loose file becoming
-    // pvBytes: a backup on disk is kept, else the current state is saved
-    // first; a failure leaves the disk as it found it (no backup of its own).
-    BOOL ReplaceLooseFile(const char* pcszOldID, const void* pvBytes, unsigned uSize);
     // The buffer (after ReadBackupFile) holds a backup a restore accepts:
     // size word, type, reserved bytes, data offset and, for a package
     // backup, the file's length; its type in *pdwType. Logs the failed check

@@ -210,3 +210,27 @@ void KRLDiscardTempFile(FILE* pFile, const char* pcszTempPath)
         s_DiskWriter.pfnClose(pFile);
     s_DiskWriter.pfnRemove(pcszTempPath);
 }
+
+BOOL KRLWriteWholeFile(const char* pcszTarget, const void* pvData, size_t uSize, const char* pcszCaller)
+{
+    BOOL  bResult  = FALSE;
+    int   nRetCode = 0;
+    FILE* pFile    = NULL;
+    char  szTempPath[MAX_PATH];
+
+    pFile = KRLCreateTempFile(pcszTarget, szTempPath);
+    QVLOG_PROCESS_ERROR_IN(pcszCaller, pFile);
+
+    nRetCode = (int)s_DiskWriter.pfnWrite(pvData, uSize, pFile);
+    QVLOG_PROCESS_ERROR_IN(pcszCaller, (size_t)nRetCode == uSize);
+
+    nRetCode = KRLCommitTempFile(pFile, szTempPath, pcszTarget);
+    pFile = NULL;
+    QVLOG_PROCESS_ERROR_IN(pcszCaller, nRetCode);
+
+    bResult = TRUE;
+Exit0:
+    if (pFile)
+        KRLDiscardTempFile(pFile, szTempPath);
+    return bResult;
+}

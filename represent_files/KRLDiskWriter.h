@@ -44,3 +44,8 @@ FILE* KRLCreateTempFile(const char* pcszTarget, char* pszTempPath);     // pszTe
 BOOL  KRLCommitTempFile(FILE* pFile, const char* pcszTempPath, const char* pcszTarget);
 void  KRLDiscardTempFile(FILE* pFile, const char* pcszTempPath);
 BOOL  KRLDeleteFile(const char* pcszPath);
+
+// pvData as the whole file pcszTarget, through a temporary renamed over it;
+// failures ("pFile", "(size_t)nRetCode == uSize", "nRetCode") are logged as
+// pcszCaller's.
+BOOL KRLWriteWholeFile(const char* pcszTarget, const void* pvData, size_t uSize, const char* pcszCaller);

@@ -1,16 +1,31 @@
 #include "represent_files/KRLOfficialFiles.h"
 
+#include "client/QVSystem.h"
 #include "platform/QVBase.h"
 #include "platform/QVCheck.h"
 #include "represent_files/KRLDiskWriter.h"
 #include "represent_files/KRLFilePath.h"
 
 #include <stdio.h>
+#include <string.h>
 
 namespace
 {
 
 std::string s_strClientFolder;
+
+// A folder of the client where no loose file can be found: loose lookups
+// sent there leave the packages to answer. It must not exist.
+const char* const NO_LOOSE_FILES_FOLDER = "represent/rl/.rltool-no-loose-files/";
+
+// a failed step, logged as the caller's when there is one
+#define KRL_READ_ERROR(Condition)                             \
+    do                                                        \
+    {                                                         \
+        if (pcszCaller)                                       \
+            QVLOG_PROCESS_ERROR_IN(pcszCaller, Condition);    \
+        QV_PROCESS_ERROR(Condition);                          \
+    } while (0)
 
 }  // namespace
 
@@ -41,60 +56,90 @@ Exit0:
     return bResult;
 }
 
-BOOL KRLReadGameFile(const char* pcszPath, BOOL bPackageOnly, std::string* pstrBytes, const std::set<size_t>* pSizes)
+BOOL KRLReadGameFile(const char* pcszPath, BOOL bPackageOnly, void* pvBuffer, unsigned* puSize,
+                     const char* pcszCaller, const std::set<size_t>* pSizes)
 {
-    BOOL         bResult = FALSE;
-    IQVDataFile* piFile  = NULL;
-    DWORD        uSize   = 0;
+    BOOL         bResult  = FALSE;
+    int          nRetCode = 0;
+    IQVDataFile* piFile   = NULL;
+    size_t       uSize    = 0;
 
-    pstrBytes->clear();
-    // the loose lookups go to a folder that holds nothing, so that the
-    // package copy under a loose file is read
+    *puSize = 0;
     if (bPackageOnly)
-        g_SetPriorRootPath((s_strClientFolder + "represent/rl/.rltool-no-loose-files/").c_str());
-    piFile = g_OpenFile(pcszPath, 0, 0);
-    if (bPackageOnly)
+    {
+        // a folder planted under the name would hold loose files after all
+        std::string strNoLoose = s_strClientFolder + NO_LOOSE_FILES_FOLDER;
+        KRL_READ_ERROR(QVIsPathGone(NO_LOOSE_FILES_FOLDER));
+        g_SetPriorRootPath(strNoLoose.c_str());
+        piFile = g_OpenFile(pcszPath, 0, 0);
         g_SetPriorRootPath(s_strClientFolder.c_str());
-    QV_PROCESS_ERROR(piFile);
+    }
+    else
+    {
+        piFile = g_OpenFile(pcszPath, 0, 0);
+    }
+    KRL_READ_ERROR(piFile);
 
     uSize = piFile->GetSize();
+    KRL_READ_ERROR(uSize < MAX_FILE_LENGTH);
     QV_PROCESS_ERROR(!pSizes || pSizes->count(uSize));
-    pstrBytes->resize(uSize);
-    QVLOG_PROCESS_ERROR(uSize == 0 || piFile->Read(&(*pstrBytes)[0], uSize) == uSize);
 
+    nRetCode = uSize ? (int)piFile->Read(pvBuffer, (DWORD)uSize) : 0;
+    KRL_READ_ERROR((size_t)nRetCode == uSize);
+
+    *puSize = (unsigned)uSize;
     bResult = TRUE;
 Exit0:
     if (piFile)
+    {
         piFile->Release();
+        piFile = NULL;
+    }
     return bResult;
 }
 
-BOOL KRLReadOfficialBytes(KRLBackup& rBackup, const char* pcszID, std::string* pstrBytes,
+BOOL KRLReadOfficialBytes(KRLBackup& rBackup, const char* pcszID, const char* pcszCaller,
                           const std::set<size_t>* pSizes)
 {
-    BOOL        bResult = FALSE;
-    DWORD       dwType  = 0;
-    char        szFilePath[MAX_PATH];
-    std::string strBackupPath;
+    BOOL     bResult  = FALSE;
+    int      nRetCode = FALSE;
+    DWORD    dwType   = 0;
+    unsigned uSize    = 0;
+    char     szFilePath[MAX_PATH];
+    char     szBackupPath[MAX_PATH];
 
-    QV_PROCESS_ERROR(GetRLFilePath(pcszID, szFilePath));
-    strBackupPath = std::string(szFilePath) + ".bak";
-    if (!KRLIsFileOnDisk(strBackupPath.c_str()))
-    {
-        bResult = KRLReadGameFile(szFilePath, FALSE, pstrBytes, pSizes);
-        goto Exit0;
-    }
+    KRL_READ_ERROR(rBackup.m_pvBuffer);
+    nRetCode = GetRLFilePath(pcszID, szFilePath) && GetBackupFilePath(szFilePath, szBackupPath);
+    KRL_READ_ERROR(nRetCode);
 
-    QV_PROCESS_ERROR(rBackup.ReadBackupFile(strBackupPath.c_str()));
-    QV_PROCESS_ERROR(rBackup.CheckBackupFile(&dwType, "KRLReadOfficialBytes"));
-    if (dwType == RLBK_TYPE_LOOSE)
+    // without a backup the file the game reads is the official one
+    dwType = RLBK_TYPE_PACKAGE;
+    if (KRLIsFileOnDisk(szBackupPath))
     {
-        pstrBytes->assign((const char*)rBackup.m_pvBuffer + sizeof(KRL_BACKUP_FILE),
-                          rBackup.m_uBuffer - sizeof(KRL_BACKUP_FILE));
-        bResult = TRUE;
-        goto Exit0;
+        nRetCode = rBackup.ReadBackupFile(szBackupPath);
+        KRL_READ_ERROR(nRetCode);
+        nRetCode = rBackup.CheckBackupFile(&dwType, pcszCaller ? pcszCaller : "KRLReadOfficialBytes");
+        KRL_READ_ERROR(nRetCode);
+        if (dwType == RLBK_TYPE_LOOSE)
+        {
+            uSize = rBackup.m_uBuffer - (unsigned)sizeof(KRL_BACKUP_FILE);
+            QV_PROCESS_ERROR(!pSizes || pSizes->count(uSize));
+            memmove(rBackup.m_pvBuffer, (const BYTE*)rBackup.m_pvBuffer + sizeof(KRL_BACKUP_FILE), uSize);
+            rBackup.m_uBuffer = uSize;
+            bResult           = TRUE;
+            goto Exit0;
+        }
+        // a package backup: the package copy under the loose file
+        nRetCode = KRLReadGameFile(szFilePath, TRUE, rBackup.m_pvBuffer, &uSize, pcszCaller, pSizes);
     }
-    bResult = KRLReadGameFile(szFilePath, TRUE, pstrBytes, pSizes);
+    else
+    {
+        nRetCode = KRLReadGameFile(szFilePath, FALSE, rBackup.m_pvBuffer, &uSize, pcszCaller, pSizes);
+    }
+    QV_PROCESS_ERROR(nRetCode);
+    rBackup.m_uBuffer = uSize;
+
+    bResult = TRUE;
 Exit0:
     return bResult;
 }
@@ -126,37 +171,11 @@ void KRLMatchOfficialBytes(KRLBackup& rBackup, const std::vector<int>& aOldID, c
         if (pMatched->size() == Current.size())
             break;
         RLFormatRepresentID((DWORD)nUnitID, szID);
-        if (!KRLReadOfficialBytes(rBackup, szID, &strBytes, &Sizes) || !Sizes.count(strBytes.size()))
+        if (!KRLReadOfficialBytes(rBackup, szID, NULL, &Sizes))
             continue;
         for (const auto& Old : Current)
-            if (!pMatched->count(Old.first) && Old.second == strBytes)
+            if (!pMatched->count(Old.first) && Old.second.size() == rBackup.m_uBuffer &&
+                memcmp(Old.second.data(), rBackup.m_pvBuffer, rBackup.m_uBuffer) == 0)
                 (*pMatched)[Old.first] = nUnitID;
     }
-}
-
-std::vector<int> KRLFindChangedIDs(KRLBackup& rBackup, const std::vector<int>& aBackupID,
-                                   const std::vector<int>& aUnitID)
-{
-    std::vector<int>   aChanged;
-    std::vector<int>   aValidID;
-    std::vector<int>   aLooseID;
-    std::map<int, int> Matched;
-    char               szID[12];
-    char               szFilePath[MAX_PATH];
-
-    // a backup a restore refuses is the restore's to report, not a change
-    for (int nID : aBackupID)
-    {
-        RLFormatRepresentID((DWORD)nID, szID);
-        if (GetRLFilePath(szID, szFilePath) && rBackup.ReadBackupFile((std::string(szFilePath) + ".bak").c_str()) &&
-            rBackup.CheckBackupFile(NULL, "KRLFindChangedIDs"))
-            aValidID.push_back(nID);
-    }
-
-    // without a loose file there is nothing a restore could overwrite
-    KRLMatchOfficialBytes(rBackup, aValidID, aUnitID, &aLooseID, &Matched);
-    for (int nID : aLooseID)
-        if (!Matched.count(nID))
-            aChanged.push_back(nID);
-    return aChanged;
 }

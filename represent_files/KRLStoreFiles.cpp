@@ -1,8 +1,11 @@
 #include "represent_files/KRLStoreFiles.h"
 
 #include "platform/QVBase.h"
+#include "client/QVSystem.h"
 #include "platform/QVCheck.h"
+#include "represent_files/KRLBackup.h"
 #include "represent_files/KRLDiskWriter.h"
+#include "represent_files/KRLFileStore.h"
 #include "represent_files/KRLFilePath.h"
 
 #include <algorithm>
@@ -26,7 +29,7 @@ struct KSTORE_SUFFIX
 };
 
 const KSTORE_SUFFIX s_aSuffix[] = {
-    {".krl.bak", ".bak", RLSF_BACKUP},
+    {".krl" KRL_BACKUP_SUFFIX, KRL_BACKUP_SUFFIX, RLSF_BACKUP},
     {".krl", "", RLSF_STALE},
 };
 
@@ -51,30 +54,100 @@ BOOL StripTempSuffix(std::string* pstrName)
 }
 
 // The store's file a folder's entry is, when the path rule of its ID gives
-// exactly that name in exactly that folder.
+// exactly that name in exactly that folder: "<ID's file>" (for a temporary
+// only), "<ID's file>.bak", "<ID's file>.<fields>.rec".
 BOOL MatchStoreFile(const std::string& strFolder, const std::string& strEntry, KRL_STORE_FILE* pFile)
 {
     std::string strName = strEntry;
     BOOL        bTemp   = StripTempSuffix(&strName);
+    std::string strBase;
 
     for (const KSTORE_SUFFIX& Suffix : s_aSuffix)
     {
         // a represent file itself is no file of the store; its temporary is
         if (!EndsWith(strName, Suffix.pcszSuffix) || (!bTemp && Suffix.eKind == RLSF_STALE))
             continue;
-        // any other spelling of the ID gives another path: " 401", "+401", "401x"
-        std::string strID = strName.substr(0, strName.size() - strlen(Suffix.pcszSuffix));
-        char        szFilePath[MAX_PATH];
-        if (!GetRLFilePath(strID.c_str(), szFilePath))
-            return FALSE;
-        if (std::string(szFilePath) + Suffix.pcszExtra != std::string(RL_FOLDER) + "/" + strFolder + "/" + strName)
-            return FALSE;
-        pFile->strPath = std::string(RL_FOLDER) + "/" + strFolder + "/" + strEntry;
-        pFile->nID     = RLStringToInteger(strID.c_str());
+        strBase        = strName.substr(0, strName.size() - strlen(Suffix.pcszSuffix) + 4);
         pFile->eKind   = bTemp ? RLSF_STALE : Suffix.eKind;
-        return TRUE;
+        break;
     }
-    return FALSE;
+    // a record's fields lie between the ID's file and its suffix
+    if (strBase.empty() && EndsWith(strName, KRL_RECORD_SUFFIX) && strName.find(".krl.") != std::string::npos)
+    {
+        strBase      = strName.substr(0, strName.find(".krl.") + 4);
+        pFile->eKind = bTemp ? RLSF_STALE : RLSF_RECORD;
+    }
+    if (strBase.empty())
+        return FALSE;
+
+    // any other spelling of the ID gives another path: " 401", "+401", "401x"
+    std::string strID = strBase.substr(0, strBase.size() - 4);
+    char        szFilePath[MAX_PATH];
+    if (!GetRLFilePath(strID.c_str(), szFilePath))
+        return FALSE;
+    if (std::string(szFilePath) != std::string(RL_FOLDER) + "/" + strFolder + "/" + strBase)
+        return FALSE;
+    pFile->strPath = std::string(RL_FOLDER) + "/" + strFolder + "/" + strEntry;
+    pFile->nID     = RLStringToInteger(strID.c_str());
+    return TRUE;
+}
+
+// ascending by ID, then kind, then path
+bool IsStoreFileBefore(const KRL_STORE_FILE& rLeft, const KRL_STORE_FILE& rRight)
+{
+    return std::tie(rLeft.nID, rLeft.eKind, rLeft.strPath) < std::tie(rRight.nID, rRight.eKind, rRight.strPath);
+}
+
+}  // namespace
+
+namespace
+{
+
+// The store's files in one folder of RL_FOLDER (of one ID only, when nOnlyID
+// is not 0) into *pFiles; FALSE, logged, when the folder cannot be read.
+BOOL ListFolder(const fs::path& Folder, int nOnlyID, std::vector<KRL_STORE_FILE>* pFiles)
+{
+    BOOL            bResult   = TRUE;
+    std::error_code Error;
+    std::string     strFolder = Folder.filename().string();
+    KRL_STORE_FILE  File;
+
+    for (fs::directory_iterator itFile(Folder, Error), itEnd; !Error && itFile != itEnd; itFile.increment(Error))
+    {
+        // a folder named like a temporary or a record is none; one named
+        // like a backup is a damaged backup, listed for a restore to refuse
+        if (!MatchStoreFile(strFolder, itFile->path().filename().string(), &File))
+            continue;
+        if (nOnlyID && File.nID != nOnlyID)
+            continue;
+        std::error_code FileError;
+        if (File.eKind == RLSF_BACKUP || itFile->is_regular_file(FileError))
+            pFiles->push_back(File);
+    }
+    if (Error)
+    {
+        QVLogPrintf(QVLOG_ERR, "Cannot list the represent folder %s/%s: %s.\n", RL_FOLDER, strFolder.c_str(),
+                    Error.message().c_str());
+        bResult = FALSE;
+    }
+    return bResult;
+}
+
+// Ascending, and a record tells of a backup, which is listed first of its
+// ID's files: without one it is the trace of a removal cut off (the backup
+// goes first).
+void SortListing(std::vector<KRL_STORE_FILE>* pFiles)
+{
+    std::sort(pFiles->begin(), pFiles->end(), IsStoreFileBefore);
+    for (size_t i = 0; i < pFiles->size(); ++i)
+    {
+        size_t uFirst = i;
+        while (uFirst > 0 && (*pFiles)[uFirst - 1].nID == (*pFiles)[i].nID)
+            --uFirst;
+        if ((*pFiles)[i].eKind == RLSF_RECORD && (*pFiles)[uFirst].eKind != RLSF_BACKUP)
+            (*pFiles)[i].eKind = RLSF_STALE;
+    }
+    std::sort(pFiles->begin(), pFiles->end(), IsStoreFileBefore);
 }
 
 }  // namespace
@@ -83,7 +156,6 @@ BOOL KRLListStoreFiles(std::vector<KRL_STORE_FILE>* pFiles)
 {
     BOOL            bResult = FALSE;
     std::error_code Error;
-    KRL_STORE_FILE  File;
 
     QVLOG_PROCESS_ERROR(pFiles);
     pFiles->clear();
@@ -99,27 +171,8 @@ BOOL KRLListStoreFiles(std::vector<KRL_STORE_FILE>* pFiles)
     for (fs::directory_iterator itFolder(RL_FOLDER, Error), itEnd; !Error && itFolder != itEnd; itFolder.increment(Error))
     {
         std::error_code FolderError;
-        if (!itFolder->is_directory(FolderError))
-            continue;
-        std::string strFolder = itFolder->path().filename().string();
-        for (fs::directory_iterator itFile(itFolder->path(), FolderError); !FolderError && itFile != itEnd;
-             itFile.increment(FolderError))
-        {
-            // a folder named like a temporary is no temporary; one named
-            // like a backup is a damaged backup, listed for a restore to refuse
-            std::error_code FileError;
-            BOOL            bRegular = itFile->is_regular_file(FileError);
-            if (!MatchStoreFile(strFolder, itFile->path().filename().string(), &File))
-                continue;
-            if (bRegular || File.eKind == RLSF_BACKUP)
-                pFiles->push_back(File);
-        }
-        if (FolderError)
-        {
-            QVLogPrintf(QVLOG_ERR, "Cannot list the represent folder %s/%s: %s.\n", RL_FOLDER, strFolder.c_str(),
-                        FolderError.message().c_str());
+        if (itFolder->is_directory(FolderError) && !ListFolder(itFolder->path(), 0, pFiles))
             bResult = FALSE;
-        }
     }
     if (Error)
     {
@@ -127,15 +180,43 @@ BOOL KRLListStoreFiles(std::vector<KRL_STORE_FILE>* pFiles)
         bResult = FALSE;
     }
 
-    std::sort(pFiles->begin(), pFiles->end(), [](const KRL_STORE_FILE& rLeft, const KRL_STORE_FILE& rRight) {
-        return std::tie(rLeft.nID, rLeft.eKind, rLeft.strPath) < std::tie(rRight.nID, rRight.eKind, rRight.strPath);
-    });
+    SortListing(pFiles);
     QVLOG_PROCESS_ERROR(bResult);
 Exit0:
     return bResult;
 }
 
-BOOL KRLRemoveStaleFiles()
+BOOL KRLListStoreFilesOf(const char* pcszID, std::vector<KRL_STORE_FILE>* pFiles)
+{
+    BOOL            bResult  = FALSE;
+    int             nRetCode = FALSE;
+    std::error_code Error;
+    char            szFilePath[MAX_PATH];
+
+    QVLOG_PROCESS_ERROR(pcszID && pFiles);
+    pFiles->clear();
+    nRetCode = GetRLFilePath(pcszID, szFilePath);
+    QVLOG_PROCESS_ERROR(nRetCode);
+
+    {
+        fs::path Folder = fs::path(szFilePath).parent_path();
+        // an ID without its folder has no file of the store
+        if (!fs::is_directory(Folder, Error))
+        {
+            bResult = !Error || QVIsPathGone(Folder.string().c_str());
+            goto Exit0;
+        }
+        nRetCode = ListFolder(Folder, RLStringToInteger(pcszID), pFiles);
+        QV_PROCESS_ERROR(nRetCode);
+    }
+    SortListing(pFiles);
+
+    bResult = TRUE;
+Exit0:
+    return bResult;
+}
+
+BOOL KRLRemoveStaleFiles(int* pnRemoved)
 {
     BOOL                        bResult  = FALSE;
     BOOL                        bListed  = FALSE;
@@ -143,19 +224,24 @@ BOOL KRLRemoveStaleFiles()
     std::vector<KRL_STORE_FILE> Files;
 
     // what can be listed is cleaned even when a folder cannot be read
+    if (pnRemoved)
+        *pnRemoved = 0;
     bListed = KRLListStoreFiles(&Files);
 
     for (const KRL_STORE_FILE& File : Files)
     {
         if (File.eKind != RLSF_STALE)
             continue;
+        const char* pcszWhat = EndsWith(File.strPath, KRL_RECORD_SUFFIX) ? "record" : "temporary";
         if (KRLDeleteFile(File.strPath.c_str()))
         {
-            QVLogPrintf(QVLOG_INFO, "Removed the stale temporary file %s.\n", File.strPath.c_str());
+            QVLogPrintf(QVLOG_INFO, "Removed the stale %s file %s.\n", pcszWhat, File.strPath.c_str());
+            if (pnRemoved)
+                ++*pnRemoved;
         }
         else
         {
-            QVLogPrintf(QVLOG_ERR, "Cannot remove the stale temporary file %s.\n", File.strPath.c_str());
+            QVLogPrintf(QVLOG_ERR, "Cannot remove the stale %s file %s.\n", pcszWhat, File.strPath.c_str());
             bRemoved = FALSE;
         }
     }

@@ -4,11 +4,14 @@
 // a name counts only when the path rule of its ID gives exactly that file,
 // so nothing else in those folders is ever reported or touched:
 // - "<represent file>.bak" is the ID's backup (KRLBackup.h);
+// - "<represent file>.<fields>.rec" is the record of what the store wrote
+//   there (KRLFileStore.h), an empty file whose name holds the record; one
+//   without the ID's backup is stale;
 // - "<represent file>[.bak].XXXXXXXX.tmp" (and "<represent file>[.bak].tmp",
 //   the fixed names of earlier versions) are temporaries of the store's
-//   writes (KRLDiskWriter.h). A write that ends, well or badly,
-//   renames or removes its temporary, so one found on disk is stale: the
-//   trace of a write cut off by a crash or a power cut, whose target is
+//   writes (KRLDiskWriter.h). A write that ends, well or
+//   badly, renames or removes its temporary, so one found on disk is stale:
+//   the trace of a write cut off by a crash or a power cut, whose target is
 //   whole. Main thread only, and never while a write is under way.
 #pragma once
 
@@ -20,7 +23,8 @@
 enum KRL_STORE_FILE_KIND
 {
     RLSF_BACKUP = 0,                    // "<represent file>.bak"
-    RLSF_STALE  = 1,                    // a temporary of the represent file or of its backup
+    RLSF_STALE  = 1,                    // a temporary of the store's writes, or a record without a backup
+    RLSF_RECORD = 2,                    // "<represent file>.<fields>.rec" beside the ID's backup
 };
 
 struct KRL_STORE_FILE
@@ -36,7 +40,9 @@ struct KRL_STORE_FILE
 // "represent/rl" holds nothing; FALSE (logged) when a folder that is there
 // cannot be read, with what the readable ones hold in *pFiles.
 BOOL KRLListStoreFiles(std::vector<KRL_STORE_FILE>* pFiles);
+// The same for one ID, from its folder alone.
+BOOL KRLListStoreFilesOf(const char* pcszID, std::vector<KRL_STORE_FILE>* pFiles);
 
-// Removes every stale temporary, logging each file removed and each that
-// stays; TRUE when none is left.
-BOOL KRLRemoveStaleFiles();
+// Removes every stale file, logging each file removed and each that stays;
+// TRUE when none is left. *pnRemoved (when asked for): how many went.
+BOOL KRLRemoveStaleFiles(int* pnRemoved = NULL);

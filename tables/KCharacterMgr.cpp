@@ -384,6 +384,16 @@ Exit0:
     return bResult;
 }
 
+std::vector<DWORD> KCharacterMgr::GetRepresentIDs() const
+{
+    std::vector<DWORD> aID;
+
+    aID.reserve(m_CharacterMap.size());
+    for (const auto& Entry : m_CharacterMap)
+        aID.push_back(Entry.first);
+    return aID;
+}
+
 KCHARACTER_INFO* KCharacterMgr::GetCharacter(const char* pcszRepresentID)
 {
     KCHARACTER_INFO* pResult = NULL;

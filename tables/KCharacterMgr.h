@@ -62,6 +62,9 @@ public:
     // when it is the only one; null when no record has the name
     KCHARACTER_INFO* FindNextCharacter(const char* pcszName, DWORD dwAfterID);
     const char*      GetForceName(DWORD dwForceID);             // null when the force is unknown
+    // the represent IDs the table files, ascending: the IDs a replacement
+    // takes (KRLFileStore::SetKnownIDs)
+    std::vector<DWORD> GetRepresentIDs() const;
 
     // Walked in ascending represent-ID order by restore-all; read-only
     // outside this class.

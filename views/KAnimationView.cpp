@@ -1,10 +1,10 @@
 #include "views/KAnimationView.h"
 
+#include "client/KRLAnimationState.h"
 #include "platform/BraskRepresent.h"
 #include "platform/QVBase.h"
 #include "platform/QVCheck.h"
 #include "platform/QVFpu.h"
-#include "represent/KRLAnimationState.h"
 #include "represent/KRepresent.h"
 #include "represent_files/KRLFilePath.h"
 #include "resources/resource.h"

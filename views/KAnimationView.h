@@ -48,7 +48,7 @@ public:
 
 extern KAnimationView* s_AnimationView;
 
-// The fixed names (the state names: represent/KRLAnimationState.h); empty texts where the value has no name (the track falls
+// The fixed names (the state names: client/KRLAnimationState.h); empty texts where the value has no name (the track falls
 // back to the auxiliary track's name, as the game does).
 const wchar_t* GetAnimationTrackName(int nTrack);
 const wchar_t* GetAnimationPlayModeName(int nPlayMode);

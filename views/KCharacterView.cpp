@@ -340,13 +340,24 @@ Exit0:
     return;
 }
 
+// A replace that failed: the new ID has no file to copy, or the write of
+// pcszOldID's file failed (with the system's reason).
+void KCharacterView::ShowReplaceFailedMessage(const char* pcszNewID, const char* pcszOldID)
+{
+    // the new ID's file is read before anything is written
+    if (!IsRLFileExisted(pcszNewID))
+        ShowNoRepresentFileMessage(m_ListView.m_hParent, pcszNewID);
+    else
+        ShowWriteFailedMessage(m_ListView.m_hParent, pcszOldID, KRLGetLastWriteError());
+}
+
 void KCharacterView::OnReplaceCommand(const NMLISTVIEW* pNotify)
 {
-    int                    nRetCode  = FALSE;
-    BOOL                   bReplaced = FALSE;
-    INT_PTR                nNewID    = 0;
-    const KCHARACTER_INFO* pShown    = NULL;
-    char*                  pszRowID  = NULL;
+    int                    nRetCode = FALSE;
+    KRL_STORE_OUTCOME      eOutcome = RLSO_FAILED;
+    INT_PTR                nNewID   = 0;
+    const KCHARACTER_INFO* pShown   = NULL;
+    char*                  pszRowID = NULL;
     KREPLACE_TYPED         Typed;
     char                   szNewID[12];
     char                   szOldID[12];
@@ -363,26 +374,18 @@ void KCharacterView::OnReplaceCommand(const NMLISTVIEW* pNotify)
         ShowNotAnIDMessage(m_ListView.m_hParent, Typed.szText);
     QV_PROCESS_ERROR(nNewID != 0);
 
+    // the loader reads the files again after the replacement (the file store)
     pShown = s_pRepresent->m_Character.m_pCharacter;
     RLFormatRepresentID((DWORD)nNewID, szNewID);
+    RLFormatRepresentID(pShown ? pShown->dwRepresentID : 0, szOldID);
     KRLClearLastWriteError();
-    nRetCode = s_pRepresent->ReplaceCharacter(szNewID, &bReplaced);
+    nRetCode = s_pRepresent->ReplaceCharacter(szNewID, FALSE, &eOutcome);
+    NoteOwnWrite();                                 // whatever it did or undid on disk is the viewer's
     if (!nRetCode)
-    {
-        // the new ID's file is read before anything is written
-        if (!IsRLFileExisted(szNewID))
-            ShowNoRepresentFileMessage(m_ListView.m_hParent, szNewID);
-        else
-        {
-            // the file written is the one of the NPC record shown
-            RLFormatRepresentID(pShown ? pShown->dwRepresentID : 0, szOldID);
-            ShowWriteFailedMessage(m_ListView.m_hParent, pShown ? szOldID : m_szShownID, KRLGetLastWriteError());
-        }
-    }
+        ShowReplaceFailedMessage(szNewID, pShown ? szOldID : m_szShownID);
     QVLOG_PROCESS_ERROR(nRetCode);
-    // no NPC record shown, or an ID no NPC uses: nothing was written, so
-    // there is nothing for the loader to read again
-    if (!bReplaced)
+    // no NPC record shown, or an ID no NPC uses: nothing was written
+    if (eOutcome == RLSO_UNKNOWN)
     {
         pszRowID = m_ListView.GetItemText(pNotify->iItem);
         if (!pShown)
@@ -390,10 +393,19 @@ void KCharacterView::OnReplaceCommand(const NMLISTVIEW* pNotify)
         else
             ShowNoNpcUsesIDMessage(m_ListView.m_hParent, szNewID);
     }
-    QVLOG_PROCESS_ERROR(bReplaced);
-    if (s_pRepresent->m_piLoader)
-        s_pRepresent->m_piLoader->Reset();
-    NoteOwnWrite();
+    // the shown NPC's file changed after the store wrote it (a game patch,
+    // another tool): the player decides whether the copy overwrites it
+    if (eOutcome == RLSO_CHANGED &&
+        MessageBoxW(m_ListView.m_hParent, L"此NPC的表现文件在替换后又被修改过（可能是游戏更新或其他工具所改），确定要覆盖它吗？",
+                    L"Warning", MB_YESNO | MB_ICONWARNING) == IDYES)
+    {
+        KRLClearLastWriteError();
+        nRetCode = s_pRepresent->ReplaceCharacter(szNewID, TRUE, &eOutcome);
+        NoteOwnWrite();
+        if (!nRetCode)
+            ShowReplaceFailedMessage(szNewID, szOldID);
+        QVLOG_PROCESS_ERROR(nRetCode);
+    }
 
     nRetCode = ShowRow(pNotify->iItem);
     QVLOG_PROCESS_ERROR(nRetCode);
@@ -404,11 +416,12 @@ Exit0:
 
 void KCharacterView::OnRestoreCommand(const NMLISTVIEW* pNotify)
 {
-    int   nRetCode  = FALSE;
-    BOOL  bKept     = FALSE;
-    BOOL  bBackedUp = FALSE;
-    char* pszID     = NULL;
-    char  szID[12];
+    int             nRetCode  = FALSE;
+    BOOL            bKept     = FALSE;
+    BOOL            bBackedUp = FALSE;
+    char*           pszID     = NULL;
+    KRL_STORE_ENTRY Entry;
+    char            szID[12];
 
     QV_PROCESS_ERROR(pNotify);
     QV_PROCESS_ERROR(s_pRepresent);
@@ -416,16 +429,14 @@ void KCharacterView::OnRestoreCommand(const NMLISTVIEW* pNotify)
     pszID = m_ListView.GetItemText(pNotify->iItem);
     QVLOG_PROCESS_ERROR(pszID);
     snprintf(szID, sizeof(szID), "%s", pszID);
-    bBackedUp = s_pRepresent->m_Backup.IsBackupPathTaken(szID);
+    bBackedUp = s_pRepresent->m_FileStore.GetEntry(szID, &Entry) && Entry.bBackup;
+    // the loader reads the files again after the restore (the file store)
     KRLClearLastWriteError();
     nRetCode = s_pRepresent->RestoreCharacter(szID, FALSE, &bKept);
+    NoteOwnWrite();
     if (!nRetCode)
         ShowWriteFailedMessage(m_ListView.m_hParent, szID, KRLGetLastWriteError());
     QVLOG_PROCESS_ERROR(nRetCode);
-    if (s_pRepresent->m_piLoader)
-        s_pRepresent->m_piLoader->Reset();
-    if (bBackedUp)
-        NoteOwnWrite();
 
     nRetCode = ShowRow(pNotify->iItem);
     // told once the row shows what stays
@@ -480,13 +491,15 @@ Exit0:
 
 std::set<DWORD> ListSwappedIDs()
 {
-    std::vector<KRL_STORE_FILE> aFile;
-    std::set<DWORD>             aID;
+    std::vector<KRL_STORE_ENTRY> aEntry;
+    std::set<DWORD>              aID;
 
-    KRLListStoreFiles(&aFile);                      // a folder that cannot be read is logged; the rest counts
-    for (const KRL_STORE_FILE& File : aFile)
-        if (File.eKind == RLSF_BACKUP)
-            aID.insert((DWORD)File.nID);
+    // a folder that cannot be read is logged; the rest counts
+    if (s_pRepresent)
+        s_pRepresent->m_FileStore.GetStatus(&aEntry);
+    for (const KRL_STORE_ENTRY& Entry : aEntry)
+        if (Entry.bBackup)
+            aID.insert((DWORD)Entry.nID);
     return aID;
 }
 

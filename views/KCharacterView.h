@@ -82,6 +82,7 @@ private:
     BOOL ShowRow(int nRow);                         // the row's NPC shown, its Description filled; not logged
     void FillDescription(int nRow);                 // the shown unit's description into the row
     BOOL CreateMarkImage();                         // the state image of a swapped NPC's row
+    void ShowReplaceFailedMessage(const char* pcszNewID, const char* pcszOldID);
 
     std::set<int>         m_aDescribedRow;          // rows whose Description cell holds a unit's text
     std::set<DWORD>       m_aMarkedID;              // listed IDs whose rows carry the mark

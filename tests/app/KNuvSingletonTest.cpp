@@ -537,6 +537,14 @@ size_t Where(const std::string& strLog, const std::string& strText)
     return strLog.find(strText);
 }
 
+// the line that logs the failed check under that start-up step's name
+bool LoggedIn(const std::string& strLog, const std::string& strCheck, const std::string& strFunction)
+{
+    size_t uLine = strLog.find(strCheck + " at line ");
+    return uLine != std::string::npos &&
+           strLog.substr(uLine, strLog.find('\n', uLine) - uLine).find(" in " + strFunction) != std::string::npos;
+}
+
 }  // namespace
 
 TEST(KNuvSingletonStart, FailuresEndTheProgramQuietlyWithWhatWasLoadedGivenBack)
@@ -557,8 +565,7 @@ TEST(KNuvSingletonStart, FailuresEndTheProgramQuietlyWithWhatWasLoadedGivenBack)
         Run.Plant(strFakeEngine, "QV3DEngine.dll");
         KSTART_RUN Result = Run.Run();
         EXPECT_EQ(0u, Result.dwExitCode);
-        EXPECT_NE(std::string::npos, Where(Result.strLog, "QVLOG_PROCESS_ERROR(m_h3DEngine)"));
-        EXPECT_NE(std::string::npos, Where(Result.strLog, "in KNuvSingleton::Init3DEngine"));
+        EXPECT_TRUE(LoggedIn(Result.strLog, "QVLOG_PROCESS_ERROR(m_h3DEngine)", "KNuvSingleton::Init3DEngine"));
         EXPECT_NE(std::string::npos, Where(Result.strLog, strFailed));
         EXPECT_EQ(std::string::npos, Where(Result.strLog, "fake engine: loaded")) << "the planted engine ran";
         EXPECT_EQ(std::string::npos, Where(Result.strLog, "fake represent: loaded"));
@@ -592,6 +599,7 @@ TEST(KNuvSingletonStart, FailuresEndTheProgramQuietlyWithWhatWasLoadedGivenBack)
         Run.Program(strFakeRL, "BraskRepresent.dll");
         KSTART_RUN Result = Run.Run();
         EXPECT_EQ(0u, Result.dwExitCode);
+        EXPECT_TRUE(LoggedIn(Result.strLog, "QVLOG_PROCESS_ERROR(pfnCreateRLLoader)", "KNuvSingleton::InitRepresent"));
         size_t uMissing  = Where(Result.strLog, "QVLOG_PROCESS_ERROR(pfnCreateRLLoader)");
         size_t uReleased = Where(Result.strLog, "fake represent: released");
         size_t uFreed    = Where(Result.strLog, "fake represent: freed, the engine still loaded");

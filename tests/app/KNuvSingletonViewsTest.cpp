@@ -10,6 +10,9 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
+#include <cstdio>
+
 #include <commctrl.h>
 #include <windows.h>
 
@@ -67,4 +70,35 @@ TEST_F(KViewsTest, RestoreAllShowsTheOfficialFilesAgain)
     EXPECT_THAT(Column(AnimationList(), KANIMATION_COLUMN_ID), ElementsAre(L"11", L"12", L"13"));
     for (const std::string& strLine : Logged())
         EXPECT_EQ(std::string::npos, strLine.find("QVLOG_")) << strLine;
+}
+
+// A restore-all that stops at a backup it refuses still shows what came
+// back before it: the loader reads the files again and the views follow.
+TEST_F(KViewsTest, RestoreAllThatStopsLaterShowsWhatCameBack)
+{
+    Focus(CharacterList(), 0);
+    Notify(CharacterWindow(), NM_CLICK, 0);
+    KSHOWN Shown;
+    WithDialog([&] { Command(CharacterWindow(), ID_CHARACTER_REPLACE); }, &Shown, IDOK,
+               [&](HWND hDlg) { SetDlgItemTextA(hDlg, IDC_REPLACE_NEW, "401"); });
+    ASSERT_EQ(L"lady", Cell(CharacterList(), 0, KCHARACTER_COLUMN_DESCRIPTION));
+    const std::string strJunk = KViewsFilePath(29999) + ".bak";
+    m_Client.WriteFile(strJunk, "junk");
+    m_pLoader->m_nReset = 0;
+    m_Log.Clear();
+
+    KNuvSingleton Viewer;
+    KSHOWN        Box;
+    WithDialog([&] { Viewer.OnCommand(ID_FILE_RESTORE_ALL); }, &Box, IDOK);
+    ASSERT_TRUE(Box.bShown);
+    EXPECT_FALSE(m_Client.Exists(KViewsFilePath(3)));
+    EXPECT_EQ(1, m_pLoader->m_nReset);
+    EXPECT_EQ(L"city guard", Cell(CharacterList(), 0, KCHARACTER_COLUMN_DESCRIPTION));
+    ASSERT_NE(nullptr, s_pRepresent->m_Character.m_pUnit);
+    EXPECT_STREQ("city guard", s_pRepresent->m_Character.m_pUnit->pModel->szDescription);
+    const std::vector<std::string> aLine = Logged();
+    EXPECT_FALSE(aLine.empty());
+    EXPECT_NE(aLine.end(), std::find(aLine.begin(), aLine.end(),
+                                     "QVLOG_PROCESS_ERROR(nRetCode) in KNuvSingleton::OnRestoreAllCommand"));
+    std::remove(strJunk.c_str());
 }

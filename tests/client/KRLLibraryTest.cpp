@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -20,11 +21,11 @@ TEST(KRLLibrary, LoadsAndHandsTheLoaderOver)
     const std::string strFolder = "";
 #endif
 
-    ASSERT_TRUE(Library.Load(strFolder.c_str()));
+    ASSERT_TRUE(Library.Load(strFolder.c_str(), "Caller"));
     EXPECT_EQ(RL_LIBRARY_NO_FAILURE, Library.m_nFailure);
     IRLLoader* piLoader = Library.TakeLoader();
     ASSERT_NE(nullptr, piLoader);
-    EXPECT_EQ(nullptr, Library.m_piLoader);
+    EXPECT_EQ(nullptr, Library.m_piRLLoader);
     EXPECT_EQ(nullptr, Library.TakeLoader()) << "handed over once";
     // the taker releases the loader before the library goes
     piLoader->Release();
@@ -53,14 +54,15 @@ TEST(KRLLibrary, NamesTheStepThatFailedAndGivesBackWhatItMade)
         // the test's own folder has no BraskRepresent.dll, the program folder
         // does: it is not looked for through the search path
         KRLLibrary Library;
-        EXPECT_FALSE(Library.Load(WindowsFolder(Empty).c_str()));
+        EXPECT_FALSE(Library.Load(WindowsFolder(Empty).c_str(), "Caller"));
         EXPECT_EQ(RL_LIBRARY_NOT_LOADED, Library.m_nFailure);
         EXPECT_TRUE(Log.Contains("QVLOG_PROCESS_ERROR(m_hRepresent)"));
+        EXPECT_TRUE(Log.Contains(" in Caller"));     // the start-up step's name, handed in
     }
     {
         KRLLibrary Library;
         Log.Clear();
-        EXPECT_FALSE(Library.Load(WindowsFolder(Fake).c_str()));
+        EXPECT_FALSE(Library.Load(WindowsFolder(Fake).c_str(), "Caller"));
         EXPECT_EQ(RL_LIBRARY_NO_EXPORT, Library.m_nFailure);
         std::vector<std::string> aText = Log.Texts();
         ASSERT_EQ(4u, aText.size());
@@ -68,7 +70,23 @@ TEST(KRLLibrary, NamesTheStepThatFailedAndGivesBackWhatItMade)
         EXPECT_NE(std::string::npos, aText[1].find("QVLOG_PROCESS_ERROR(pfnCreateRLLoader)"));
         EXPECT_NE(std::string::npos, aText[2].find("fake represent: released"));
         EXPECT_NE(std::string::npos, aText[3].find("fake represent: freed"));
-        EXPECT_EQ(nullptr, Library.m_piLoader);
+        EXPECT_EQ(nullptr, Library.m_piRLLoader);
+    }
+    {
+        // both exports, but no loader made: the represent object goes back
+        KTempFolder NoLoader;
+        std::filesystem::copy_file(QVTestExeFolder() + "ClosingRepresent.dll", NoLoader.Join(RL_REPRESENT_LIBRARY));
+        std::filesystem::copy_file(QVTestExeFolder() + "FakeRepresent.dll", NoLoader.Join("BraskRepresentReal.dll"));
+        KRLLibrary Library;
+        Log.Clear();
+        EXPECT_FALSE(Library.Load(WindowsFolder(NoLoader).c_str(), "KNuvSingleton::InitRepresent"));
+        EXPECT_EQ(RL_LIBRARY_NO_OBJECT, Library.m_nFailure);
+        const std::vector<std::string> aText = Log.Texts();
+        EXPECT_TRUE(std::any_of(aText.begin(), aText.end(), [](const std::string& strText) {
+            return strText.rfind("QVLOG_PROCESS_ERROR(m_piRLLoader) at line ", 0) == 0 &&
+                   strText.find(" in KNuvSingleton::InitRepresent") != std::string::npos;
+        })) << "the start-up step's text under its name";
+        EXPECT_TRUE(Log.Contains("fake represent: released"));
     }
 }
 #endif

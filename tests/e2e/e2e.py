@@ -3,6 +3,8 @@
 #
 #   e2e.py official CLIENT ID OUT     the bytes of ID's represent file in the
 #                                     client's packages (the official version)
+#   e2e.py unfile CLIENT ID           the NPC table files no NPC under ID any
+#                                     more (its RepresentID cells emptied)
 #   e2e.py backup FILE package|loose [CONTENT]
 #                                     FILE is a backup header of that type,
 #                                     followed by CONTENT's bytes for loose
@@ -42,6 +44,27 @@ def official(client, nid, out):
                     return 0
     print("no package of %s holds %s" % (client, wanted), file=sys.stderr)
     return 1
+
+
+def unfile(client, nid):
+    # the table's bytes (GBK) stay as they are but for the cells emptied
+    table = Path(client, "settings", "NpcTemplate.tab")
+    lines = table.read_bytes().split(b"\n")
+    header = lines[0].rstrip(b"\r").split(b"\t")
+    columns = [i for i, name in enumerate(header) if name.startswith(b"RepresentID")]
+    emptied = 0
+    for number, line in enumerate(lines[1:], 1):
+        cells = line.split(b"\t")
+        for i in columns:
+            if i < len(cells) and cells[i].rstrip(b"\r") == str(nid).encode():
+                cells[i] = b"\r" if cells[i].endswith(b"\r") else b""
+                emptied += 1
+        lines[number] = b"\t".join(cells)
+    if not emptied:
+        print("no NPC of %s is filed under %s" % (table, nid), file=sys.stderr)
+        return 1
+    table.write_bytes(b"\n".join(lines))
+    return 0
 
 
 def backup(path, kind, content=None):
@@ -135,6 +158,8 @@ def turn(trace, first, start, points):
 def main(argv):
     if argv[1] == "official":
         return official(argv[2], argv[3], argv[4])
+    if argv[1] == "unfile":
+        return unfile(argv[2], argv[3])
     if argv[1] == "backup":
         return backup(argv[2], argv[3], argv[4] if len(argv) > 4 else None)
     if argv[1] in ("zoom", "turn"):

@@ -56,7 +56,8 @@ protected:
         m_FileSystem.emplace(m_Client.Path());
 
         ASSERT_TRUE(m_pRepresent->m_CharacterMgr.Init());
-        ASSERT_TRUE(m_pRepresent->m_Backup.Init());
+        ASSERT_TRUE(m_pRepresent->m_FileStore.Init());
+        m_pRepresent->m_FileStore.SetKnownIDs(m_pRepresent->m_CharacterMgr.GetRepresentIDs());
         m_Log.Clear();
     }
 
@@ -121,8 +122,9 @@ TEST_F(KRepresentFilesTest, ReplaceReplaceAgainAndRestore)
     EXPECT_TRUE(m_pRepresent->RestoreCharacter("401"));
     EXPECT_FALSE(m_pRepresent->RestoreCharacter(NULL));
     EXPECT_THAT(Logged(), ElementsAre(KProcessError("pcszID", "KRepresent::RestoreCharacter")));
-    // the viewer reloads the display itself: the loader is not told here
-    EXPECT_EQ(0, m_Loader.m_nReset);
+    // the loader reads the files again after every replace and restore that
+    // did not fail, also one that changed nothing
+    EXPECT_EQ(6, m_Loader.m_nReset);
 }
 
 TEST_F(KRepresentFilesTest, RestoreAllPutsEveryFileBackAndResetsTheLoaderOnce)
@@ -150,10 +152,12 @@ TEST_F(KRepresentFilesTest, RestoreAllPutsEveryFileBackAndResetsTheLoaderOnce)
     // 34's backup is refused: 33 before it is restored, 401 and 402 after it are not
     m_Client.WriteFile("represent/rl/00000000/00000034.krl.bak", "junk");
     m_Log.Clear();
-    DWORD dwFailedID = 0;
-    EXPECT_FALSE(m_pRepresent->RestoreAllCharacter(&dwFailedID));
-    EXPECT_EQ(34u, dwFailedID);
-    EXPECT_EQ(0, m_Loader.m_nReset);
+    m_Loader.m_nReset = 0;
+    KRL_RESTORE_ALL Result;
+    EXPECT_FALSE(m_pRepresent->RestoreAllCharacter(&Result));
+    EXPECT_EQ(34u, Result.dwFailedID);
+    // 33 came back: the loader reads it again, though the walk failed
+    EXPECT_EQ(1, m_Loader.m_nReset);
     ASSERT_FALSE(Logged().empty());
     EXPECT_EQ(KProcessError("nRetCode", "KRepresent::RestoreAllCharacter"), Logged().back());
     EXPECT_EQ(BYTES_33, Read(PATH_33));
@@ -162,8 +166,8 @@ TEST_F(KRepresentFilesTest, RestoreAllPutsEveryFileBackAndResetsTheLoaderOnce)
     EXPECT_TRUE(m_Client.Exists(std::string(PATH_401) + ".bak"));
 
     fs::remove(m_Client.Join("represent/rl/00000000/00000034.krl.bak"));
-    EXPECT_TRUE(m_pRepresent->RestoreAllCharacter(&dwFailedID));
-    EXPECT_EQ(1, m_Loader.m_nReset);
+    EXPECT_TRUE(m_pRepresent->RestoreAllCharacter(&Result));
+    EXPECT_EQ(2, m_Loader.m_nReset);
     EXPECT_EQ(BYTES_33, Read(PATH_33));
     EXPECT_EQ(BYTES_401, Read(PATH_401));
     EXPECT_EQ(BYTES_402, Read(PATH_402));
@@ -259,14 +263,14 @@ TEST_F(KRepresentFilesTest, RestoreAllRestoresBackupsOfIDsTheTableNoLongerHasInA
     // and a backup that stops the walk comes after 7, before 29000
     m_Client.WriteFile("represent/rl/00002000/00002000.krl.bak", "junk");
 
-    DWORD dwFailedID = 0;
-    EXPECT_FALSE(m_pRepresent->RestoreAllCharacter(&dwFailedID));
-    EXPECT_EQ(2000u, dwFailedID);
+    KRL_RESTORE_ALL Result;
+    EXPECT_FALSE(m_pRepresent->RestoreAllCharacter(&Result));
+    EXPECT_EQ(2000u, Result.dwFailedID);
     EXPECT_FALSE(m_Client.Exists("represent/rl/00000000/00000007.krl"));
     EXPECT_TRUE(m_Client.Exists("represent/rl/00028800/00029000.krl.bak"));
 
     fs::remove(m_Client.Join("represent/rl/00002000/00002000.krl.bak"));
-    ASSERT_TRUE(m_pRepresent->RestoreAllCharacter(&dwFailedID));
+    ASSERT_TRUE(m_pRepresent->RestoreAllCharacter(&Result));
     EXPECT_EQ("old 29000", Read("represent/rl/00028800/00029000.krl"));
     EXPECT_EQ((std::vector<std::string>{PATH_33, PATH_401, PATH_402, "represent/rl/00028800/00029000.krl"}),
               RepresentFiles());
@@ -288,10 +292,10 @@ TEST_F(KRepresentFilesTest, AFileChangedAfterItsReplacementIsKeptUnlessForced)
     EXPECT_EQ("patched 401", Read(PATH_401));
     EXPECT_TRUE(m_Client.Exists(std::string(PATH_401) + ".bak"));
 
-    std::vector<DWORD> aKeptID;
+    KRL_RESTORE_ALL Result;
     m_Log.Clear();
-    EXPECT_TRUE(m_pRepresent->RestoreAllCharacter(NULL, &aKeptID));
-    EXPECT_EQ(std::vector<DWORD>{401}, aKeptID);
+    EXPECT_TRUE(m_pRepresent->RestoreAllCharacter(&Result));
+    EXPECT_EQ(std::vector<DWORD>{401}, Result.aKeptID);
     EXPECT_EQ((std::vector<std::string>{"Represent ID 401 is kept with its backup: its file changed after the replacement."}),
               m_Log.Texts());
     EXPECT_EQ("patched 401", Read(PATH_401));

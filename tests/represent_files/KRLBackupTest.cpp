@@ -1,20 +1,16 @@
 // The represent file store: paths, backups, restores and copies, what is on
 // disk after each (also when a write fails part-way), and the log lines.
-#include "represent_files/KRLBackup.h"
+#include "tests/represent_files/KRLStoreTestBed.h"
 
 #include "platform/QVBase.h"
 #include "represent_files/KRLDiskWriter.h"
 #include "represent_files/KRLFilePath.h"
-#include "tools/democlient/KZipWriter.h"
-#include "tests/support/QVTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <errno.h>
 #include <filesystem>
-#include <memory>
-#include <stdlib.h>
 #include <string.h>
 #include <string>
 #include <vector>
@@ -29,172 +25,6 @@ namespace fs = std::filesystem;
 
 namespace
 {
-
-const char* const PATH_401 = "represent/rl/00000400/00000401.krl";
-const char* const BAK_401  = "represent/rl/00000400/00000401.krl.bak";
-const char* const PATH_33  = "represent/rl/00000000/00000033.krl";
-
-std::string Bytes(size_t uSize, char cSeed)
-{
-    std::string strBytes(uSize, '\0');
-    for (size_t i = 0; i < uSize; ++i)
-        strBytes[i] = (char)(cSeed + i * 7);
-    return strBytes;
-}
-
-std::string Word(DWORD dwValue)
-{
-    return std::string((const char*)&dwValue, 4);
-}
-
-// A backup file as the writer lays it out.
-std::string BackupFile(DWORD dwType, const std::string& strContent, DWORD dwSize = 524)
-{
-    return Word(dwSize) + Word(dwType) + std::string(512, '\0') + Word(dwSize) + strContent;
-}
-
-// Which of the store's disk calls fails, and how.
-enum FAULT
-{
-    FAULT_NONE,
-    FAULT_SHORT_WRITE,      // the disk fills up half-way through the first write
-    FAULT_SHORT_CONTENT,    // ... through the second one (a backup's content)
-    FAULT_FLUSH,
-    FAULT_REPLACE,
-    FAULT_REMOVE,
-};
-
-FAULT s_eFault  = FAULT_NONE;
-int   s_nWrites = 0;
-
-size_t FaultyWrite(const void* pvData, size_t uSize, FILE* pFile)
-{
-    ++s_nWrites;
-    if ((s_eFault == FAULT_SHORT_WRITE && s_nWrites == 1) || (s_eFault == FAULT_SHORT_CONTENT && s_nWrites == 2))
-        return KRLGetDefaultDiskWriter().pfnWrite(pvData, uSize / 2, pFile);
-    return KRLGetDefaultDiskWriter().pfnWrite(pvData, uSize, pFile);
-}
-
-int FaultyFlush(FILE* pFile)
-{
-    int nRetCode = KRLGetDefaultDiskWriter().pfnFlush(pFile);
-    return s_eFault == FAULT_FLUSH ? -1 : nRetCode;
-}
-
-int FaultyReplace(const char* pcszFrom, const char* pcszTo)
-{
-    return s_eFault == FAULT_REPLACE ? -1 : KRLGetDefaultDiskWriter().pfnReplace(pcszFrom, pcszTo);
-}
-
-int FaultyRemove(const char* pcszPath)
-{
-    // only removing a finished file fails; temporary files still go
-    if (s_eFault == FAULT_REMOVE && std::string(pcszPath).find(".tmp") == std::string::npos)
-        return -1;
-    return KRLGetDefaultDiskWriter().pfnRemove(pcszPath);
-}
-
-// A client folder of the test's own, the current directory and the base
-// library's program folder, with a ready backup store.
-class KRLBackupTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        m_pCurrentDirectory.reset(new KCurrentDirectory(m_Client.Path()));
-        m_FileSystem.emplace(m_Client.Path());
-
-        s_eFault = FAULT_NONE;
-        KRL_DISK_WRITER* pWriter = KRLGetDiskWriter();
-        pWriter->pfnWrite   = FaultyWrite;
-        pWriter->pfnFlush   = FaultyFlush;
-        pWriter->pfnReplace = FaultyReplace;
-        pWriter->pfnRemove  = FaultyRemove;
-
-        ASSERT_TRUE(m_Backup.Init());
-    }
-
-    void TearDown() override
-    {
-        m_FileSystem.reset();
-        *KRLGetDiskWriter() = KRLGetDefaultDiskWriter();
-        free(m_Backup.m_pvBuffer);
-        m_Backup.m_pvBuffer = NULL;
-        m_pCurrentDirectory.reset();
-    }
-
-    // A package of the client, registered through package.ini.
-    void AddPackage(const std::vector<KZIP_ENTRY>& aEntry)
-    {
-        m_Client.WriteFile("pack1.zip", QVMakeZip(aEntry).strBytes);
-        m_Client.WriteFile("package.ini", "[NuvClient]\nPackage1=pack1.zip\n");
-        ASSERT_TRUE(g_LoadPackageFiles("package.ini", "NuvClient"));
-        m_Log.Clear();
-    }
-
-    // What the game would read for a path: a loose file or the package copy.
-    static std::string ReadGameFile(const char* pcszPath)
-    {
-        std::string  strBytes;
-        IQVDataFile* piFile = g_OpenFile(pcszPath, 0, 0);
-        if (!piFile)
-            return "<none>";
-        strBytes.resize(piFile->GetSize());
-        piFile->Read(&strBytes[0], (DWORD)strBytes.size());
-        piFile->Release();
-        return strBytes;
-    }
-
-    std::string Read(const std::string& strRelative) const
-    {
-        std::string strBytes;
-        EXPECT_TRUE(m_Client.ReadFile(strRelative, &strBytes)) << strRelative;
-        return strBytes;
-    }
-
-    bool Logged(const std::string& strCondition, const std::string& strFunction) const
-    {
-        for (const std::string& strText : m_Log.Texts())
-        {
-            if (strText.rfind("QVLOG_PROCESS_ERROR(" + strCondition + ") at line ", 0) == 0 &&
-                strText.size() >= strFunction.size() + 4 &&
-                strText.compare(strText.size() - strFunction.size() - 4, std::string::npos, " in " + strFunction) == 0)
-                return true;
-        }
-        return false;
-    }
-
-    // Every file under represent/, with its bytes: the whole state on disk.
-    std::vector<std::pair<std::string, std::string>> DiskState() const
-    {
-        std::vector<std::pair<std::string, std::string>> State;
-        std::error_code Error;
-        for (auto it = fs::recursive_directory_iterator(m_Client.Join("represent"), Error);
-             !Error && it != fs::recursive_directory_iterator(); it.increment(Error))
-        {
-            if (!it->is_regular_file())
-                continue;
-            std::string strRelative = fs::relative(it->path(), m_Client.Path()).generic_string();
-            State.emplace_back(strRelative, Read(strRelative));
-        }
-        std::sort(State.begin(), State.end());
-        return State;
-    }
-
-    // The viewer's replacement of OLD by NEW.
-    BOOL Replace(const char* pcszOldID, const char* pcszNewID)
-    {
-        if (!m_Backup.Backup(pcszOldID))
-            return FALSE;
-        return m_Backup.CreateNewFile(pcszNewID, pcszOldID);
-    }
-
-    KTempFolder                        m_Client;
-    std::optional<KClientFileSystem> m_FileSystem;
-    KLogCapture                        m_Log;
-    std::unique_ptr<KCurrentDirectory> m_pCurrentDirectory;
-    KRLBackup                          m_Backup;
-};
 
 TEST(KRLFilePathTest, FilesEachIDInAFolderOf400)
 {
@@ -562,33 +392,9 @@ TEST_F(KRLBackupTest, AFolderUnderTheBackupsNameIsRefusedAndNothingIsDeleted)
 
     EXPECT_FALSE(m_Backup.Restore("401"));
     EXPECT_TRUE(Logged("nRetCode", "KRLBackup::ReadBackupFile"));
-    EXPECT_FALSE(m_Backup.ReplaceLooseFile("401", "x", 1));
+    EXPECT_FALSE(m_Backup.Backup("401"));
     EXPECT_EQ("replaced", Read(PATH_401));
     EXPECT_TRUE(fs::is_directory(m_Client.Join(BAK_401)));
-}
-
-TEST_F(KRLBackupTest, AReplacementThatFailsLeavesTheDiskAsItFoundIt)
-{
-    // with no backup yet: the fresh one goes again
-    m_Client.WriteFile(PATH_401, "mine");
-    for (FAULT eFault : {FAULT_SHORT_WRITE, FAULT_FLUSH, FAULT_REPLACE})
-    {
-        s_eFault  = eFault;
-        s_nWrites = 0;
-        // the backup's own two writes come first
-        if (eFault == FAULT_SHORT_WRITE)
-            s_nWrites = -2;
-        EXPECT_FALSE(m_Backup.ReplaceLooseFile("401", "new bytes", 9)) << eFault;
-        EXPECT_EQ((std::vector<std::pair<std::string, std::string>>{{PATH_401, "mine"}}), DiskState()) << eFault;
-    }
-
-    // with a backup: it stays as it was, and so does the replaced file
-    s_eFault = FAULT_NONE;
-    ASSERT_TRUE(m_Backup.ReplaceLooseFile("401", "first", 5));
-    const auto Replaced = DiskState();
-    s_eFault = FAULT_REPLACE;
-    EXPECT_FALSE(m_Backup.ReplaceLooseFile("401", "second", 6));
-    EXPECT_EQ(Replaced, DiskState());
 }
 
 TEST_F(KRLBackupTest, ARemovalTheFileSystemOnlyReportsFails)
@@ -673,6 +479,8 @@ TEST_F(KRLBackupTest, LinksAreNeverWrittenThroughNorFollowedOutOfTheClient)
     const std::string strVictim = Outside.Join("victim");
     std::error_code   Error;
     std::vector<std::string> aName;
+    // the file copied, as the file system serves it from the program folder
+    m_Client.WriteFile(PATH_33, "thirty-three");
 
     struct CASE
     {
@@ -701,7 +509,7 @@ TEST_F(KRLBackupTest, LinksAreNeverWrittenThroughNorFollowedOutOfTheClient)
         m_Log.Clear();
 
         // a replacement, then a restore with a backup planted behind the link
-        EXPECT_EQ(!Case.bRefused, m_Backup.ReplaceLooseFile("401", "thirty-three", 12) != FALSE) << Case.pcszLink;
+        EXPECT_EQ(!Case.bRefused, Replace("401", "33") != FALSE) << Case.pcszLink;
         if (Case.bRefused)
         {
             const std::vector<std::string> aText = m_Log.Texts();
@@ -811,12 +619,13 @@ TEST_F(KRLBackupTest, AFailingDiskLeavesTheOldStateOrTheNewOne)
 
 TEST_F(KRLBackupTest, ABlockedBackupOrRepresentFolderFailsCleanly)
 {
-    // a folder where the backup file should go: the rename cannot replace it
+    // a folder where the backup file should go: a damaged backup, kept
     m_Client.WriteFile(PATH_401, "mine");
     fs::create_directories(m_Client.Join(BAK_401));
     EXPECT_FALSE(m_Backup.Backup("401"));
-    EXPECT_TRUE(Logged("nReplaced == 0", "KRLCommitTempFile"));
+    EXPECT_TRUE(Logged("nRetCode", "KRLBackup::ReadBackupFile"));
     EXPECT_TRUE(Logged("nRetCode", "KRLBackup::Backup"));
+    EXPECT_TRUE(fs::is_directory(m_Client.Join(BAK_401)));
     EXPECT_EQ((std::vector<std::pair<std::string, std::string>>{{PATH_401, "mine"}}), DiskState());
 
     // a file where the represent folder should be (the folder vanished)

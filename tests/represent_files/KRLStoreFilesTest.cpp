@@ -1,5 +1,6 @@
 // What the represent folders hold beside the represent files: which names
-// are backups and stale temporaries, and their removal with its log lines.
+// are backups, records and stale files, and their removal with its log
+// lines.
 #include "represent_files/KRLStoreFiles.h"
 
 #include "represent_files/KRLDiskWriter.h"
@@ -21,6 +22,8 @@ const char* const STALE_33      = "represent/rl/00000000/00000033.krl.tmp";
 const char* const BAK_401       = "represent/rl/00000400/00000401.krl.bak";
 const char* const STALE_401     = "represent/rl/00000400/00000401.krl.tmp";
 const char* const STALE_BAK_401 = "represent/rl/00000400/00000401.krl.bak.tmp";
+const char* const REC_401       = "represent/rl/00000400/00000401.krl.11.ab.rec";
+const char* const REC_33        = "represent/rl/00000000/00000033.krl.rec";     // without a backup: stale
 
 // names the path rule does not give, or files of other kinds: never touched
 const char* const s_apszOther[] = {
@@ -60,7 +63,7 @@ protected:
 
     void WriteStoreAndOtherFiles()
     {
-        for (const char* pcszPath : {STALE_33, BAK_401, STALE_401, STALE_BAK_401})
+        for (const char* pcszPath : {STALE_33, BAK_401, STALE_401, STALE_BAK_401, REC_401, REC_33})
             m_Client.WriteFile(pcszPath, "x");
         for (const char* pcszPath : s_apszOther)
             m_Client.WriteFile(pcszPath, "other");
@@ -72,7 +75,9 @@ protected:
         std::vector<std::string>    Lines;
         EXPECT_EQ(bExpected, KRLListStoreFiles(&Files));
         for (const KRL_STORE_FILE& File : Files)
-            Lines.push_back(std::to_string(File.nID) + (File.eKind == RLSF_BACKUP ? " backup " : " stale ") + File.strPath);
+            Lines.push_back(std::to_string(File.nID) +
+                            (File.eKind == RLSF_BACKUP ? " backup " : File.eKind == RLSF_RECORD ? " record " : " stale ") +
+                            File.strPath);
         return Lines;
     }
 
@@ -84,28 +89,35 @@ protected:
 TEST_F(KRLStoreFilesTest, OnlyTheNamesOfTheStoreCountAndOnlyStaleOnesAreRemoved)
 {
     WriteStoreAndOtherFiles();
+    // 401's record stands beside its backup, stale temporaries between them
     EXPECT_EQ((std::vector<std::string>{
+                  std::string("33 stale ") + REC_33,
                   std::string("33 stale ") + STALE_33,
                   std::string("401 backup ") + BAK_401,
                   std::string("401 stale ") + STALE_BAK_401,
                   std::string("401 stale ") + STALE_401,
+                  std::string("401 record ") + REC_401,
               }),
               Listed());
 
     m_Log.Clear();
-    EXPECT_TRUE(KRLRemoveStaleFiles());
+    int nRemoved = 0;
+    EXPECT_TRUE(KRLRemoveStaleFiles(&nRemoved));
+    EXPECT_EQ(4, nRemoved);
     EXPECT_EQ((std::vector<std::string>{
+                  std::string("Removed the stale record file ") + REC_33 + ".",
                   std::string("Removed the stale temporary file ") + STALE_33 + ".",
                   std::string("Removed the stale temporary file ") + STALE_BAK_401 + ".",
                   std::string("Removed the stale temporary file ") + STALE_401 + ".",
               }),
               m_Log.Texts());
-    for (const char* pcszPath : {STALE_33, STALE_401, STALE_BAK_401})
+    for (const char* pcszPath : {STALE_33, STALE_401, STALE_BAK_401, REC_33})
         EXPECT_FALSE(m_Client.Exists(pcszPath)) << pcszPath;
     EXPECT_TRUE(m_Client.Exists(BAK_401));
     for (const char* pcszPath : s_apszOther)
         EXPECT_TRUE(m_Client.Exists(pcszPath)) << pcszPath;
-    EXPECT_EQ((std::vector<std::string>{std::string("401 backup ") + BAK_401}), Listed());
+    EXPECT_EQ((std::vector<std::string>{std::string("401 backup ") + BAK_401, std::string("401 record ") + REC_401}),
+              Listed());
 }
 
 TEST_F(KRLStoreFilesTest, AClientWithoutRepresentFoldersHoldsNothing)

@@ -1,15 +1,21 @@
 // rltool cut off by SIGKILL at random moments, a few hundred times, on the
-// small demo client, each time while a second rltool works on the same IDs:
+// small demo client, each time while a second rltool works on the same IDs,
+// and now and then a "patch" that rewrites a replaced file between rounds:
 // after every round no backup is unreadable or other than the state before
-// the first replacement, and every loose represent file is whole (the
-// official bytes of some ID); the second writer always ends well; at the end
-// restore-all gives back the client byte for byte, temporaries included. The seed is fixed and
-// printed (QV_CRASH_SEED sets another); where a kill lands still depends on
-// the machine's timing.
+// the first replacement, every loose represent file is whole (the official
+// bytes of some ID, or a patch's), no record is left without its backup, a
+// record never makes a file the store wrote look changed nor a patched file
+// look like the store's; the second writer always ends well (a patched file
+// kept or refused ends with status 1); at the end, with the patched files
+// restored by force, restore-all gives back the client byte for byte,
+// temporaries included. The seed is fixed and printed (QV_CRASH_SEED sets
+// another); where a kill lands still depends on the machine's timing.
 #include "client/QVClientSetup.h"
 #include "platform/QVBase.h"
 #include "represent_files/KRLBackup.h"
+#include "represent_files/KRLDigest.h"
 #include "represent_files/KRLFilePath.h"
+#include "represent_files/KRLFileStore.h"
 #include "tests/support/QVTestSupport.h"
 #include "tools/democlient/KDemoClient.h"
 
@@ -200,8 +206,26 @@ protected:
             std::string strPath = RepresentPath(nID);
             auto        itFile  = Now.find(strPath);
             if (itFile != Now.end())
-                EXPECT_TRUE(m_OfficialBytes.count(itFile->second)) << strPath << " is not whole " << strAfter;
+                EXPECT_TRUE(m_OfficialBytes.count(itFile->second) || m_PatchBytes.count(itFile->second))
+                    << strPath << " is not whole " << strAfter;
 
+            // a record stands beside a backup and tells the store's file
+            // from a patched one
+            std::vector<std::string> aRecord;
+            for (const auto& File : Now)
+                if (File.first.rfind(strPath + ".", 0) == 0 && File.first.size() > 4 &&
+                    File.first.compare(File.first.size() - 4, 4, KRL_RECORD_SUFFIX) == 0)
+                    aRecord.push_back(File.first);
+            EXPECT_LE(aRecord.size(), 1u) << strPath << " has two records " << strAfter;
+            if (!aRecord.empty())
+            {
+                EXPECT_TRUE(Now.count(strPath + ".bak")) << aRecord[0] << " without a backup " << strAfter;
+                if (itFile != Now.end())
+                    EXPECT_EQ(!m_Patched.count(nID), IsRecorded(strPath, aRecord[0], itFile->second))
+                        << strPath << (m_Patched.count(nID) ? " patched looks the store's " : " looks changed ")
+                        << strAfter << ", holding " << itFile->second.size() << " bytes"
+                        << (m_PatchBytes.count(itFile->second) ? " of a patch" : "");
+            }
             // the backup describes the state before the first replacement
             auto itBackup = Now.find(strPath + ".bak");
             if (itBackup == Now.end())
@@ -237,11 +261,55 @@ protected:
         }
     }
 
+    // the record is one the store writes of exactly these bytes
+    static bool IsRecorded(const std::string& strPath, const std::string& strRecordPath, const std::string& strBytes)
+    {
+        KRL_RECORD Record;
+        BYTE       abyDigest[KRL_DIGEST_SIZE];
+        if (!ParseRecordFilePath(strPath.c_str(), strRecordPath, &Record))
+            return false;
+        KRLDigestBytes(strBytes.data(), strBytes.size(), abyDigest);
+        return Record.uFileSize == strBytes.size() && memcmp(abyDigest, Record.abyDigest, sizeof(abyDigest)) == 0;
+    }
+
+    // A game patch between rounds: a replaced file with a record rewritten;
+    // a third patch first has the oldest one restored by force.
+    void PatchOne(std::mt19937& Random, int nRound)
+    {
+        if (m_Patched.size() >= 2)
+        {
+            int nID = *m_Patched.begin();
+            ASSERT_EQ(0, RunTool(m_Client.Path(), {"restore", "--force", std::to_string(nID)}, -1).nStatus);
+            m_Patched.erase(nID);
+        }
+        std::vector<int> aReplaced;
+        KFILES           Now = ReadTree(m_Client.Path(), "represent");
+        for (int nID : m_aPool)
+        {
+            auto itRecord = Now.lower_bound(RepresentPath(nID) + ".");
+            if (!m_Patched.count(nID) && itRecord != Now.end() && itRecord->first.rfind(RepresentPath(nID) + ".", 0) == 0 &&
+                itRecord->first.compare(itRecord->first.size() - 4, 4, KRL_RECORD_SUFFIX) == 0)
+                aReplaced.push_back(nID);
+        }
+        if (aReplaced.empty())
+            return;
+        int         nID      = aReplaced[Random() % aReplaced.size()];
+        std::string strBytes = "patched " + std::to_string(nID) + " in round " + std::to_string(nRound) + "\n";
+        FILE*       pFile    = fopen((m_Client.Path() + "/" + RepresentPath(nID)).c_str(), "wb");
+        ASSERT_TRUE(pFile);
+        fwrite(strBytes.data(), 1, strBytes.size(), pFile);
+        fclose(pFile);
+        m_Patched.insert(nID);
+        m_PatchBytes.insert(strBytes);
+    }
+
     KTempFolder           m_Client;
     KTempFolder           m_Lists;                  // the swap lists apply runs, outside the client
     KFILES                m_Original;
     std::vector<int>      m_aPool;
     std::set<std::string> m_OfficialBytes;
+    std::set<int>         m_Patched;                // IDs whose file a patch rewrote after the store
+    std::set<std::string> m_PatchBytes;             // what the patches wrote
 };
 
 TEST_F(RLToolCrashTest, KilledAtRandomMomentsTheStoreStaysWholeAndRestoreAllGivesBackTheClient)
@@ -261,7 +329,7 @@ TEST_F(RLToolCrashTest, KilledAtRandomMomentsTheStoreStaysWholeAndRestoreAllGive
     }
     CheckStore("after the timing runs");
 
-    int nKills = 0, nRuns = 0, nLeftTemporary = 0;
+    int nKills = 0, nRuns = 0, nLeftTemporary = 0, nPatches = 0;
     std::set<std::string> LastTemporaries;
     std::map<std::string, int> KillsByCommand;
     auto PoolID = [&]() { return std::to_string(m_aPool[Random() % m_aPool.size()]); };
@@ -315,11 +383,12 @@ TEST_F(RLToolCrashTest, KilledAtRandomMomentsTheStoreStaysWholeAndRestoreAllGive
         }
         else
         {
-            // a crash before leaves nothing that blocks the next command
-            EXPECT_EQ(0, Outcome.nStatus) << strRun;
+            // a crash before leaves nothing that blocks the next command;
+            // a patched file is kept or refused
+            EXPECT_TRUE(Outcome.nStatus == 0 || (Outcome.nStatus == 1 && !m_Patched.empty())) << strRun;
         }
         // the second writer waits for the first, killed or not, and ends well
-        EXPECT_EQ(0, SecondOutcome.nStatus) << strRun;
+        EXPECT_TRUE(SecondOutcome.nStatus == 0 || (SecondOutcome.nStatus == 1 && !m_Patched.empty())) << strRun;
         std::set<std::string> Temporaries;
         CheckStore(strRun, &Temporaries);
         for (const std::string& strTemporary : Temporaries)
@@ -329,14 +398,23 @@ TEST_F(RLToolCrashTest, KilledAtRandomMomentsTheStoreStaysWholeAndRestoreAllGive
                 break;
             }
         LastTemporaries.swap(Temporaries);
+        if (Random() % 16 == 0)
+        {
+            PatchOne(Random, nRuns);
+            ++nPatches;
+            CheckStore(strRun + " and a patch");
+        }
     }
     int nSeconds = (int)std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - Start).count();
     printf("rltool crash test: %d rounds of two writers, %d killed (replace %d, restore %d, apply %d, restore-all %d), "
-           "%d cut a write off; runs take up to %d us; %d s\n",
+           "%d cut a write off, %d patches; runs take up to %d us; %d s\n",
            nRuns, nKills, KillsByCommand["replace"], KillsByCommand["restore"], KillsByCommand["apply"],
-           KillsByCommand["restore-all"], nLeftTemporary, nLongest, nSeconds);
+           KillsByCommand["restore-all"], nLeftTemporary, nPatches, nLongest, nSeconds);
     EXPECT_GE(nKills, KILLS_WANTED);
 
+    // the patched files are kept by restore-all; restored by force they go too
+    for (int nID : m_Patched)
+        EXPECT_EQ(0, RunTool(m_Client.Path(), {"restore", "--force", std::to_string(nID)}, -1).nStatus) << nID;
     KOUTCOME Outcome = RunTool(m_Client.Path(), {"restore-all"}, -1);
     EXPECT_EQ(0, Outcome.nStatus);
     KFILES After = ReadTree(m_Client.Path());

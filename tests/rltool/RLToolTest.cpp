@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -181,9 +182,10 @@ TEST_F(RLToolTest, HelpDocumentsEveryCommandAndTheExitStatuses)
 {
     KRUN Result = RunLine({"rltool", "--help"});
     EXPECT_EQ(0, Result.nStatus);
-    for (const char* pcszWord : {"--client DIR", "path ID", "list", "show ID", "find NAME", "replace OLD NEW",
-                                 "restore [--force] ID", "restore-all", "status", "check OLD NEW", "export", "apply FILE|-",
-                                 "search TERM...", "--encoding gbk|utf-8", "Exit status: 0"})
+    for (const char* pcszWord : {"--client DIR", "path ID", "list", "show ID", "find NAME", "replace [--force] OLD NEW",
+                                 "restore [--force] ID", "restore-all", "accept [--force] ID", "status", "check OLD NEW",
+                                 "export", "apply [--force] FILE|-", "search TERM...", "--encoding gbk|utf-8",
+                                 "Exit status: 0"})
         EXPECT_NE(std::string::npos, Result.strOut.find(pcszWord)) << pcszWord;
 }
 
@@ -673,6 +675,24 @@ TEST_F(RLToolSwapListTest, ApplyRefusesAMalformedListAndStopsAtTheFirstFailingLi
     EXPECT_NE(std::string::npos, Result.strErr.find("no-such-list.txt")) << Result.strErr;
 }
 
+TEST_F(RLToolSwapListTest, ApplyStopsAtAChangedFileUnlessForced)
+{
+    ASSERT_EQ(0, Apply("401\t33\n").nStatus);
+    m_Client.WriteFile(PATH_401, "patched");
+
+    KRUN Result = Apply("402\t33\n401\t34\n");
+    EXPECT_EQ(1, Result.nStatus);
+    EXPECT_NE(std::string::npos, Result.strErr.find("line 2: represent ID 401 is not replaced")) << Result.strErr;
+    EXPECT_NE(std::string::npos, Result.strErr.find("rltool apply --force")) << Result.strErr;
+    EXPECT_EQ("thirty-three", Read(PATH_402));
+    EXPECT_EQ("patched", Read(PATH_401));
+
+    Result = Run({"apply", "--force", m_Client.Join("swaps.txt")});
+    EXPECT_EQ(0, Result.nStatus) << Result.strErr;
+    EXPECT_EQ("packaged 34", Read(PATH_401));
+    EXPECT_EQ("401\tloose\n402\tpackage\n", Run({"status"}).strOut);
+}
+
 }  // namespace
 
 namespace
@@ -692,7 +712,7 @@ TEST_F(RLToolTest, TheProgramWritesBytesAndReturnsTheStatus)
 namespace
 {
 
-TEST_F(RLToolTest, AFileChangedAfterItsReplacementIsListedAndKeptUnlessForced)
+TEST_F(RLToolTest, AFileChangedAfterItsReplacementIsListedKeptRefusedOrAccepted)
 {
     ASSERT_EQ(0, Run({"replace", "401", "33"}).nStatus);
     ASSERT_EQ(0, Run({"replace", "402", "33"}).nStatus);
@@ -700,22 +720,92 @@ TEST_F(RLToolTest, AFileChangedAfterItsReplacementIsListedAndKeptUnlessForced)
 
     EXPECT_EQ("401\tloose\n401\tchanged\n402\tpackage\n", Run({"status"}).strOut);
 
+    // kept by restore and restore-all, refused by replace: one line each,
+    // naming the ways on
     for (const std::vector<std::string>& Args : {std::vector<std::string>{"restore", "401"},
-                                                 std::vector<std::string>{"restore-all"}})
+                                                 std::vector<std::string>{"restore-all"},
+                                                 std::vector<std::string>{"replace", "401", "35"},
+                                                 std::vector<std::string>{"replace", "401", "402"}})
     {
         KRUN Result = Run(Args);
         EXPECT_EQ(1, Result.nStatus) << Args[0];
-        EXPECT_NE(std::string::npos, Result.strErr.find("represent ID 401 is kept")) << Result.strErr;
+        if (Args.back() != "35")
+        {
+            EXPECT_NE(std::string::npos, Result.strErr.find("represent ID 401 is ")) << Result.strErr;
+            EXPECT_NE(std::string::npos, Result.strErr.find("rltool accept 401")) << Result.strErr;
+            EXPECT_EQ(Result.strErr.size() - 1, Result.strErr.find('\n')) << Result.strErr;
+        }
         EXPECT_EQ("patched by the game", Read(PATH_401)) << Args[0];
         EXPECT_TRUE(m_Client.Exists(std::string(PATH_401) + ".bak")) << Args[0];
     }
     // restore-all still did the others
     EXPECT_FALSE(m_Client.Exists(PATH_402));
 
-    KRUN Result = Run({"restore", "--force", "401"});
+    // --force overwrites, and the file is the store's again; then restores
+    KRUN Result = Run({"replace", "--force", "401", "33"});
+    EXPECT_EQ(0, Result.nStatus) << Result.strErr;
+    EXPECT_EQ("401\tloose\n", Run({"status"}).strOut);
+    m_Client.WriteFile(PATH_401, "patched again");
+    Result = Run({"restore", "--force", "401"});
     EXPECT_EQ(0, Result.nStatus) << Result.strErr;
     EXPECT_EQ("four-oh-one", Read(PATH_401));
     EXPECT_EQ("", Run({"status"}).strOut);
+
+    // after a patch, accept takes the newer file as the official one
+    ASSERT_EQ(0, Run({"replace", "401", "33"}).nStatus);
+    EXPECT_EQ(1, Run({"accept", "401"}).nStatus);               // the store's own file
+    EXPECT_EQ(1, Run({"accept", "35"}).nStatus);                // no backup
+    m_Client.WriteFile(PATH_401, "the game's newer 401");
+    Result = Run({"accept", "401"});
+    EXPECT_EQ(0, Result.nStatus) << Result.strErr;
+    EXPECT_EQ("", Run({"status"}).strOut);
+    EXPECT_EQ("the game's newer 401", Read(PATH_401));
+    EXPECT_EQ(0, Run({"restore-all"}).nStatus);
+    EXPECT_EQ("the game's newer 401", Read(PATH_401));
+}
+
+// "Changed" is not what the store wrote: what happens to the source of a
+// swap never makes its target look changed, and restore and restore-all
+// give back the official client, as rltool and as the program.
+TEST_F(RLToolTest, TheSourceOfASwapChangingLeavesItsTargetRestorable)
+{
+    const std::string strTable = Read("settings/NpcTemplate.tab");
+    const struct
+    {
+        const char*           pcszWhat;
+        std::function<void()> Change;
+        std::function<void()> Undo;
+    } aCase[] = {
+        {"the source's file patched", [&] { m_Client.WriteFile(PATH_33, "thirty-three, patched"); },
+         [&] { m_Client.WriteFile(PATH_33, "thirty-three"); }},
+        {"the source's row removed", [&] {
+             m_Client.WriteFile("settings/NpcTemplate.tab", QVNpcTable({"2\tSmith\t\t\t0\t0\t1\t10\t0\t401\t",
+                                                                        "3\tSmith\t\t\t0\t0\t1\t10\t0\t402\t"}));
+         }, [&] { m_Client.WriteFile("settings/NpcTemplate.tab", strTable); }},
+        {"the source's package refused", [&] { m_Client.WriteFile("data/a.zip", "not a zip any more"); },
+         [&] { fs::remove(m_Client.Join("data/a.zip")); }},
+    };
+    m_Client.WriteFile("package.ini", "[NuvClient]\nPackage1=data/a.zip\n");
+    for (const auto& Case : aCase)
+    {
+        SCOPED_TRACE(Case.pcszWhat);
+        // 34's file only in a package, the others loose
+        m_Client.WriteFile("data/a.zip", QVMakeZip({{"represent/rl/00000000/00000034.krl", "packaged 34", true}}).strBytes);
+        const std::map<std::string, std::string> Before = ReadRepresentFiles(m_Client);
+        ASSERT_EQ(0, Run({"replace", "401", "33"}).nStatus);
+        ASSERT_EQ(0, Run({"replace", "402", "34"}).nStatus);
+        Case.Change();
+
+        KRUN Result = RunProgram(m_Client.Path(), "status");
+        EXPECT_EQ(std::string::npos, Result.strOut.find("changed")) << Result.strOut;
+        EXPECT_EQ(0, Run({"restore", "401"}).nStatus);
+        EXPECT_EQ("four-oh-one", Read(PATH_401));
+        Result = RunProgram(m_Client.Path(), "restore-all");
+        EXPECT_EQ(0, Result.nStatus) << Result.strErr;
+        EXPECT_EQ("", RunProgram(m_Client.Path(), "status").strOut);
+        Case.Undo();
+        EXPECT_EQ(Before, ReadRepresentFiles(m_Client));
+    }
 }
 
 std::string Word(DWORD dwValue)

@@ -516,8 +516,9 @@ TEST_F(KViewsTest, CancelAnEmptyFieldOrANonNumberReplaceNothing)
 }
 
 // Nothing is replaced without an NPC record shown, nor by an ID no NPC uses:
-// no loose file, no backup, a log line, and the loader is not told to re-read.
-TEST_F(KViewsTest, ReplaceWithoutAnNpcRecordOrByAnIdNoNpcUsesWritesNothing)
+// no loose file, no backup; the loader still reads the files again and the
+// row is shown again, without a failure line.
+TEST_F(KViewsTest, ReplaceWithoutAnNpcRecordOrByAnIdNoNpcUsesWritesNothingAndShowsTheRowAgain)
 {
     struct CASE
     {
@@ -541,6 +542,7 @@ TEST_F(KViewsTest, ReplaceWithoutAnNpcRecordOrByAnIdNoNpcUsesWritesNothing)
         const bool        bWasLoose = m_Client.Exists(strPath);
         const std::string strBefore = KViewsReadFile(strPath);
         Focus(CharacterList(), Case.nRow);
+        s_CharacterView->m_ListView.SetItem(Case.nRow, KCHARACTER_COLUMN_DESCRIPTION, "");
         m_pLoader->m_nReset = 0;
         m_Log.Clear();
         KSHOWN Shown;
@@ -551,11 +553,11 @@ TEST_F(KViewsTest, ReplaceWithoutAnNpcRecordOrByAnIdNoNpcUsesWritesNothing)
         EXPECT_EQ(bWasLoose, m_Client.Exists(strPath));
         EXPECT_EQ(strBefore, KViewsReadFile(strPath));
         EXPECT_FALSE(m_Client.Exists(strPath + ".bak"));
-        EXPECT_EQ(0, m_pLoader->m_nReset);
+        EXPECT_EQ(1, m_pLoader->m_nReset);
+        EXPECT_NE(L"", Cell(CharacterList(), Case.nRow, KCHARACTER_COLUMN_DESCRIPTION));
         std::vector<std::string> aExpected;
         if (Case.bNoRecord)
             aExpected.push_back("QVLOG_PROCESS_ERROR(pCharacter) in OnReplaceDlgInit");
-        aExpected.push_back("QVLOG_PROCESS_ERROR(bReplaced) in KCharacterView::OnReplaceCommand");
         EXPECT_EQ(aExpected, Logged());
         EXPECT_THAT(m_Messages.Take(), ElementsAre(Case.pcwszMessage));
     }
@@ -598,6 +600,71 @@ TEST_F(KViewsTest, AReplaceByAnIdWithoutAFileOrAWriteThatFailsIsTold)
     EXPECT_EQ(L"表现ID 3 的文件写入失败，没有做任何改动。\r\n原因：" + strReason, aMessage[0]);
     EXPECT_FALSE(m_Client.Exists(KViewsFilePath(3)));
     EXPECT_FALSE(s_CharacterView->IsMarked(3)) << "a backup without a swap: " << m_Client.Exists(KViewsFilePath(3) + ".bak");
+}
+
+namespace
+{
+
+// The message box the next command shows, its caption "Warning": its text,
+// then the button nButton pressed.
+std::wstring s_strBoxText;
+int          s_nBoxButton = 0;
+
+void CALLBACK AnswerWarningBox(HWND, UINT, UINT_PTR uTimer, DWORD)
+{
+    HWND    hBox = FindWindowW(L"#32770", L"Warning");
+    wchar_t wszText[512];
+
+    if (!hBox || !IsWindowVisible(hBox))
+        return;
+    KillTimer(NULL, uTimer);
+    GetDlgItemTextW(hBox, 0xFFFF, wszText, 512);
+    s_strBoxText = wszText;
+    PostMessageW(hBox, WM_COMMAND, MAKEWPARAM(s_nBoxButton, BN_CLICKED), 0);
+}
+
+}  // namespace
+
+// 替换成 over a file that changed after the store wrote it (a game patch)
+// asks the player first, in a box owned by the main window: No keeps the
+// file, Yes overwrites it.
+TEST_F(KViewsTest, ReplaceOverAFileChangedAfterTheStoreWroteItAsksFirst)
+{
+    const std::string strPath7    = KViewsFilePath(7);
+    const std::string strOriginal = KViewsReadFile(strPath7);
+    Focus(CharacterList(), 1);
+    KSHOWN Shown;
+    WithDialog([&] { Command(CharacterWindow(), ID_CHARACTER_REPLACE); }, &Shown, IDOK,
+               [](HWND hDlg) { SetDlgItemTextA(hDlg, IDC_REPLACE_NEW, "401"); });
+    // a patch rewrites 7's file after the replacement
+    const std::string strPatched = KViewsReadFile(KViewsFilePath(401)) + "\n# patched\n";
+    m_Client.WriteFile(strPath7, strPatched);
+
+    const struct
+    {
+        int          nButton;
+        bool         bOverwritten;
+        const wchar_t* pcwszDescription;
+    } aCase[] = {{IDNO, false, L"lady"}, {IDYES, true, L"city guard"}};
+    for (const auto& Case : aCase)
+    {
+        SCOPED_TRACE(Case.nButton);
+        s_strBoxText.clear();
+        s_nBoxButton = Case.nButton;
+        m_Log.Clear();
+        UINT_PTR uTimer = SetTimer(NULL, 0, 50, AnswerWarningBox);
+        WithDialog([&] { Command(CharacterWindow(), ID_CHARACTER_REPLACE); }, &Shown, IDOK,
+                   [](HWND hDlg) { SetDlgItemTextA(hDlg, IDC_REPLACE_NEW, "3"); });
+        KillTimer(NULL, uTimer);
+        EXPECT_EQ(L"此NPC的表现文件在替换后又被修改过（可能是游戏更新或其他工具所改），确定要覆盖它吗？", s_strBoxText);
+        EXPECT_EQ(!Case.bOverwritten, KViewsReadFile(strPath7) == strPatched);
+        EXPECT_EQ(Case.pcwszDescription, Cell(CharacterList(), 1, KCHARACTER_COLUMN_DESCRIPTION));
+        EXPECT_TRUE(m_Client.Exists(strPath7 + ".bak"));
+        EXPECT_THAT(Logged(), ElementsAre("Represent ID 7 is not replaced: its file changed after the store wrote it."));
+    }
+    Command(CharacterWindow(), ID_CHARACTER_RESTORE);
+    EXPECT_EQ(strOriginal, KViewsReadFile(strPath7));
+    EXPECT_FALSE(m_Client.Exists(strPath7 + ".bak"));
 }
 
 // ---------------------------------------------------------------- routing

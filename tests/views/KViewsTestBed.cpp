@@ -258,9 +258,9 @@ void KViewsTest::SetUpTestSuite()
     ASSERT_TRUE(s_hMainWindow);
 
     s_pEngine = new KEngineLibrary;
-    ASSERT_TRUE(s_pEngine->Load(strBin.c_str(), s_hMainWindow));
+    ASSERT_TRUE(s_pEngine->Load(strBin.c_str(), s_hMainWindow, "KViewsTest::SetUpTestSuite"));
     s_pRLLibrary = new KRLLibrary;
-    ASSERT_TRUE(s_pRLLibrary->Load(strBin.c_str()));
+    ASSERT_TRUE(s_pRLLibrary->Load(strBin.c_str(), "KViewsTest::SetUpTestSuite"));
     s_pLoader             = new KViewsLoader;
     s_pLoader->m_piLoader = s_pRLLibrary->TakeLoader();
     ASSERT_TRUE(CreateRepresentContext(s_pEngine->m_pi3DEngine, s_pEngine->m_pi3DEngineXLogic, s_pLoader,

@@ -10,11 +10,10 @@
 #include "represent_files/KRLRepresentID.h"
 #include "represent_files/KRLDiskWriter.h"
 #include "represent_files/KRLFileOps.h"
-#include "represent_files/KRLOfficialFiles.h"
+#include "represent_files/KRLFileStore.h"
 #include "represent_files/KRLStoreFiles.h"
 #include "tables/KCharacterMgr.h"
 #include "tools/rltool/KRLToolCommands.h"
-#include "tools/rltool/KRLToolContext.h"
 #include "tools/rltool/KRLToolSearch.h"
 
 #include <algorithm>
@@ -49,9 +48,10 @@ const char* const RLTOOL_HELP_HEAD =
 const char* const RLTOOL_HELP_TAIL =
     "\n"
     "Exit status: 0 done; 1 nothing to do (show, find, search: no such record;\n"
-    "replace: OLD or NEW has no character record, nothing is touched) or an answer\n"
-    "that lacks something (a refused package, a text that cannot be converted: said\n"
-    "on stderr); 2 failed (a one-line message on stderr naming the file and why).\n"
+    "replace: OLD or NEW has no character record, nothing is touched; a file that\n"
+    "changed after the store wrote it is kept) or an answer that lacks something (a\n"
+    "refused package, a text that cannot be converted: said on stderr); 2 failed (a\n"
+    "one-line message on stderr naming the file and why).\n"
     "  --help             this text\n"
     "  --version          rltool's version\n";
 
@@ -111,47 +111,6 @@ std::string DescribeTableFailure()
     return std::string(aTable[1]) + ": no data rows under the column names";
 }
 
-// Why the store failed on an ID, naming its file: a backup that a restore
-// refuses, else the system's reason for the last call that failed.
-std::string DescribeStoreFailure(KRLToolContext* pContext, const char* pcszID)
-{
-    int         nError = errno;
-    char        szFilePath[MAX_PATH];
-    std::string strBackupPath;
-
-    if (!GetRLFilePath(pcszID, szFilePath))
-        return std::string("represent ID ") + pcszID + " has no represent path";
-    strBackupPath = std::string(szFilePath) + ".bak";
-    if (KRLIsFileOnDisk(strBackupPath.c_str()) &&
-        strcmp(RLToolGetBackupKind(pContext->Backup(), strBackupPath.c_str()), "invalid") == 0)
-        return strBackupPath + ": not a backup of this store (a restore would lose the file it stands for)";
-    errno = nError;
-    return std::string(szFilePath) + ": " + RLToolSystemReason();
-}
-
-// Backups and temporaries on disk, for the journal's counts.
-struct KSTORE_COUNTS
-{
-    int nBackups;
-    int nTemporaries;
-};
-
-KSTORE_COUNTS CountStoreFiles()
-{
-    KSTORE_COUNTS               Counts = {0, 0};
-    std::vector<KRL_STORE_FILE> Files;
-
-    KRLListStoreFiles(&Files);
-    for (const KRL_STORE_FILE& File : Files)
-    {
-        if (File.eKind == RLSF_BACKUP)
-            ++Counts.nBackups;
-        else if (File.eKind == RLSF_STALE)
-            ++Counts.nTemporaries;
-    }
-    return Counts;
-}
-
 int PathCommand(KRLTOOL_RUN* pRun, char** ppszArgs)
 {
     int  nResult = RLTOOL_FAILED;
@@ -191,7 +150,6 @@ const size_t LIST_BLOCK_SIZE = 60 * 1024;
 // share nothing but the file system, which takes concurrent readers).
 int ListCommand(KRLTOOL_RUN* pRun, char** /*ppszArgs*/)
 {
-    KRLToolContext*  pContext  = pRun->pContext;
     std::string      strClient = pRun->pcszClient;
     FILE*            pOut      = pRun->pOut;
     int              nResult = RLTOOL_FAILED;
@@ -206,7 +164,7 @@ int ListCommand(KRLTOOL_RUN* pRun, char** /*ppszArgs*/)
     Checks.bDone = FALSE;
     bThread      = Thread.Create(CheckRepresentFiles, &Checks);
 
-    bLoaded = LoadCharacterNames(&Names) && pContext->CharacterMgr().LoadForceRelation();
+    bLoaded = LoadCharacterNames(&Names) && pRun->pCharacterMgr->LoadForceRelation();
 
     if (bThread)
         Thread.Destroy();
@@ -260,20 +218,20 @@ Exit0:
 
 int ShowCommand(KRLTOOL_RUN* pRun, char** ppszArgs)
 {
-    KRLToolContext*        pContext      = pRun->pContext;
+    KCharacterMgr*         pCharacterMgr = pRun->pCharacterMgr;
     const char*            pcszID        = ppszArgs[0];
     FILE*                  pOut          = pRun->pOut;
     FILE*                  pErr          = pRun->pErr;
     int                    nResult       = RLTOOL_NOTHING;
     const char*            pcszForceName = NULL;
-    const KCHARACTER_INFO* pCharacter    = pContext->CharacterMgr().GetCharacter(pcszID);
+    const KCHARACTER_INFO* pCharacter    = pCharacterMgr->GetCharacter(pcszID);
 
     if (!pCharacter)
     {
         fprintf(pErr, "rltool: no character record under represent ID %s\n", pcszID);
         goto Exit0;
     }
-    pcszForceName = pContext->CharacterMgr().GetForceName((DWORD)pCharacter->nForceID);
+    pcszForceName = pCharacterMgr->GetForceName((DWORD)pCharacter->nForceID);
 
     fprintf(pOut, "dwRepresentID\t%u\n", (unsigned)pCharacter->dwRepresentID);
     fprintf(pOut, "nID\t%d\n", pCharacter->nID);
@@ -293,7 +251,6 @@ Exit0:
 
 int FindCommand(KRLTOOL_RUN* pRun, char** ppszArgs)
 {
-    KRLToolContext*        pContext   = pRun->pContext;
     const char*            pcszName   = ppszArgs[0];
     FILE*                  pOut       = pRun->pOut;
     FILE*                  pErr       = pRun->pErr;
@@ -304,7 +261,7 @@ int FindCommand(KRLTOOL_RUN* pRun, char** ppszArgs)
     if (!RLToolGetTableText(pRun, pcszName, &strName))
         goto Exit0;
     nResult    = RLTOOL_NOTHING;
-    pCharacter = pContext->CharacterMgr().FindCharacter(strName.c_str());
+    pCharacter = pRun->pCharacterMgr->FindCharacter(strName.c_str());
 
     // the smallest ID first: a match above the range has none in it
     if (pCharacter && pCharacter->dwRepresentID > (DWORD)RLTOOL_MAX_ID)
@@ -367,57 +324,62 @@ Exit0:
 
 int ReplaceCommand(KRLTOOL_RUN* pRun, char** ppszArgs)
 {
-    KRLToolContext* pContext  = pRun->pContext;
-    const char*     pcszOldID = ppszArgs[0];
-    const char*     pcszNewID = ppszArgs[1];
-    FILE*           pErr      = pRun->pErr;
-    RLTOOL_RESULT   eResult   = RLTOOL_FAILED;
+    const char*       pcszOldID = ppszArgs[0];
+    const char*       pcszNewID = ppszArgs[1];
+    int               nResult   = RLTOOL_FAILED;
+    KRL_STORE_OUTCOME eOutcome  = RLSO_FAILED;
+    std::string       strForced;
+    QV_FUNCTION_NAME_DECLARE(s_Function);
 
-    errno   = 0;
-    eResult = pContext->ReplaceCharacter(pcszOldID, pcszNewID);
-    if (eResult == RLTOOL_NOTHING)
+    errno    = 0;
+    eOutcome = pRun->pStore->Replace(pcszOldID, pcszNewID, RLNB_GAME_FILE, pRun->bForce, s_Function.sz);
+    switch (eOutcome)
     {
-        const char* pcszMissing = pContext->CharacterMgr().GetCharacter(pcszOldID) ? pcszNewID : pcszOldID;
-        fprintf(pErr, "rltool: no character record under represent ID %s; nothing changed\n", pcszMissing);
-    }
-    else if (eResult == RLTOOL_FAILED)
-    {
-        RLToolFail(pRun, "replacing %s by %s failed: %s", pcszOldID, pcszNewID,
-                   DescribeStoreFailure(pContext, pcszOldID).c_str());
-    }
-    else
-    {
+    case RLSO_DONE:
         RLToolJournalReplace(pRun, NULL, pcszOldID, pcszNewID);
+        nResult = RLTOOL_OK;
+        break;
+    case RLSO_UNKNOWN:
+        // the viewer would quietly do nothing here; rltool says so by its status
+        fprintf(pRun->pErr, "rltool: no character record under represent ID %s; nothing changed\n",
+                pRun->pCharacterMgr->GetCharacter(pcszOldID) ? pcszNewID : pcszOldID);
+        nResult = RLTOOL_NOTHING;
+        break;
+    case RLSO_CHANGED:
+        strForced = std::string("rltool replace --force ") + pcszOldID + " " + pcszNewID + " overwrites it";
+        RLToolReportChanged(pRun, NULL, pcszOldID, "not replaced", strForced.c_str(), NULL);
+        nResult = RLTOOL_NOTHING;
+        break;
+    default:
+        RLToolFail(pRun, "replacing %s by %s failed: %s", pcszOldID, pcszNewID,
+                   RLToolDescribeStoreFailure(pRun, pcszOldID).c_str());
+        break;
     }
-    return eResult;
-}
-
-void ReportKeptID(KRLTOOL_RUN* pRun, int nID)
-{
-    RLToolFail(pRun, "represent ID %d is kept with its backup: its file changed after the replacement "
-                     "(rltool restore --force %d restores it)", nID, nID);
+    return nResult;
 }
 
 int RestoreCommand(KRLTOOL_RUN* pRun, char** ppszArgs)
 {
-    KRLToolContext* pContext = pRun->pContext;
-    const char*     pcszID   = ppszArgs[0];
-    int             nResult  = RLTOOL_OK;
-    BOOL            bBackup  = pContext->Backup().IsBackupFileExist(pcszID);
-    BOOL            bKept    = FALSE;
+    const char*       pcszID    = ppszArgs[0];
+    int               nResult   = RLTOOL_OK;
+    BOOL              bRestored = FALSE;
+    KRL_STORE_OUTCOME eOutcome  = RLSO_FAILED;
+    std::string       strForced = std::string("rltool restore --force ") + pcszID + " restores the backup";
+    QV_FUNCTION_NAME_DECLARE(s_Function);
 
-    errno = 0;
-    if (!pContext->RestoreCharacter(pcszID, pRun->bForce, &bKept))
+    errno    = 0;
+    eOutcome = pRun->pStore->Restore(pcszID, pRun->bForce, s_Function.sz, &bRestored);
+    if (eOutcome == RLSO_FAILED)
     {
-        RLToolFail(pRun, "restoring %s failed: %s", pcszID, DescribeStoreFailure(pContext, pcszID).c_str());
+        RLToolFail(pRun, "restoring %s failed: %s", pcszID, RLToolDescribeStoreFailure(pRun, pcszID).c_str());
         nResult = RLTOOL_FAILED;
     }
-    else if (bKept)
+    else if (eOutcome == RLSO_CHANGED)
     {
-        ReportKeptID(pRun, RLStringToInteger(pcszID));
+        RLToolReportChanged(pRun, NULL, pcszID, "kept with its backup", strForced.c_str(), NULL);
         nResult = RLTOOL_NOTHING;
     }
-    else if (bBackup)
+    else if (bRestored)
     {
         pRun->pJournal->Write("restore %s", pcszID);
     }
@@ -426,60 +388,115 @@ int RestoreCommand(KRLTOOL_RUN* pRun, char** ppszArgs)
 
 int RestoreAllCommand(KRLTOOL_RUN* pRun, char** /*ppszArgs*/)
 {
-    KRLToolContext* pContext = pRun->pContext;
-    int             nResult    = RLTOOL_OK;
-    DWORD           dwFailedID = 0;
-    BOOL            bRestored  = FALSE;
-    KSTORE_COUNTS   Before     = CountStoreFiles();
-    KSTORE_COUNTS      After;
-    std::vector<DWORD> aKeptID;
+    int             nResult   = RLTOOL_OK;
+    BOOL            bRestored = FALSE;
+    KRL_RESTORE_ALL Result;
+    char            szID[12];
+    QV_FUNCTION_NAME_DECLARE(s_Function);
 
     errno     = 0;
-    bRestored = pContext->RestoreAllCharacter(&dwFailedID, &aKeptID);
-    After     = CountStoreFiles();
-    if (Before.nBackups != After.nBackups || Before.nTemporaries != After.nTemporaries)
-        pRun->pJournal->Write("restore-all: %d restored, %d temporaries removed", Before.nBackups - After.nBackups,
-                              Before.nTemporaries - After.nTemporaries);
-    for (DWORD dwKeptID : aKeptID)
-        ReportKeptID(pRun, (int)dwKeptID);
-    if (!aKeptID.empty())
+    bRestored = pRun->pStore->RestoreAll(&Result, s_Function.sz);
+    if (Result.nRestored || Result.nStaleRemoved)
+        pRun->pJournal->Write("restore-all: %d restored, %d temporaries removed", Result.nRestored,
+                              Result.nStaleRemoved);
+    for (DWORD dwKeptID : Result.aKeptID)
+    {
+        RLFormatRepresentID(dwKeptID, szID);
+        RLToolReportChanged(pRun, NULL, szID, "kept with its backup",
+                            (std::string("rltool restore --force ") + szID + " restores the backup").c_str(), NULL);
+    }
+    if (!Result.aKeptID.empty())
         nResult = RLTOOL_NOTHING;
     if (!bRestored)
     {
-        char szID[12];
-        RLFormatRepresentID(dwFailedID, szID);
+        RLFormatRepresentID(Result.dwFailedID, szID);
         // no table row files ID 0: 0 is a failure after the walk
-        if (dwFailedID == 0)
-            RLToolFail(pRun, "restore-all restored every ID but left stale temporary files: %s",
-                       RLToolSystemReason().c_str());
+        if (Result.dwFailedID == 0)
+            RLToolFail(pRun, "restore-all restored every ID but left stale files or a folder unread: %s",
+                       KRLIsStoreBusy() ? "another program is writing the represent files"
+                                        : RLToolSystemReason().c_str());
         else
             RLToolFail(pRun, "restore-all stopped at represent ID %s: %s", szID,
-                       DescribeStoreFailure(pContext, szID).c_str());
+                       RLToolDescribeStoreFailure(pRun, szID).c_str());
         nResult = RLTOOL_FAILED;
+    }
+    return nResult;
+}
+
+int AcceptCommand(KRLTOOL_RUN* pRun, char** ppszArgs)
+{
+    const char*       pcszID   = ppszArgs[0];
+    int               nResult  = RLTOOL_FAILED;
+    KRL_STORE_OUTCOME eOutcome = RLSO_FAILED;
+    QV_FUNCTION_NAME_DECLARE(s_Function);
+
+    errno    = 0;
+    eOutcome = pRun->pStore->Accept(pcszID, pRun->bForce, s_Function.sz);
+    switch (eOutcome)
+    {
+    case RLSO_DONE:
+        pRun->pJournal->Write("accept %s: the file stays, its backup is gone", pcszID);
+        nResult = RLTOOL_OK;
+        break;
+    case RLSO_UNKNOWN:
+        fprintf(pRun->pErr, "rltool: represent ID %s has no backup; nothing changed\n", pcszID);
+        nResult = RLTOOL_NOTHING;
+        break;
+    case RLSO_NOT_CHANGED:
+        fprintf(pRun->pErr,
+                "rltool: represent ID %s holds what the store wrote (or nothing it can tell); nothing changed "
+                "(rltool restore %s gives back the official file, rltool accept --force %s keeps this one)\n",
+                pcszID, pcszID, pcszID);
+        nResult = RLTOOL_NOTHING;
+        break;
+    default:
+        RLToolFail(pRun, "accepting %s failed: %s", pcszID, RLToolDescribeStoreFailure(pRun, pcszID).c_str());
+        break;
     }
     return nResult;
 }
 
 }  // namespace
 
-const char* RLToolGetBackupKind(KRLBackup& rBackup, const char* pcszBackupPath)
+const char* RLToolGetBackupKind(const KRL_STORE_ENTRY& rEntry)
 {
-    const char* pcszKind = "invalid";
-    DWORD       dwType   = 0;
+    if (rEntry.dwType == RLBK_TYPE_LOOSE)
+        return "loose";
+    return rEntry.dwType == RLBK_TYPE_PACKAGE ? "package" : "invalid";
+}
 
-    if (rBackup.ReadBackupFile(pcszBackupPath) && rBackup.CheckBackupFile(&dwType, "RLToolGetBackupKind"))
-        pcszKind = dwType == RLBK_TYPE_LOOSE ? "loose" : "package";
-    return pcszKind;
+std::string RLToolDescribeStoreFailure(KRLTOOL_RUN* pRun, const char* pcszID)
+{
+    int             nError = errno;
+    char            szFilePath[MAX_PATH];
+    char            szBackupPath[MAX_PATH];
+    KRL_STORE_ENTRY Entry;
+
+    if (KRLIsStoreBusy())
+        return "another program is writing the represent files of " + std::string(pRun->pcszClient) + "; nothing changed";
+    if (!GetRLFilePath(pcszID, szFilePath) || !GetBackupFilePath(szFilePath, szBackupPath))
+        return std::string("represent ID ") + pcszID + " has no represent path";
+    if (pRun->pStore->GetEntry(pcszID, &Entry) && Entry.bBackup && Entry.dwType == 0)
+        return std::string(szBackupPath) + ": not a backup of this store (a restore would lose the file it stands for)";
+    errno = nError;
+    return std::string(szFilePath) + ": " + RLToolSystemReason();
+}
+
+void RLToolReportChanged(KRLTOOL_RUN* pRun, const char* pcszPrefix, const char* pcszID, const char* pcszWhat,
+                         const char* pcszForced, const char* pcszSuffix)
+{
+    RLToolFail(pRun, "%srepresent ID %s is %s: its file changed after the store wrote it, as a game patch or another "
+                     "tool does (%s, rltool accept %s keeps the file)%s",
+               pcszPrefix ? pcszPrefix : "", pcszID, pcszWhat, pcszForced, pcszID, pcszSuffix ? pcszSuffix : "");
 }
 
 void RLToolJournalReplace(KRLTOOL_RUN* pRun, const char* pcszPrefix, const char* pcszOldID, const char* pcszNewID)
 {
-    char        szFilePath[MAX_PATH];
-    std::string strBackup = "no backup (" + std::string(pcszOldID) + " had no file)";
+    std::string     strBackup = "no backup (" + std::string(pcszOldID) + " had no file)";
+    KRL_STORE_ENTRY Entry;
 
-    if (GetRLFilePath(pcszOldID, szFilePath) && pRun->pContext->Backup().IsBackupFileExist(pcszOldID))
-        strBackup = std::string("backup kept (") +
-                    RLToolGetBackupKind(pRun->pContext->Backup(), (std::string(szFilePath) + ".bak").c_str()) + ")";
+    if (pRun->pStore->GetEntry(pcszOldID, &Entry) && Entry.bBackup)
+        strBackup = std::string("backup kept (") + RLToolGetBackupKind(Entry) + ")";
     pRun->pJournal->Write("%s%sreplace %s by %s: %s", pcszPrefix ? pcszPrefix : "", pcszPrefix ? ": " : "",
                           pcszOldID, pcszNewID, strBackup.c_str());
 }
@@ -531,72 +548,52 @@ std::string RLToolStartPath(const KRLTOOL_RUN* pRun, const char* pcszPath)
     return std::string(pRun->pcszStartFolder) + QV_PATH_SEPARATOR + pcszPath;
 }
 
-// The backups on disk, in every folder of represent/rl, ascending by ID, with
-// their paths (KRLStoreFiles.h); a listing that misses a folder is logged.
-std::vector<std::pair<int, std::string>> ListBackupFiles()
+std::vector<int> ListBackupIDs(KRLTOOL_RUN* /*pRun*/)
 {
-    std::vector<KRL_STORE_FILE>              Files;
-    std::vector<std::pair<int, std::string>> Backups;
+    std::vector<KRL_STORE_FILE> Files;
+    std::vector<int>            aID;
 
+    // a listing that misses a folder is logged
     KRLListStoreFiles(&Files);
     for (const KRL_STORE_FILE& File : Files)
         if (File.eKind == RLSF_BACKUP && File.nID >= 1 && File.nID <= RLTOOL_MAX_ID)
-            Backups.emplace_back(File.nID, File.strPath);
-    return Backups;
+            aID.push_back(File.nID);
+    return aID;
 }
 
 namespace
 {
 
-// Backups and stale temporaries are found on disk, in every folder of
-// represent/rl, so that those of any ID are reported (KRLStoreFiles.h); an
-// ID with stale temporaries gets one "stale" line, after its backup's.
+// Backups, records and stale temporaries are found on disk, in every
+// folder of represent/rl, so that those of any ID are reported
+// (KRLStoreFiles.h); no official file is read. An ID with stale files gets
+// one "stale" line, after its backup's.
 int StatusCommand(KRLTOOL_RUN* pRun, char** /*ppszArgs*/)
 {
-    KRLToolContext*             pContext   = pRun->pContext;
-    FILE*                       pOut       = pRun->pOut;
-    int                         nResult    = RLTOOL_OK;
-    int                         nStaleID   = 0;
-    BOOL                        bStaleLine = FALSE;
-    std::vector<KRL_STORE_FILE> Files;
-    std::vector<int>            aBackupID;
-    std::vector<int>            aUnitID;
-    std::vector<int>            aChanged;
+    FILE*                        pOut    = pRun->pOut;
+    int                          nResult = RLTOOL_OK;
+    std::vector<KRL_STORE_ENTRY> aEntry;
 
     // a listing that misses a folder is not the whole state
     errno = 0;
-    if (!KRLListStoreFiles(&Files))
+    if (!pRun->pStore->GetStatus(&aEntry))
     {
         RLToolFail(pRun, "a represent folder cannot be read: represent/rl: %s", RLToolSystemReason().c_str());
         nResult = RLTOOL_FAILED;
-        Files.clear();
+        aEntry.clear();
     }
-
-    // "changed": the store's restore keeps these
-    for (const KRL_STORE_FILE& File : Files)
-        if (File.eKind == RLSF_BACKUP)
-            aBackupID.push_back(File.nID);
-    for (const auto& Character : pContext->CharacterMgr().m_CharacterMap)
-        aUnitID.push_back((int)Character.first);
-    aChanged = KRLFindChangedIDs(pContext->Backup(), aBackupID, aUnitID);
-
-    for (const KRL_STORE_FILE& File : Files)
+    for (const KRL_STORE_ENTRY& Entry : aEntry)
     {
         // the IDs rltool takes, as everywhere
-        if (File.nID < 1 || File.nID > RLTOOL_MAX_ID)
+        if (Entry.nID < 1 || Entry.nID > RLTOOL_MAX_ID)
             continue;
-        if (File.eKind == RLSF_STALE)
-        {
-            if (!bStaleLine || File.nID != nStaleID)
-                fprintf(pOut, "%d\tstale\n", File.nID);
-            bStaleLine = TRUE;
-            nStaleID   = File.nID;
-            continue;
-        }
-
-        fprintf(pOut, "%d\t%s\n", File.nID, RLToolGetBackupKind(pContext->Backup(), File.strPath.c_str()));
-        if (std::find(aChanged.begin(), aChanged.end(), File.nID) != aChanged.end())
-            fprintf(pOut, "%d\tchanged\n", File.nID);
+        if (Entry.bBackup)
+            fprintf(pOut, "%d\t%s\n", Entry.nID, RLToolGetBackupKind(Entry));
+        // "changed": a restore keeps these
+        if (Entry.bChanged)
+            fprintf(pOut, "%d\tchanged\n", Entry.nID);
+        if (Entry.bStale)
+            fprintf(pOut, "%d\tstale\n", Entry.nID);
     }
     return nResult;
 }
@@ -617,8 +614,7 @@ enum RLTOOL_NEED
     RLTN_TABLE  = 1,        // the character and force tables loaded
     RLTN_BUFFER   = 2,      // the transfer buffer of the backup store
     RLTN_PACKAGES = 4,      // the answer comes from the packages too: incomplete when one was refused
-    RLTN_WRITES   = 8,      // writes represent files: holds the client's one-writer lock
-    RLTN_FORCE    = 16,     // takes --force before its arguments
+    RLTN_FORCE    = 8,      // takes --force before its arguments
 };
 
 struct KRLTOOL_COMMAND
@@ -648,27 +644,30 @@ const KRLTOOL_COMMAND s_aCommand[] = {
     {"search", SearchCommand, {RLTA_TEXTS}, 0, "search TERM...",
      "every NPC whose name or title holds every TERM (ASCII letters\n"
      "without case), ascending: one line \"ID<TAB>NAME<TAB>TITLE\""},
-    {"replace", ReplaceCommand, {RLTA_ID, RLTA_ID}, RLTN_TABLE | RLTN_BUFFER | RLTN_WRITES, "replace OLD NEW",
+    {"replace", ReplaceCommand, {RLTA_ID, RLTA_ID}, RLTN_TABLE | RLTN_BUFFER | RLTN_FORCE, "replace [--force] OLD NEW",
      "OLD's represent file becomes a loose copy of NEW's; OLD's state is\n"
      "backed up first (kept from before its first replacement). Both IDs\n"
-     "need a character record"},
-    {"restore", RestoreCommand, {RLTA_ID}, RLTN_TABLE | RLTN_BUFFER | RLTN_WRITES | RLTN_FORCE,
-     "restore [--force] ID",
+     "need a character record. A file of OLD that changed after the store\n"
+     "wrote it is not overwritten (status 1) unless --force"},
+    {"restore", RestoreCommand, {RLTA_ID}, RLTN_BUFFER | RLTN_FORCE, "restore [--force] ID",
      "puts ID's backed-up state back and removes the backup\n"
      "(done also when ID has no backup); an ID whose file changed after\n"
-     "the replacement is kept with its backup (status 1) unless --force"},
-    {"restore-all", RestoreAllCommand, {RLTA_NONE}, RLTN_TABLE | RLTN_BUFFER | RLTN_WRITES, "restore-all",
+     "the store wrote it is kept with its backup (status 1) unless --force"},
+    {"restore-all", RestoreAllCommand, {RLTA_NONE}, RLTN_BUFFER, "restore-all",
      "restores every represent ID with a backup, ascending, stopping at\n"
-     "the first failure, then removes every stale temporary file;\n"
-     "IDs whose file changed after the replacement are kept and\n"
-     "named (status 1)"},
-    {"status", StatusCommand, {RLTA_NONE}, RLTN_TABLE | RLTN_BUFFER, "status",
+     "the first failure, then removes every stale file; IDs whose file\n"
+     "changed after the store wrote it are kept and named (status 1)"},
+    {"accept", AcceptCommand, {RLTA_ID}, RLTN_BUFFER | RLTN_FORCE, "accept [--force] ID",
+     "takes ID's file, changed after the store wrote it (a game patch),\n"
+     "as the official one: its backup goes, the file stays; a file the\n"
+     "store wrote is kept replaced (status 1) unless --force"},
+    {"status", StatusCommand, {RLTA_NONE}, RLTN_BUFFER, "status",
      "every represent ID with a backup, ascending, one line\n"
      "\"ID<TAB>package|loose\": where its file was before the first\n"
      "replacement (\"invalid\" for a backup a restore would refuse);\n"
-     "then \"ID<TAB>changed\" when its loose file holds bytes no official\n"
-     "file has (changed after the replacement), and \"ID<TAB>stale\" when\n"
-     "a write cut off by a crash left a temporary file of ID's files"},
+     "then \"ID<TAB>changed\" when its loose file is not what the store\n"
+     "wrote there (changed after the replacement), and \"ID<TAB>stale\"\n"
+     "when a write cut off by a crash left a file of ID's behind"},
     {"check", CheckCommand, {RLTA_ID, RLTA_ID}, RLTN_PACKAGES, "check OLD NEW",
      "what replacing OLD by NEW would lose, read by the represent library,\n"
      "one finding a line: \"state<TAB>N<TAB>NAME\" (a state OLD has, NEW\n"
@@ -679,10 +678,11 @@ const KRLTOOL_COMMAND s_aCommand[] = {
     {"export", ExportCommand, {RLTA_NONE}, RLTN_TABLE | RLTN_BUFFER | RLTN_PACKAGES, "export",
      "the client's swap list: \"OLD<TAB>NEW\" for every ID with a backup, NEW\n"
      "the ID whose official file holds OLD's bytes now (\"?\" when none)"},
-    {"apply", ApplyCommand, {RLTA_TEXT}, RLTN_TABLE | RLTN_BUFFER | RLTN_WRITES, "apply FILE|-",
+    {"apply", ApplyCommand, {RLTA_TEXT}, RLTN_TABLE | RLTN_BUFFER | RLTN_FORCE, "apply [--force] FILE|-",
      "replace OLD NEW for every \"OLD<TAB>NEW\" line of FILE (-: standard\n"
      "input), in order; blank and '#' lines are skipped; a malformed line\n"
-     "refuses the whole list, the first failing line stops it (status 2)"},
+     "refuses the whole list, the first failing line stops it (status 2),\n"
+     "a changed file of OLD too (status 1) unless --force"},
 };
 
 int GetArgumentCount(const KRLTOOL_COMMAND& Command)
@@ -896,14 +896,14 @@ int RLToolMain(int argc, char** argv, FILE* pOut, FILE* pErr)
     int            nError    = 0;
     KRLTOOL_LINE   Line;
     KRLTOOL_RUN    Run;
-    KRLStoreLock   StoreLock;
     std::string    strClient;
     std::string    strPriorRoot;
     std::string    strReason;
     std::string    strStartFolder = GetCurrentFolder();
     KRLToolJournal Journal;
     KRLToolText    Text;
-    KRLToolContext Context;
+    KCharacterMgr  CharacterMgr;
+    KRLFileStore   Store;
 
     memset(&Run, 0, sizeof(Run));
 
@@ -944,7 +944,8 @@ int RLToolMain(int argc, char** argv, FILE* pOut, FILE* pErr)
 
     strPriorRoot = PrepareFileSystem(strClient, &bRefused);
 
-    Run.pContext         = &Context;
+    Run.pStore           = &Store;
+    Run.pCharacterMgr    = &CharacterMgr;
     Run.pcszCommand      = Line.pCommand->pcszName;
     Run.pcszClient       = strClient.c_str();
     Run.pcszPriorRoot    = strPriorRoot.c_str();
@@ -958,27 +959,16 @@ int RLToolMain(int argc, char** argv, FILE* pOut, FILE* pErr)
     Run.pErr             = pErr;
 
     errno = 0;
-    if (!Context.Init((Line.pCommand->dwNeeds & RLTN_TABLE) != 0, (Line.pCommand->dwNeeds & RLTN_BUFFER) != 0))
+    if ((Line.pCommand->dwNeeds & RLTN_TABLE) && !CharacterMgr.Init())
     {
-        if (Line.pCommand->dwNeeds & RLTN_TABLE)
-            RLToolFail(&Run, "the character table cannot be loaded: %s", DescribeTableFailure().c_str());
-        else
-            RLToolFail(&Run, "out of memory");
+        RLToolFail(&Run, "the character table cannot be loaded: %s", DescribeTableFailure().c_str());
         goto Exit1;
     }
-
-    // one writer per client: a second one waits a little, then gives up; a
-    // restore of an ID without a backup writes nothing
-    if ((Line.pCommand->dwNeeds & RLTN_WRITES) &&
-        !(Line.pCommand->pfnRun == RestoreCommand && !Context.Backup().IsBackupPathTaken(Line.ppszArgs[0])) &&
-        !StoreLock.Lock())
+    // the IDs a replacement takes: those the table files
+    Store.SetKnownIDs(CharacterMgr.GetRepresentIDs());
+    if ((Line.pCommand->dwNeeds & RLTN_BUFFER) && !Store.Init())
     {
-        if (KRLIsStoreBusy())
-            RLToolFail(&Run, "another program is writing the represent files of %s; nothing changed",
-                       strClient.c_str());
-        else
-            RLToolFail(&Run, "the represent files of %s cannot be locked: logs/represent.lock: %s", strClient.c_str(),
-                       RLToolSystemReason().c_str());
+        RLToolFail(&Run, "out of memory");
         goto Exit1;
     }
 
@@ -996,8 +986,8 @@ int RLToolMain(int argc, char** argv, FILE* pOut, FILE* pErr)
         nResult = RLTOOL_NOTHING;
 
 Exit1:
-    StoreLock.Unlock();
-    Context.UnInit();
+    Store.UnInit();
+    CharacterMgr.UnInit();
     ClearClientPackages();
     Journal.Close(nResult == RLTOOL_FAILED);
 Exit0:

@@ -4,7 +4,7 @@
 
 #include "platform/BraskRepresent.h"
 #include "platform/QVBase.h"
-#include "represent/KRLAnimationState.h"
+#include "client/KRLAnimationState.h"
 #include "tools/rltool/KRLToolLibrary.h"
 
 #include <set>

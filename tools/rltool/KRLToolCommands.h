@@ -3,7 +3,8 @@
 #pragma once
 
 #include "platform/QVTypes.h"
-#include "tools/rltool/KRLToolContext.h"
+#include "represent_files/KRLFileStore.h"
+#include "tables/KCharacterMgr.h"
 #include "tools/rltool/KRLToolJournal.h"
 #include "tools/rltool/KRLToolText.h"
 
@@ -14,10 +15,20 @@
 
 const int RLTOOL_MAX_ID = 29999;           // the highest represent ID rltool takes or prints
 
-// What every command is handed: the run's represent context and streams.
+enum RLTOOL_RESULT
+{
+    RLTOOL_OK      = 0,     // done
+    RLTOOL_NOTHING = 1,     // nothing to do (the viewer would quietly do nothing), or an incomplete answer
+    RLTOOL_FAILED  = 2,     // failed; standard error and the journal say why
+};
+
+// What every command is handed: the run's file store, character table and
+// streams. The table is loaded and the store's buffer allocated as the
+// command's needs say; the store knows the table's IDs once it is loaded.
 struct KRLTOOL_RUN
 {
-    KRLToolContext* pContext;
+    KRLFileStore*   pStore;
+    KCharacterMgr*  pCharacterMgr;
     const char*     pcszCommand;            // the command's name, for the journal
     int             nArgs;                  // the arguments after the command's name
     const char*     pcszClient;             // the client folder, as the current directory names it
@@ -27,7 +38,7 @@ struct KRLTOOL_RUN
     KRLToolText*    pText;                  // the user's encoding
     BOOL            bTextRefused;           // a text was left out of the output: it could not be converted
     BOOL            bPackagesRefused;       // a listed package was refused: the file system lacks its files
-    BOOL            bForce;                 // restore --force: a changed file is restored too
+    BOOL            bForce;                 // --force: a changed file is restored, overwritten or accepted too
     FILE*           pOut;
     FILE*           pErr;
 };
@@ -65,18 +76,28 @@ std::string RLToolStartPath(const KRLTOOL_RUN* pRun, const char* pcszPath);
 // NEW: backup kept (package|loose)", or "...: no backup (OLD had no file)".
 void RLToolJournalReplace(KRLTOOL_RUN* pRun, const char* pcszPrefix, const char* pcszOldID, const char* pcszNewID);
 
-// What a backup file holds: "package", "loose", or "invalid" for one a
-// restore would refuse; read through the store's transfer buffer.
-const char* RLToolGetBackupKind(KRLBackup& rBackup, const char* pcszBackupPath);
+// What a backup holds, by the store's entry: "package", "loose", or
+// "invalid" for one a restore would refuse.
+const char* RLToolGetBackupKind(const KRL_STORE_ENTRY& rEntry);
+
+// Why the store failed on an ID, naming its file: another writer, a backup
+// that a restore refuses, else the system's reason for the last call that
+// failed.
+std::string RLToolDescribeStoreFailure(KRLTOOL_RUN* pRun, const char* pcszID);
+
+// The failure line for an ID whose file changed after the store wrote it,
+// naming the ways on: "[PREFIX]represent ID N is WHAT: its file changed
+// ... (FORCED, rltool accept N keeps the file)[SUFFIX]".
+void RLToolReportChanged(KRLTOOL_RUN* pRun, const char* pcszPrefix, const char* pcszID, const char* pcszWhat,
+                         const char* pcszForced, const char* pcszSuffix);
 
 // A represent ID as the command line and swap lists give it: decimal
 // digits without a sign or a leading zero, from 1 to RLTOOL_MAX_ID.
 BOOL IsRepresentID(const char* pcszText);
 
-// Every backup file on disk (every folder of represent/rl) whose name the
-// path rule of its ID gives exactly, for IDs from 1 to RLTOOL_MAX_ID: (ID,
-// backup path), ascending.
-std::vector<std::pair<int, std::string>> ListBackupFiles();
+// The IDs from 1 to RLTOOL_MAX_ID with a backup on disk (every folder of
+// represent/rl), ascending.
+std::vector<int> ListBackupIDs(KRLTOOL_RUN* pRun);
 
 // check OLD NEW: what replacing OLD's appearance by NEW's would lose, one
 // finding a line; read through the represent library.

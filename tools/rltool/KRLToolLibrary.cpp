@@ -26,7 +26,7 @@ BOOL KRLToolLibrary::Load(std::string* pstrError)
     nRetCode = GetExeFilePath(szExePath);
     QV_PROCESS_ERROR(nRetCode);                         // logged by GetExeFilePath
 
-    nRetCode = m_Library.Load(szExePath);
+    nRetCode = m_Library.Load(szExePath, "KRLToolLibrary::Load");
     switch (m_Library.m_nFailure)
     {
     case RL_LIBRARY_NOT_LOADED:
@@ -44,7 +44,7 @@ BOOL KRLToolLibrary::Load(std::string* pstrError)
     }
     QV_PROCESS_ERROR(nRetCode);                         // logged by KRLLibrary::Load
 
-    m_piLoader = m_Library.m_piLoader;
+    m_piLoader = m_Library.m_piRLLoader;
 
     pstrError->clear();
     bResult = TRUE;

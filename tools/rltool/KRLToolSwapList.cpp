@@ -14,11 +14,7 @@
 
 #include "platform/QVBase.h"
 #include "platform/QVCheck.h"
-#include "represent_files/KRLBackup.h"
-#include "represent_files/KRLDiskWriter.h"
-#include "represent_files/KRLFileOps.h"
 #include "represent_files/KRLFilePath.h"
-#include "represent_files/KRLOfficialFiles.h"
 #include "represent_files/KRLRepresentID.h"
 
 #include <errno.h>
@@ -144,76 +140,38 @@ Exit0:
     return bResult;
 }
 
-// OLD's loose file becomes NEW's official bytes, after the viewer's backup
-// of OLD; both need a character record, as for the viewer's replace.
-RLTOOL_RESULT ReplaceByOfficialBytes(KRLToolContext* pContext, const char* pcszOldID, const char* pcszNewID)
-{
-    RLTOOL_RESULT eResult  = RLTOOL_FAILED;
-    int           nRetCode = FALSE;
-    std::string   strBytes;
-
-    if (!pContext->CharacterMgr().GetCharacter(pcszOldID) || !pContext->CharacterMgr().GetCharacter(pcszNewID))
-    {
-        eResult = RLTOOL_NOTHING;
-        goto Exit0;
-    }
-
-    // read before OLD's backup: OLD may be NEW
-    nRetCode = KRLReadOfficialBytes(pContext->Backup(), pcszNewID, &strBytes);
-    QVLOG_PROCESS_ERROR(nRetCode);
-
-    nRetCode = pContext->Backup().ReplaceLooseFile(pcszOldID, strBytes.data(), (unsigned)strBytes.size());
-    QVLOG_PROCESS_ERROR(nRetCode);
-
-    eResult = RLTOOL_OK;
-Exit0:
-    return eResult;
-}
-
 }  // namespace
 
 int ExportCommand(KRLTOOL_RUN* pRun, char** /*ppszArgs*/)
 {
-    KRLToolContext*                          pContext      = pRun->pContext;
-    FILE*                                    pOut          = pRun->pOut;
-    std::vector<std::pair<int, std::string>> Backups = ListBackupFiles();
-    std::vector<int>                         aOldID;
-    std::vector<int>                         aUnitID;
-    std::vector<int>                         aLooseID;
-    std::map<int, int>                       Matched;     // OLD -> NEW
+    FILE*              pOut   = pRun->pOut;
+    std::vector<int>   aOldID = ListBackupIDs(pRun);
+    std::vector<int>   aLooseID;
+    std::map<int, int> Matched;     // OLD -> NEW
 
     // the table's IDs ascending: the smallest match wins
-    for (const auto& Backup : Backups)
-        aOldID.push_back(Backup.first);
-    for (const auto& Character : pContext->CharacterMgr().m_CharacterMap)
+    pRun->pStore->MatchOfficialBytes(aOldID, (DWORD)RLTOOL_MAX_ID, &aLooseID, &Matched);
+    for (int nOldID : aOldID)
     {
-        if (Character.first > (DWORD)RLTOOL_MAX_ID)
-            break;
-        aUnitID.push_back((int)Character.first);
-    }
-    KRLMatchOfficialBytes(pContext->Backup(), aOldID, aUnitID, &aLooseID, &Matched);
-
-    for (const auto& Backup : Backups)
-    {
-        if (Matched.count(Backup.first))
-            fprintf(pOut, "%d\t%d\n", Backup.first, Matched[Backup.first]);
+        if (Matched.count(nOldID))
+            fprintf(pOut, "%d\t%d\n", nOldID, Matched[nOldID]);
         else
-            fprintf(pOut, "%d\t?\n", Backup.first);
+            fprintf(pOut, "%d\t?\n", nOldID);
     }
     return RLTOOL_OK;
 }
 
 int ApplyCommand(KRLTOOL_RUN* pRun, char** ppszArgs)
 {
-    KRLToolContext*         pContext      = pRun->pContext;
-    const char*             pcszName      = strcmp(ppszArgs[0], "-") == 0 ? "standard input" : ppszArgs[0];
-    FILE*                   pErr          = pRun->pErr;
-    int                     nResult       = RLTOOL_FAILED;
-    std::string             strListFile   = strcmp(ppszArgs[0], "-") == 0 ? "-" : RLToolStartPath(pRun, ppszArgs[0]);
-    const char*             pcszListFile  = strListFile.c_str();
+    const char*             pcszName     = strcmp(ppszArgs[0], "-") == 0 ? "standard input" : ppszArgs[0];
+    FILE*                   pErr         = pRun->pErr;
+    int                     nResult      = RLTOOL_FAILED;
+    BOOL                    bHeld        = FALSE;
+    std::string             strListFile  = strcmp(ppszArgs[0], "-") == 0 ? "-" : RLToolStartPath(pRun, ppszArgs[0]);
+    const char*             pcszListFile = strListFile.c_str();
     std::string             strList;
     std::vector<KSWAP_LINE> Lines;
-    KRLStoreLock            StoreLock;
+    QV_FUNCTION_NAME_DECLARE(s_Function);
 
     if (!ReadListFile(pcszListFile, &strList))
     {
@@ -225,7 +183,8 @@ int ApplyCommand(KRLTOOL_RUN* pRun, char** ppszArgs)
         goto Exit0;
     // the whole list is one writer's: official bytes read by one line are
     // still official when a later line copies them
-    if (!StoreLock.Lock())
+    bHeld = pRun->pStore->BeginWrites();
+    if (!bHeld)
     {
         fprintf(pErr, "rltool: another program is writing the represent files; nothing applied\n");
         goto Exit0;
@@ -233,28 +192,37 @@ int ApplyCommand(KRLTOOL_RUN* pRun, char** ppszArgs)
 
     for (const KSWAP_LINE& Line : Lines)
     {
-        RLTOOL_RESULT eResult = RLTOOL_FAILED;
-        errno = 0;
-        if (pContext->Backup().IsBackupFileExist(Line.strNewID.c_str()))
-            eResult = ReplaceByOfficialBytes(pContext, Line.strOldID.c_str(), Line.strNewID.c_str());
-        else
-            eResult = pContext->ReplaceCharacter(Line.strOldID.c_str(), Line.strNewID.c_str());
-        if (eResult != RLTOOL_OK)
+        const char*       pcszOldID = Line.strOldID.c_str();
+        const char*       pcszNewID = Line.strNewID.c_str();
+        KRL_STORE_OUTCOME eOutcome  = RLSO_FAILED;
+        std::string       strWhere  = std::string(pcszName) + " line " + std::to_string(Line.nLine);
+
+        errno    = 0;
+        eOutcome = pRun->pStore->Replace(pcszOldID, pcszNewID, RLNB_OFFICIAL, pRun->bForce, s_Function.sz);
+        if (eOutcome == RLSO_CHANGED)
         {
-            char szFilePath[MAX_PATH];
-            std::string strWhy = "no character record for one of them";
-            if (eResult != RLTOOL_NOTHING)
-                strWhy = (GetRLFilePath(Line.strOldID.c_str(), szFilePath) ? std::string(szFilePath) + ": " : "") +
-                         RLToolSystemReason();
-            RLToolFail(pRun, "%s line %d: replacing %s by %s failed (%s); the lines before it are applied", pcszName,
-                       Line.nLine, Line.strOldID.c_str(), Line.strNewID.c_str(), strWhy.c_str());
+            RLToolReportChanged(pRun, (strWhere + ": ").c_str(), pcszOldID, "not replaced",
+                                "rltool apply --force overwrites it", "; the lines before it are applied");
+            nResult = RLTOOL_NOTHING;
             goto Exit0;
         }
-        RLToolJournalReplace(pRun, ("apply " + std::string(pcszName) + " line " + std::to_string(Line.nLine)).c_str(),
-                             Line.strOldID.c_str(), Line.strNewID.c_str());
+        if (eOutcome != RLSO_DONE)
+        {
+            char        szFilePath[MAX_PATH];
+            std::string strWhy = "no character record for one of them";
+            if (eOutcome != RLSO_UNKNOWN)
+                strWhy = (GetRLFilePath(pcszOldID, szFilePath) ? std::string(szFilePath) + ": " : "") +
+                         RLToolSystemReason();
+            RLToolFail(pRun, "%s: replacing %s by %s failed (%s); the lines before it are applied", strWhere.c_str(),
+                       pcszOldID, pcszNewID, strWhy.c_str());
+            goto Exit0;
+        }
+        RLToolJournalReplace(pRun, ("apply " + strWhere).c_str(), pcszOldID, pcszNewID);
     }
 
     nResult = RLTOOL_OK;
 Exit0:
+    if (bHeld)
+        pRun->pStore->EndWrites();
     return nResult;
 }

@@ -1,4 +1,4 @@
-#include "represent/KRLAnimationState.h"
+#include "client/KRLAnimationState.h"
 
 #include "platform/BraskRepresent.h"
 
