@@ -19,6 +19,7 @@
 #include <process.h>
 #include <windows.h>
 #else
+#include <dirent.h>
 #include <sys/file.h>
 #include <unistd.h>
 #endif
@@ -159,6 +160,44 @@ BOOL QVIsAbsolutePath(const char* pcszPath)
     bAbsolute = bAbsolute || (pcszPath[0] && pcszPath[1] == ':');
 #endif
     return bAbsolute;
+}
+
+BOOL QVListFolder(const char* pcszFolder, QVFOLDER_CALLBACK pfnName, void* pvArg)
+{
+    BOOL bResult = FALSE;
+
+    QV_PROCESS_ERROR(pcszFolder && pfnName);
+#ifdef _WIN32
+    {
+        WIN32_FIND_DATAA Found;
+        std::string      strPattern = std::string(pcszFolder) + "\\*";
+        // no short names wanted, the entries fetched in large blocks
+        HANDLE           hFind      = FindFirstFileExA(strPattern.c_str(), FindExInfoBasic, &Found, FindExSearchNameMatch,
+                                                       NULL, FIND_FIRST_EX_LARGE_FETCH);
+        const DWORD      dwNotFile  = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE | FILE_ATTRIBUTE_REPARSE_POINT;
+        QV_PROCESS_ERROR(hFind != INVALID_HANDLE_VALUE);
+        do
+        {
+            if (strcmp(Found.cFileName, ".") != 0 && strcmp(Found.cFileName, "..") != 0)
+                pfnName(Found.cFileName, !(Found.dwFileAttributes & dwNotFile), pvArg);
+        } while (FindNextFileA(hFind, &Found));
+        FindClose(hFind);
+    }
+#else
+    {
+        DIR* pDir = opendir(pcszFolder);
+        QV_PROCESS_ERROR(pDir);
+        for (struct dirent* pEntry = readdir(pDir); pEntry; pEntry = readdir(pDir))
+        {
+            if (strcmp(pEntry->d_name, ".") != 0 && strcmp(pEntry->d_name, "..") != 0)
+                pfnName(pEntry->d_name, pEntry->d_type == DT_REG, pvArg);
+        }
+        closedir(pDir);
+    }
+#endif
+    bResult = TRUE;
+Exit0:
+    return bResult;
 }
 
 FILE* QVCreateNewFile(const char* pcszPath)

@@ -2,7 +2,7 @@
 // the native build, in one place, so that the code above them has no
 // #ifdef of its own: the current directory, folder creation, writing a file
 // through to the disk, replacing one file by another, whether a path is a
-// file, absolute or gone, links along a path, exclusive new files, lock
+// file, absolute or gone, a folder's names, links along a path, exclusive new files, lock
 // files, the random source, the process number, the local time, and the
 // program's own folder and libraries. Window-free; below every other folder
 // but platform/ and the base library.
@@ -36,6 +36,19 @@ BOOL QVReplaceFile(const char* pcszFrom, const char* pcszTo);  // also over an e
 BOOL QVIsFile(const char* pcszPath);                      // exists and is not a folder
 BOOL QVIsPathGone(const char* pcszPath);                  // nothing has the name, not even a dangling link
 BOOL QVIsAbsolutePath(const char* pcszPath);              // starts at a root (or, on Windows, a drive)
+
+// Each name in the folder (not "." or ".."), with TRUE in bRegularFile when
+// the listing itself says it is a regular file: a folder, a link, a device
+// or a name whose kind the listing leaves open is FALSE (no call is made per
+// name to learn more). FALSE when the folder cannot be read.
+// QV_NAMES_IGNORE_CASE: the system finds a file under any letter case.
+typedef void (*QVFOLDER_CALLBACK)(const char* pcszName, BOOL bRegularFile, void* pvArg);
+BOOL QVListFolder(const char* pcszFolder, QVFOLDER_CALLBACK pfnName, void* pvArg);
+#ifdef _WIN32
+#define QV_NAMES_IGNORE_CASE 1
+#else
+#define QV_NAMES_IGNORE_CASE 0
+#endif
 FILE* QVCreateNewFile(const char* pcszPath);              // for binary writing; NULL when anything, a link too, has the name
 
 // TRUE in *pbFound when a folder along pcszPath, or its last name, is a link

@@ -6,10 +6,15 @@
 # the project's own prefix, whatever WINEPREFIX the shell has (QV_WINEPREFIX
 # names another); no debug output unless the caller asks for some; a new
 # prefix does not offer to install Mono and Gecko; a program that crashes
-# ends at once instead of waiting in Wine's debugger
+# ends at once instead of waiting in Wine's debugger (start_prefix_server
+# turns the debugger on without its dialog: then a crash prints its stack)
 export WINEPREFIX="${QV_WINEPREFIX:-$ROOT/build/wineprefix}"
 export WINEDEBUG="${WINEDEBUG:--all}"
-export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=;winedbg.exe=d}"
+QV_OWN_DLLOVERRIDES=
+if [ -z "${WINEDLLOVERRIDES:-}" ]; then
+    export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
+    QV_OWN_DLLOVERRIDES=1
+fi
 
 XVFB_PID=
 OWN_SERVER=
@@ -17,7 +22,10 @@ OWN_SERVER=
 wine_say() { printf '%s: %s\n' "$(basename "$0")" "$*" >&2; }
 
 # start_own_display FIRST LAST: Xvfb on the first free display number of
-# the range; exports DISPLAY
+# the range; exports DISPLAY. The display is ours only when our Xvfb holds
+# its lock: two callers that start at once both find a number free, the
+# second Xvfb ends at once, and the socket it waited for is the first's
+# (whose end would take the display from under the second's tests).
 start_own_display() {
     local n i
     for n in $(seq "$1" "$2"); do
@@ -25,7 +33,10 @@ start_own_display() {
         Xvfb ":$n" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
         XVFB_PID=$!
         for i in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
-        [ -e "/tmp/.X11-unix/X$n" ] && { export DISPLAY=":$n"; return 0; }
+        if [ -e "/tmp/.X11-unix/X$n" ] && [ "$(tr -d ' \n' <"/tmp/.X$n-lock" 2>/dev/null)" = "$XVFB_PID" ]; then
+            export DISPLAY=":$n"
+            return 0
+        fi
         kill "$XVFB_PID" 2>/dev/null || true
         XVFB_PID=
     done
@@ -72,6 +83,14 @@ start_prefix_server() {
     wineserver -p >/dev/null 2>&1 || true
     "$ROOT/cmake/wine-run" cmd /c exit </dev/null >/dev/null 2>&1 || true
     [ -n "$(server_pid)" ] || { wine_say "the Wine server of $WINEPREFIX is not running"; exit 1; }
+    # a program that crashes prints its stack on its standard error (in a
+    # tier's log) and ends: Wine's debugger, told to show no dialog that
+    # would wait on the display
+    if [ -n "$QV_OWN_DLLOVERRIDES" ] &&
+        "$ROOT/cmake/wine-run" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f \
+            </dev/null >/dev/null 2>&1; then
+        export WINEDLLOVERRIDES="mscoree,mshtml="
+    fi
 }
 
 # the server and the display this script started, nothing else

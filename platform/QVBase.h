@@ -12,6 +12,8 @@
 //   same and package entries ignore letter case. A loose file in the prior
 //   root wins over a package copy, so a replaced represent file is seen.
 // - Text is passed through as bytes (the game's ANSI code page).
+// - Only what the game's own library exports is declared here: the programs
+//   work with nothing more.
 #pragma once
 
 #include "platform/QVTypes.h"
@@ -112,60 +114,12 @@ QVBASE_API int  QVPack_LoadPackageFiles(const char* pszListFile, int nPriority, 
 QVBASE_API void QVPack_ClearPackageFiles(void);
 QVBASE_API void g_ClearPackageFiles(void);
 
-// Every file below the game folder pszFolder that g_IsFileExist finds, in
-// one listing of each loose folder and one walk of each package's names:
-// pfnFile gets its path below the folder, uLength bytes with '/' separators
-// (not NUL-terminated): a package entry's name lowered, a loose file's name
-// as it is on disk (lowered on Windows, whose file system ignores letter
-// case). A file may come twice (loose and packaged, or named twice in one
-// package). Non-zero when the listing was made; the callback must not
-// register or clear packages.
-// The stand-in's addition: the game's own library may lack it, so callers
-// find it at run time and fall back to g_IsFileExist per file.
-typedef void (*QVLISTFILE_CALLBACK)(const char* pszName, unsigned uLength, void* pvArg);
-QVBASE_API int  g_ListGameFiles(const char* pszFolder, QVLISTFILE_CALLBACK pfnFile, void* pvArg);
-
-// The same cells of many rows in one pass over a table's text, in place of a
-// ReadInt per cell: for each row from nFirstRow to nLastRow (within 1 to
-// GetRowCount(), ascending) pfnRow gets the row and, for each of the
-// nColumns columns named (at most QV_MAX_TAB_COLUMNS_READ), what
-// ReadInt(nRow, name, nDefault, ...) gives. nLastRow QV_TAB_LAST_DATA_ROW:
-// up to GetRowCount() - 1, the last row a line break ends (the game's
-// loaders leave out the row after it), in the same pass as the search for
-// the rows, so that no count needs asking first. Other cells of the row read
-// within pfnRow are found from where the pass is. FALSE (and no call) when
-// the rows or columns are out of range. The stand-in's addition, found at
-// run time as g_ListGameFiles is; piTabFile must come from the same library.
-#define QV_MAX_TAB_COLUMNS_READ 64
-#define QV_TAB_LAST_DATA_ROW    (-1)
-typedef void (*QVTABROW_CALLBACK)(int nRow, const int* pnValue, void* pvArg);
-QVBASE_API int  g_ReadTabIntColumns(IQVTableFile* piTabFile, int nFirstRow, int nLastRow, const char* const* ppszColumn,
-                                    int nColumns, int nDefault, QVTABROW_CALLBACK pfnRow, void* pvArg);
-
 QVBASE_API IQVTableFile* g_OpenTabFile(const char* pszFileName, int nMode, int nFlags);
 QVBASE_API IQVIniFile*   g_OpenIniFile(const char* pszFileName, int nMode, int nFlags);
 
 QVBASE_API DWORD QV_GetTickCount(void);                              // milliseconds
 
 }
-
-// One of the stand-in's additions (g_ListGameFiles, g_ReadTabIntColumns) as
-// a function pointer of type TYPE, or NULL where the base library lacks it
-// (the game's own): looked up in the module that serves g_IsFileExist.
-// Natively the stand-in is linked in, so it is always there.
-#ifdef _WIN32
-#define QV_FIND_BASE_ADDITION(TYPE, NAME) ((TYPE)QVFindBaseAddition(#NAME))
-inline void* QVFindBaseAddition(const char* pcszName)
-{
-    HMODULE hModule = NULL;
-    if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                            (LPCSTR)(void*)&g_IsFileExist, &hModule))
-        return NULL;
-    return (void*)GetProcAddress(hModule, pcszName);
-}
-#else
-#define QV_FIND_BASE_ADDITION(TYPE, NAME) ((TYPE)&NAME)
-#endif
 
 // ---------------------------------------------------------------- threads
 
@@ -199,8 +153,8 @@ typedef void (QV_THISCALL* PFN_KTHREAD_DESTROY_VOID)(void* pvThis);
 #define QV_KTHREAD_DESTROY_VOID         "?Destroy@KThread@@QAEXXZ"
 
 #ifndef _WIN32
-// Natively there is no DLL: the stand-in's members are linked in under these
-// C names (on Windows the stand-in exports them under the decorations only).
+// Natively the stand-in's members are called under these C names (on
+// Windows the stand-in exports them under the decorations only).
 extern "C" {
 void QVKThreadConstruct(void* pvThis);
 void QVKThreadDestruct(void* pvThis);

@@ -34,6 +34,11 @@ void KRLSetClientFolder(const char* pcszClientFolder)
     s_strClientFolder = pcszClientFolder ? pcszClientFolder : "";
 }
 
+const std::string& KRLGetClientFolder()
+{
+    return s_strClientFolder;
+}
+
 BOOL KRLReadLooseFile(const char* pcszPath, std::string* pstrBytes)
 {
     BOOL   bResult = FALSE;

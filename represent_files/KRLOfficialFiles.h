@@ -23,6 +23,7 @@
 #include <vector>
 
 void KRLSetClientFolder(const char* pcszClientFolder);
+const std::string& KRLGetClientFolder();   // as set last; "" before
 
 // The loose file as it lies on disk; FALSE when there is none or it cannot
 // be read whole.

@@ -3,6 +3,7 @@
 #include "platform/QVBase.h"
 #include "platform/QVCheck.h"
 #include "represent_files/KRLRepresentID.h"
+#include "standin/base/QVBaseAdditions.h"
 
 #include <map>
 #include <stdint.h>
@@ -50,9 +51,6 @@ struct KRL_FILED
 // IDs below this (all the game uses) are filed through a table indexed by
 // the ID, the others through a map.
 const DWORD DIRECT_ID_LIMIT = 1u << 15;
-
-typedef int (*QVREADTABINTCOLUMNS)(IQVTableFile* piTabFile, int nFirstRow, int nLastRow, const char* const* ppszColumn,
-                                   int nColumns, int nDefault, QVTABROW_CALLBACK pfnRow, void* pvArg);
 
 // Called once for each ID as it is first met, while the table is read at
 // its row (other cells of the row are then read cheaply).
@@ -117,8 +115,9 @@ void FileRow(int nRow, const int* pnRepresentID, void* pvFiling)
 // GetRowCount() - 2, or -1 when not yet asked for) file, with the row of the
 // template that keeps it: the first met, rows first, then columns; returns
 // nCounts. The rows are read in one pass where the base library offers it
-// (g_ReadTabIntColumns; with the count not asked for, the same pass finds
-// the rows), else cell by cell.
+// (g_ReadTabIntColumns, the stand-in's addition; with the count not asked
+// for, to the last data row), else, as with the game's library, cell by
+// cell: each of the ten columns of each row once.
 int FileTemplates(IQVTableFile* piTabFile, int nCounts, KTEMPLATE_FILING* pFiling, KFILED_CALLBACK pfnFiled,
                   void* pvArg)
 {
@@ -239,6 +238,7 @@ BOOL KCharacterMgr::LoadNpcTemplate()
     IQVTableFile*    piTabFile = NULL;
     char             szFileName[MAX_PATH];
     KTEMPLATE_FILING Filing;
+    std::vector<const KCHARACTER_INFO*> aReadRow;   // by row: its record as read, once read
 
     snprintf(szFileName, sizeof(szFileName), "%s", NPC_TEMPLATE_FILE);
 
@@ -256,11 +256,20 @@ BOOL KCharacterMgr::LoadNpcTemplate()
     // the records go into the map in ascending order, each at its end: no
     // search down the tree, and the records lie in memory in the order they
     // are walked; value-initialised, every field is zero, as the table's
-    // defaults are
+    // defaults are. A row that files several IDs is read once, for the
+    // first of them, and copied for the others.
+    aReadRow.assign((size_t)m_nCounts + 2, NULL);
     Filing.ForEachFiled([&](uint32_t uMet) {
-        const KRL_FILED& Filed = Filing.aMet[uMet];
-        auto             it    = m_CharacterMap.try_emplace(m_CharacterMap.end(), Filed.dwRepresentID);
-        ReadCharacter(piTabFile, Filed.nRow, &it->second);
+        const KRL_FILED&        Filed = Filing.aMet[uMet];
+        auto                    it    = m_CharacterMap.try_emplace(m_CharacterMap.end(), Filed.dwRepresentID);
+        const KCHARACTER_INFO*& pRead = aReadRow[(size_t)Filed.nRow];
+        if (pRead)
+            it->second = *pRead;
+        else
+        {
+            ReadCharacter(piTabFile, Filed.nRow, &it->second);
+            pRead = &it->second;
+        }
         it->second.dwRepresentID = Filed.dwRepresentID;
     });
 
@@ -300,8 +309,8 @@ BOOL LoadCharacterNames(KCHARACTER_NAMES* pNames, BOOL bTitles)
 
     piTabFile->Prepare(0);
 
-    // each name is read as its template is filed, in the same pass, which
-    // also counts the rows LoadNpcTemplate reads
+    // each name is read as its template is filed, once for a row that
+    // files several IDs; the same reads count the rows LoadNpcTemplate reads
     Reading.piTabFile = piTabFile;
     Reading.pNames    = pNames;
     Reading.bTitles   = bTitles;

@@ -1,6 +1,7 @@
 #include "views/KCharacterView.h"
 
 #include "platform/BraskRepresent.h"
+#include "platform/KThread.h"
 #include "platform/QVBase.h"
 #include "platform/QVCheck.h"
 #include "platform/QVFpu.h"
@@ -129,34 +130,42 @@ Exit0:
 
 BOOL KCharacterView::LoadData()
 {
-    BOOL               bResult    = FALSE;
-    int                nRetCode   = FALSE;
-    KRepresent*        pRepresent = s_pRepresent;
-    BOOL               bFilling   = FALSE;
-    int                nRow       = 0;
-    KCHARACTER_INFO*   pCharacter = NULL;
-    std::vector<DWORD> aID;
-    char               szID[12];
+    BOOL             bResult    = FALSE;
+    int              nRetCode   = FALSE;
+    KRepresent*      pRepresent = s_pRepresent;
+    BOOL             bThread    = FALSE;
+    BOOL             bFilling   = FALSE;
+    int              nRow       = 0;
+    KCHARACTER_INFO* pCharacter = NULL;
+    KRL_FILE_SWEEP   Sweep(KCHARACTER_VIEW_LAST_ID);
+    KThread          Thread;                        // ends before the sweep it runs
+    char             szID[12];
 
     QVLOG_PROCESS_ERROR(pRepresent);
     m_RowMap.clear();
     m_aDescribedRow.clear();
 
-    // the existence checks first, so that the list gets room for every row
-    // at once and is drawn once, not after each of some 20,000 rows
-    aID.reserve(KCHARACTER_VIEW_LAST_ID);
+    // which IDs have a represent file, as IsRLFileExisted answers for each,
+    // with the base library asked only what the represent folders on disk
+    // leave open, on a second thread: each row goes in as soon as its answer
+    // is there, so that filling the list takes place while the library is
+    // asked about the IDs after it (without a second thread, the answers
+    // first, then the rows)
+    bThread = Thread.Create(SweepRLFiles, &Sweep);
+    if (!bThread)
+        SweepRLFiles(&Sweep);
+
+    // room for every row at once, and drawn once, not after each of some
+    // 20,000 rows
+    m_ListView.BeginFill(KCHARACTER_VIEW_LAST_ID);
+    bFilling = TRUE;
     for (DWORD dwID = KCHARACTER_VIEW_FIRST_ID; dwID <= KCHARACTER_VIEW_LAST_ID; ++dwID)
     {
+        while (Sweep.nDone.load(std::memory_order_acquire) <= (int)dwID)
+            SwitchToThread();
+        if (!Sweep.aExisted[dwID])
+            continue;
         RLFormatRepresentID(dwID, szID);
-        if (IsRLFileExisted(szID))
-            aID.push_back(dwID);
-    }
-
-    m_ListView.BeginFill((int)aID.size());
-    bFilling = TRUE;
-    for (size_t i = 0; i < aID.size(); ++i)
-    {
-        RLFormatRepresentID(aID[i], szID);
         // each row comes with its ID: under Wine an empty row whose first
         // cell is set afterwards keeps about half a kilobyte more, 12 MB over
         // the full list
@@ -167,11 +176,18 @@ BOOL KCharacterView::LoadData()
             nRetCode = m_ListView.SetItem(nRow, KCHARACTER_COLUMN_NAME, pCharacter->szName);
             QVLOG_PROCESS_ERROR(nRetCode);
         }
-        m_RowMap[aID[i]] = nRow;
+        m_RowMap.emplace_hint(m_RowMap.end(), dwID, nRow);
     }
+    if (bThread)
+        Thread.Destroy();
+    bThread = FALSE;
+    nRetCode = Sweep.bResult;
+    QVLOG_PROCESS_ERROR(nRetCode);
 
     bResult = TRUE;
 Exit0:
+    if (bThread)
+        Thread.Destroy();
     if (bFilling)
         m_ListView.EndFill();
     return bResult;

@@ -2,7 +2,9 @@
 // client (30,000 NPC rows x 60 columns, 200 forces, 20,000 represent files
 // in 4 packages, 2,000 loose). Figures: KCharacterMgr::Init (target
 // <= 80 ms), the heap the loaded tables hold against the table files' size
-// (target <= 2x), and the 29,999 existence checks of the character list.
+// (target <= 2x), and the character list's answers for its 29,999 IDs, one
+// question per ID and as the list takes them. ./dev bench runs it on both
+// paths (the stand-in, and the game's surface in its place).
 #include "client/QVClientSetup.h"
 #include "platform/QVBase.h"
 #include "represent_files/KRLFilePath.h"
@@ -16,6 +18,7 @@
 #include <stdio.h>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -158,9 +161,9 @@ void BM_PackageRegistration(benchmark::State& State)
 }
 BENCHMARK(BM_PackageRegistration)->Unit(benchmark::kMillisecond);
 
-// The character list's walk: 20,000 package hits (lookups), 2,001 loose
-// hits (the last one a file the loader refuses) and 7,998 misses (one
-// system call each).
+// The character list's question per ID: 20,000 package hits (lookups),
+// 2,001 loose hits (the last one a file the loader refuses) and 7,998
+// misses (one system call each).
 void BM_ListExistenceChecks(benchmark::State& State)
 {
     Folder().LoadPackages();
@@ -181,6 +184,30 @@ void BM_ListExistenceChecks(benchmark::State& State)
                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_ListExistenceChecks)->Unit(benchmark::kMillisecond);
+
+// The same answers as the character list and rltool list take them
+// (GetRLFileSet): with the stand-in's listing one walk of the folders and
+// the packages' names; on the game's surface the represent folders listed
+// on disk and the library asked for the other IDs.
+void BM_ListFileSet(benchmark::State& State)
+{
+    Folder().LoadPackages();
+    std::vector<char> aExisted;
+    int               nFound = 0;
+
+    for (auto _ : State)
+    {
+        if (!GetRLFileSet(29999, &aExisted))
+        {
+            State.SkipWithError("GetRLFileSet failed");
+            break;
+        }
+    }
+    for (int nID = 1; nID <= 29999; ++nID)
+        nFound += aExisted[nID];
+    State.counters["found"] = nFound;
+}
+BENCHMARK(BM_ListFileSet)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/QVBase.h"
+#include "standin/base/QVBaseAdditions.h"
 
 #include <atomic>
 #include <mutex>

@@ -726,6 +726,7 @@ extern "C" QVBASE_API int g_IsFileExist(const char* pszFileName)
     return bUnfiled && AskPackages(FALSE);
 }
 
+#ifndef QVBASE_GAME_SURFACE   // the game's library has no such listing
 extern "C" QVBASE_API int g_ListGameFiles(const char* pszFolder, QVLISTFILE_CALLBACK pfnFile, void* pvArg)
 {
     std::string strPrefix;
@@ -751,6 +752,7 @@ extern "C" QVBASE_API int g_ListGameFiles(const char* pszFolder, QVLISTFILE_CALL
     ListLooseFiles(strLooseFolder, &strRelative, 0, pfnFile, pvArg);
     return TRUE;
 }
+#endif
 
 extern "C" QVBASE_API IQVDataFile* g_OpenFile(const char* pszFileName, int /*nMode*/, int /*nFlags*/)
 {

@@ -5,7 +5,7 @@
 # are its top-level lines 'begin "NAME"'.
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
-BIN="$ROOT/build/win32/bin"
+BIN="${QV_E2E_BIN:-$ROOT/build/win32/bin}"
 TESTBIN="$ROOT/build/win32/tests"
 HERE="$ROOT/tests/e2e"
 WINDOW_TIMEOUT=${QV_E2E_WINDOW_TIMEOUT:-60}   # s; a new Wine prefix takes ~10 s

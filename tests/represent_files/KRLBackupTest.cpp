@@ -18,6 +18,7 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -37,7 +38,8 @@ TEST(KRLFilePathTest, FilesEachIDInAFolderOf400)
         {"400", "represent/rl/00000400/00000400.krl"}, {"399", "represent/rl/00000000/00000399.krl"},
         {"-5", "represent/rl/00000000/-0000005.krl"},  {"-401", "represent/rl/-0000400/-0000401.krl"},
         {" 401x", "represent/rl/00000400/00000401.krl"}, {"abc", "represent/rl/00000000/00000000.krl"},
-        {"29999", "represent/rl/00029600/00029999.krl"},
+        {"29999", "represent/rl/00029600/00029999.krl"},  {"0", "represent/rl/00000000/00000000.krl"},
+        {"99999999", "represent/rl/99999600/99999999.krl"}, {"100000000", "represent/rl/100000000/100000000.krl"},
         {"99999999999", "represent/rl/2147483600/2147483647.krl"},
     };
     for (const CASE& Case : Cases)
@@ -78,7 +80,10 @@ TEST_F(KRLBackupTest, IsRLFileExistedAsksTheFileSystem)
 // on generated clients: loose files and packaged ones, the same ID in both
 // and in two packages, names in other letter cases or with backslashes,
 // files in the wrong folder or of the wrong shape, folders named like
-// files, and folders or the whole represent tree missing.
+// files, links and FIFOs, and folders or the whole represent tree missing.
+// Both ways of making the set pass it: the stand-in's listing, and on the
+// game's surface the represent folders listed on disk with the library
+// asked for the rest.
 TEST_F(KRLBackupTest, TheFileSetAnswersAsTheQuestionPerIDDoes)
 {
     const int    MAX_ID = 1300;
@@ -109,7 +114,12 @@ TEST_F(KRLBackupTest, TheFileSetAnswersAsTheQuestionPerIDDoes)
             std::string strPath = Path(nID, nBucket, "represent/rl/%08d/%08d.krl");
             if (aUsed[nID]++)
                 continue;
-            switch (Random(nRound == 1 ? 2 : 11))
+#ifdef _WIN32
+            const unsigned SHAPES = 11;
+#else
+            const unsigned SHAPES = 13;   // links and FIFOs too
+#endif
+            switch (Random(nRound == 1 ? 2 : SHAPES))
             {
             case 0: aPackage[0].push_back({strPath, "a", false}); break;
             case 1: aPackage[1].push_back({Path(nID, nBucket, "Represent\\RL\\%08d\\%08d.KRL"), "b", true}); break;
@@ -121,6 +131,19 @@ TEST_F(KRLBackupTest, TheFileSetAnswersAsTheQuestionPerIDDoes)
             case 7: m_Client.WriteFile(strPath + ".bak", "backup"); m_Client.WriteFile(strPath + ".tmp", "temporary"); break;
             case 8: fs::create_directories(m_Client.Join(strPath)); break;   // a folder is not a file
             case 9: m_Client.WriteFile(Path(nID, nBucket, "represent/rl/%08d\\%08d.krl"), "one name"); break;
+#ifndef _WIN32
+            case 11:   // a link to a loose file elsewhere
+                m_Client.WriteFile("elsewhere/" + std::to_string(nID), "linked");
+                fs::create_directories(fs::path(m_Client.Join(strPath)).parent_path());
+                fs::create_symlink(m_Client.Join("elsewhere/" + std::to_string(nID)), m_Client.Join(strPath));
+                break;
+            case 12:   // a FIFO is no file; a package copy answers for it
+                fs::create_directories(fs::path(m_Client.Join(strPath)).parent_path());
+                ASSERT_EQ(0, mkfifo(m_Client.Join(strPath).c_str(), 0600));
+                if (Random(2))
+                    aPackage[0].push_back({strPath, "a", false});
+                break;
+#endif
             default:   // loose and packaged
                 m_Client.WriteFile(strPath, "loose");
                 aPackage[0].push_back({strPath, "a", false});

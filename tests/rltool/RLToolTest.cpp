@@ -92,19 +92,6 @@ struct KRUN
     std::string strErr;
 };
 
-std::string ReadAll(FILE* pFile)
-{
-    std::string strBytes;
-    char        szBuffer[4096];
-    size_t      uRead = 0;
-    fflush(pFile);
-    rewind(pFile);
-    while ((uRead = fread(szBuffer, 1, sizeof(szBuffer), pFile)) > 0)
-        strBytes.append(szBuffer, uRead);
-    fclose(pFile);
-    return strBytes;
-}
-
 class RLToolTest : public ::testing::Test
 {
 protected:
@@ -132,12 +119,14 @@ protected:
         std::vector<char*> Argv;
         for (std::string& strArg : Line)
             Argv.push_back(&strArg[0]);
-        FILE* pOut = tmpfile();
-        FILE* pErr = tmpfile();
-        KRUN  Result;
-        Result.nStatus = RLToolMain((int)Argv.size(), Argv.data(), pOut, pErr);
-        Result.strOut  = ReadAll(pOut);
-        Result.strErr  = ReadAll(pErr);
+        KCaptureFile Out;
+        KCaptureFile Err;
+        KRUN         Result = {-1, "", ""};
+        if (!Out.File() || !Err.File())
+            return Result;
+        Result.nStatus = RLToolMain((int)Argv.size(), Argv.data(), Out.File(), Err.File());
+        Result.strOut  = Out.Read();
+        Result.strErr  = Err.Read();
         return Result;
     }
 
@@ -439,12 +428,24 @@ std::string NativePath(const std::string& strPath)
 #endif
 }
 
+// The program run: on Windows the one in the folder of the base library
+// this test runs against (rltool.exe loads the library beside it), natively
+// the one built (the library found as this test finds it).
+std::string RLToolPath()
+{
+#ifdef _WIN32
+    return QVTestBinFolder() + "rltool.exe";
+#else
+    return QV_RLTOOL_PATH;
+#endif
+}
+
 // strArgs may end in a redirection of standard input; standard error is
 // caught in a file of its own.
 KRUN RunProgram(const std::string& strClient, const std::string& strArgs)
 {
     KTempFolder ErrFolder;
-    std::string strCommand = "\"" + NativePath(QV_RLTOOL_PATH) + "\" --client \"" + NativePath(strClient) + "\" " + strArgs +
+    std::string strCommand = "\"" + NativePath(RLToolPath()) + "\" --client \"" + NativePath(strClient) + "\" " + strArgs +
                              " 2>\"" + NativePath(ErrFolder.Join("stderr.txt")) + "\"";
     KRUN        Result     = {-1, "", ""};
 #ifdef _WIN32
@@ -1102,7 +1103,7 @@ TEST_F(RLToolTest, AClosedPipeEndsQuietly)
     STARTUPINFOA        Start;
     PROCESS_INFORMATION Process;
     DWORD               dwStatus = 0;
-    std::string         strCommand = "\"" + NativePath(QV_RLTOOL_PATH) + "\" --client \"" + NativePath(m_Client.Path()) + "\" search g";
+    std::string         strCommand = "\"" + NativePath(RLToolPath()) + "\" --client \"" + NativePath(m_Client.Path()) + "\" search g";
     ASSERT_TRUE(CreatePipe(&hRead, &hWrite, &Inherit, 0));
     SetHandleInformation(hRead, HANDLE_FLAG_INHERIT, 0);     // the reader stays ours, to close
     HANDLE hErr = CreateFileA(NativePath(Err.Join("err")).c_str(), GENERIC_WRITE, FILE_SHARE_READ, &Inherit,

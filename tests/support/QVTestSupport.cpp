@@ -3,6 +3,9 @@
 #include "client/QVClientSetup.h"
 #include "platform/QVBase.h"
 
+#include <gtest/gtest.h>
+
+#include <errno.h>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -11,7 +14,6 @@
 
 #ifndef _WIN32
 #include <fcntl.h>
-#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -70,6 +72,33 @@ bool KTempFolder::Exists(const std::string& strRelative) const
 {
     std::error_code Error;
     return fs::exists(Join(strRelative), Error);
+}
+
+KCaptureFile::KCaptureFile() : m_pFile(fopen(m_Folder.Join("capture").c_str(), "w+b"))
+{
+    if (!m_pFile)
+        ADD_FAILURE() << "cannot make " << m_Folder.Join("capture") << ": " << strerror(errno);
+}
+
+KCaptureFile::~KCaptureFile()
+{
+    if (m_pFile)
+        fclose(m_pFile);
+}
+
+std::string KCaptureFile::Read() const
+{
+    std::string strBytes;
+    char        szBuffer[4096];
+    size_t      uRead = 0;
+
+    if (!m_pFile)
+        return strBytes;
+    fflush(m_pFile);
+    rewind(m_pFile);
+    while ((uRead = fread(szBuffer, 1, sizeof(szBuffer), m_pFile)) > 0)
+        strBytes.append(szBuffer, uRead);
+    return strBytes;
 }
 
 KLogCapture::KLogCapture() : m_uSkip(0)
@@ -256,8 +285,12 @@ std::string QVTestExeFolder()
 
 std::string QVTestBinFolder()
 {
-    std::string strTests = QVTestExeFolder();
-    strTests.pop_back();
-    return strTests.substr(0, strTests.find_last_of("\\/") + 1) + "bin\\";
+    // the folder of the base library the test runs against (first on
+    // WINEPATH): the programs and the other libraries lie beside it
+    char    szPath[MAX_PATH];
+    HMODULE hModule  = GetModuleHandleA("Radiva_Vod5.dll");
+    DWORD   dwLength = hModule ? GetModuleFileNameA(hModule, szPath, MAX_PATH) : 0;
+    std::string strPath(szPath, dwLength < MAX_PATH ? dwLength : 0);
+    return strPath.substr(0, strPath.find_last_of("\\/") + 1);
 }
 #endif

@@ -1,8 +1,10 @@
 // Helpers shared by the tests: a temporary folder of the test's own, a
-// capture of what the base library logs, and on Windows a window's picture.
+// file that catches a program's output, a capture of what the base library
+// logs, and on Windows a window's picture.
 #pragma once
 
 #include <optional>
+#include <stdio.h>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,27 @@ public:
 
 private:
     std::string m_strPath;
+};
+
+// A file that catches what a program writes as its standard output or
+// error, in a folder of its own, removed with the object. Not tmpfile():
+// under Wine two processes calling it at once can be given one file, or
+// none (tests/wine/tmpfile_race.c).
+class KCaptureFile
+{
+public:
+    KCaptureFile();        // a file that cannot be made is a failure of the test
+    ~KCaptureFile();
+
+    KCaptureFile(const KCaptureFile&)            = delete;
+    KCaptureFile& operator=(const KCaptureFile&) = delete;
+
+    FILE*       File() const { return m_pFile; }   // null when it could not be made
+    std::string Read() const;                      // every byte written so far
+
+private:
+    KTempFolder m_Folder;
+    FILE*       m_pFile;
 };
 
 // Opens the base library's log into a temporary folder for its lifetime and
@@ -120,8 +143,10 @@ private:
 // first, each pixel 0x00RRGGBB with an undefined top byte.
 std::vector<DWORD> QVReadWindow(HWND hWnd, int* pnWidth, int* pnHeight);
 
-// The test executable's folder (build/win32/tests\) and the program's folder
-// beside it with the built libraries (build/win32/bin\), each with its backslash.
+// The test executable's folder (build/win32/tests\) and the program folder
+// the test runs against, the one its base library was loaded from (the built
+// programs and libraries: build/win32/bin\, or with the game's surface in
+// place build/win32/game-surface\), each with its backslash.
 std::string QVTestExeFolder();
 std::string QVTestBinFolder();
 #endif

@@ -1,6 +1,7 @@
 // The game's file system: where loose files are looked up, which copy wins,
 // the package lists, and packages that lie.
 #include "platform/QVBase.h"
+#include "standin/base/QVBaseAdditions.h"
 #include "standin/base/QVBasePrivate.h"
 #include "tools/democlient/KZipWriter.h"
 #include "tests/support/QVTestSupport.h"
@@ -636,5 +637,17 @@ TEST_F(FileSystemTest, PackagesLeaveDescriptorsForOtherFiles)
     EXPECT_EQ("<none>", strLast);
 }
 #endif
+
+// ./dev test runs every tier twice: against the stand-in, then with the
+// library built without its additions in its place, which it says with
+// QV_BASE_SURFACE=game. Each pass is what it says, or the second would
+// test the first again.
+TEST(BaseSurface, TheAdditionsAreThereExactlyWhenThePassSaysSo)
+{
+    const char* pcszSurface = getenv("QV_BASE_SURFACE");
+    const bool  bGame       = pcszSurface && strcmp(pcszSurface, "game") == 0;
+    EXPECT_EQ(!bGame, QV_FIND_BASE_ADDITION(QVLISTGAMEFILES, g_ListGameFiles) != NULL);
+    EXPECT_EQ(!bGame, QV_FIND_BASE_ADDITION(QVREADTABINTCOLUMNS, g_ReadTabIntColumns) != NULL);
+}
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The table reader: rows and line breaks, missing cells, numbers, the cut
 // at the capacity, and what a user's disk can hold.
 #include "platform/QVBase.h"
+#include "standin/base/QVBaseAdditions.h"
 #include "standin/base/QVBasePrivate.h"
 #include "tools/democlient/KZipWriter.h"
 #include "tests/support/QVTestSupport.h"
@@ -68,6 +69,14 @@ protected:
     std::optional<KClientFileSystem> m_FileSystem;
     IQVTableFile* m_piTab = NULL;
 };
+
+// The pass over many rows is the stand-in's addition, looked up as its
+// callers look it up: the library built without it (the game's surface)
+// has none to test.
+QVREADTABINTCOLUMNS FindPass()
+{
+    return QV_FIND_BASE_ADDITION(QVREADTABINTCOLUMNS, g_ReadTabIntColumns);
+}
 
 TEST_F(TabFileTest, RowCountCountsTheEmptyRowAfterAFinalLineBreak)
 {
@@ -334,6 +343,9 @@ TEST_F(TabFileTest, TwoTablesAndTwoThreadsReadTheirOwnRows)
 // row's other cells read from within it are that row's.
 TEST_F(TabFileTest, ColumnsOfManyRowsReadInOnePassAsReadIntReadsThem)
 {
+    const QVREADTABINTCOLUMNS pfnPass = FindPass();
+    if (!pfnPass)
+        GTEST_SKIP() << "this base library has no g_ReadTabIntColumns";
     // 70 columns, so some lie past the tabs a row keeps; "C3" twice
     std::string strText = "\xEF\xBB\xBF";
     for (int nColumn = 0; nColumn < 70; ++nColumn)
@@ -388,7 +400,7 @@ TEST_F(TabFileTest, ColumnsOfManyRowsReadInOnePassAsReadIntReadsThem)
         pPass->piTab->ReadString(nRow, "C1", "<default>", szText, sizeof(szText), TRUE);
         pPass->aText.push_back(szText);
     };
-    ASSERT_TRUE(g_ReadTabIntColumns(m_piTab, 1, nRows, apszColumn, nColumns, -7, OnRow, &Pass));
+    ASSERT_TRUE(pfnPass(m_piTab, 1, nRows, apszColumn, nColumns, -7, OnRow, &Pass));
     ASSERT_EQ(nRows, (int)Pass.aRow.size());
     for (int nRow = 1; nRow <= nRows; ++nRow)
     {
@@ -427,7 +439,7 @@ TEST_F(TabFileTest, ColumnsOfManyRowsReadInOnePassAsReadIntReadsThem)
             SIDE_PASS* pPass = (SIDE_PASS*)pvPass;
             pPass->aValue.push_back(std::vector<int>(pnValue, pnValue + pPass->uColumns));
         };
-        ASSERT_TRUE(g_ReadTabIntColumns(m_piTab, 1, nRows, Columns.data(), (int)Columns.size(), -7, OnSideRow, &Side));
+        ASSERT_TRUE(pfnPass(m_piTab, 1, nRows, Columns.data(), (int)Columns.size(), -7, OnSideRow, &Side));
         ASSERT_EQ(nRows, (int)Side.aValue.size());
         for (int nRow = 1; nRow <= nRows; ++nRow)
             for (size_t i = 0; i < Columns.size(); ++i)
@@ -449,13 +461,13 @@ TEST_F(TabFileTest, ColumnsOfManyRowsReadInOnePassAsReadIntReadsThem)
     for (const BAD_CASE& Bad : aBad)
     {
         Pass.aRow.clear();
-        EXPECT_FALSE(g_ReadTabIntColumns(m_piTab, Bad.nFirstRow, Bad.nLastRow, Many.data(), Bad.nColumns, 0, OnRow, &Pass))
+        EXPECT_FALSE(pfnPass(m_piTab, Bad.nFirstRow, Bad.nLastRow, Many.data(), Bad.nColumns, 0, OnRow, &Pass))
             << Bad.nFirstRow << " " << Bad.nLastRow << " " << Bad.nColumns;
         EXPECT_TRUE(Pass.aRow.empty());
     }
-    EXPECT_FALSE(g_ReadTabIntColumns(m_piTab, 1, 2, apszColumn, nColumns, 0, NULL, NULL));
-    EXPECT_FALSE(g_ReadTabIntColumns(NULL, 1, 2, apszColumn, nColumns, 0, OnRow, &Pass));
-    EXPECT_TRUE(g_ReadTabIntColumns(m_piTab, 3, 2, apszColumn, nColumns, 0, OnRow, &Pass));   // no rows
+    EXPECT_FALSE(pfnPass(m_piTab, 1, 2, apszColumn, nColumns, 0, NULL, NULL));
+    EXPECT_FALSE(pfnPass(NULL, 1, 2, apszColumn, nColumns, 0, OnRow, &Pass));
+    EXPECT_TRUE(pfnPass(m_piTab, 3, 2, apszColumn, nColumns, 0, OnRow, &Pass));   // no rows
     EXPECT_TRUE(Pass.aRow.empty());
 }
 
@@ -464,6 +476,9 @@ TEST_F(TabFileTest, ColumnsOfManyRowsReadInOnePassAsReadIntReadsThem)
 // give, also where a read within the pass asks for another row.
 TEST_F(TabFileTest, APassToTheLastDataRowGivesTheRowsALineBreakEnds)
 {
+    const QVREADTABINTCOLUMNS pfnPass = FindPass();
+    if (!pfnPass)
+        GTEST_SKIP() << "this base library has no g_ReadTabIntColumns";
     struct DATA_ROWS_CASE
     {
         std::string strText;
@@ -503,7 +518,7 @@ TEST_F(TabFileTest, APassToTheLastDataRowGivesTheRowsALineBreakEnds)
             ASSERT_TRUE(Open(Case.strText));
             Pass.piTab = m_piTab;
             SCOPED_TRACE("\"" + Case.strText + "\" from row " + std::to_string(Case.nFirstRow));
-            ASSERT_TRUE(g_ReadTabIntColumns(m_piTab, Case.nFirstRow, QV_TAB_LAST_DATA_ROW, apszColumn, 2, -7, OnRow, &Pass));
+            ASSERT_TRUE(pfnPass(m_piTab, Case.nFirstRow, QV_TAB_LAST_DATA_ROW, apszColumn, 2, -7, OnRow, &Pass));
 
             std::vector<int>         aRow;
             std::vector<int>         aValue;
@@ -522,10 +537,10 @@ TEST_F(TabFileTest, APassToTheLastDataRowGivesTheRowsALineBreakEnds)
         }
     }
     ASSERT_TRUE(Open("A\n1\n"));
-    EXPECT_FALSE(g_ReadTabIntColumns(m_piTab, 0, QV_TAB_LAST_DATA_ROW, NULL, 0, 0, [](int, const int*, void*) {}, NULL));
+    EXPECT_FALSE(pfnPass(m_piTab, 0, QV_TAB_LAST_DATA_ROW, NULL, 0, 0, [](int, const int*, void*) {}, NULL));
 }
 
-#ifndef _WIN32   // the library's inside is reached only in the native build's static library
+#ifndef _WIN32   // the library's inside is reached only natively, where it exports everything
 TEST(TabFileMemory, ATableHoldsLittleMoreThanItsText)
 {
     // 2,000 rows of 40 cells of a few bytes each: the worst common shape
