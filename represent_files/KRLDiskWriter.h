@@ -5,7 +5,8 @@
 // the target, so a failed or interrupted write leaves the old file whole and
 // never a partial one. Tests swap single calls to make a write fail part-way.
 //
-// Internal to represent_files (and its tests).
+// Internal to represent_files (and its tests), but for the last write error,
+// which the viewer reads to tell the player why a write failed.
 #pragma once
 
 #include "platform/QVTypes.h"
@@ -24,6 +25,12 @@ struct KRL_DISK_WRITER
 
 KRL_DISK_WRITER*       KRLGetDiskWriter();              // the calls in use; a test may change them
 const KRL_DISK_WRITER& KRLGetDefaultDiskWriter();       // the real ones, to put back
+
+// The system's error of the last real disk call that failed since the last
+// clear, 0 when none did (a refusal of the store's own, such as a link, is
+// none): on Windows a system error code, elsewhere an errno value.
+unsigned long KRLGetLastWriteError();
+void          KRLClearLastWriteError();
 
 BOOL   KRLIsFileOnDisk(const char* pcszPath);            // a regular file, against the current directory
 size_t KRLGetOpenFileSize(FILE* pFile);                  // the end position; (size_t)-1 when unknown; back at the start
