@@ -3,16 +3,21 @@
 #include "app/KLoadingWindow.h"
 #include "views/KAnimationView.h"
 #include "views/KCharacterView.h"
+#include "views/KViewMessage.h"
 #include "views/KViewsStart.h"
 
 #include "platform/QVCheck.h"
 #include "represent/KRepresent.h"
 #include "represent/KRepresentStart.h"
+#include "represent_files/KRLDiskWriter.h"
+#include "represent_files/KRLRepresentID.h"
 #include "resources/resource.h"
 
 #include <assert.h>
 #include <stdio.h>
+#include <set>
 #include <string.h>
+#include <vector>
 
 namespace
 {
@@ -21,6 +26,8 @@ const DWORD       NUV_REPAINT_INTERVAL  = 1000;    // ms between two repaint req
 
 // the stages are steps of the start-up: their failures are logged under its name
 const char* const NUV_START_FUNCTION = "KNuvSingleton::OnInit";
+
+const DWORD NUV_FIRST_ID = 33;                      // the NPC shown when the viewer starts
 
 // what a start-up failure has to release, the latest first
 enum NUV_START_EXIT
@@ -35,6 +42,7 @@ enum NUV_START_EXIT
 KNuvSingleton::KNuvSingleton()
     : m_piRLLoader(NULL)
     , m_dwRepaintTime(0)
+    , m_bSavePlaces(FALSE)
 {
     m_szExePath[0]    = '\0';
     m_szClientPath[0] = '\0';
@@ -141,23 +149,136 @@ BOOL KNuvSingleton::CreateScene()
 
 BOOL KNuvSingleton::ShowFirstCharacter()
 {
-    BOOL          bResult    = FALSE;
-    int           nRetCode   = FALSE;
-    KRLCharacter* pCharacter = NULL;
+    BOOL            bResult        = FALSE;
+    int             nRetCode       = FALSE;
+    KRLCharacter*   pCharacter     = NULL;
+    KCharacterView* pCharacterView = s_CharacterView;
+    char            szID[12];
 
     assert(s_pRepresent);                           // the scene's stage comes first
     pCharacter = &s_pRepresent->m_Character;
+    RLFormatRepresentID(NUV_FIRST_ID, szID);
 
-    nRetCode = pCharacter->LoadModel("33");
+    // the first screen is the one a click on its row gives
+    if (pCharacterView && pCharacterView->m_RowMap.count(NUV_FIRST_ID))
+    {
+        nRetCode = pCharacterView->ShowCharacter(NUV_FIRST_ID);
+        QVLOG_PROCESS_ERROR_IN(NUV_START_FUNCTION, nRetCode);
+        goto Exit1;
+    }
+
+    nRetCode = pCharacter->LoadModel(szID);
     QVLOG_PROCESS_ERROR_IN(NUV_START_FUNCTION, nRetCode);
     nRetCode = pCharacter->SetPosition(6853.0f, 530.0f, 5670.0f);
     QVLOG_PROCESS_ERROR_IN(NUV_START_FUNCTION, nRetCode);
     nRetCode = pCharacter->PlayAnimation();
     QVLOG_PROCESS_ERROR_IN(NUV_START_FUNCTION, nRetCode);
 
+Exit1:
     bResult = TRUE;
 Exit0:
     return bResult;
+}
+
+namespace
+{
+
+std::string GetPlacesPath(const char* pcszExePath)
+{
+    return std::string(pcszExePath) + KVIEWER_PLACES_FILE;
+}
+
+void PlaceListWindow(KListView* pListView, const KWINDOW_PLACE& Place)
+{
+    if (IsPlaceOnScreen(Place))
+        pListView->MoveMainWindow(Place.x, Place.y, Place.nWidth, Place.nHeight);
+}
+
+}  // namespace
+
+void KNuvSingleton::PlaceListWindows()
+{
+    KVIEWER_PLACES Places;
+
+    if (!LoadViewerPlaces(GetPlacesPath(m_szExePath).c_str(), &Places))
+        return;                                     // no file or a damaged one: the first places stay
+    if (s_CharacterView)
+        PlaceListWindow(&s_CharacterView->m_ListView, Places.Character);
+    if (s_AnimationView)
+        PlaceListWindow(&s_AnimationView->m_ListView, Places.Animation);
+}
+
+void KNuvSingleton::SavePlaces()
+{
+    KVIEWER_PLACES Places;
+    KVIEWER_PLACES Saved;
+    std::string    strPath = GetPlacesPath(m_szExePath);
+
+    // only the viewer's own run keeps them: not a harness on its stages
+    if (!m_bSavePlaces)
+        return;
+    // a window that cannot tell its place (minimised, gone) keeps the one saved
+    if (!LoadViewerPlaces(strPath.c_str(), &Saved))
+        memset(&Saved, 0, sizeof(Saved));
+    memset(&Places, 0, sizeof(Places));
+    if (s_CharacterView)
+        Places.Character = GetWindowPlace(s_CharacterView->m_ListView.m_hMainWindow);
+    if (s_AnimationView)
+        Places.Animation = GetWindowPlace(s_AnimationView->m_ListView.m_hMainWindow);
+    if (!Places.Character.bSet)
+        Places.Character = Saved.Character;
+    if (!Places.Animation.bSet)
+        Places.Animation = Saved.Animation;
+    if (!Places.Character.bSet && !Places.Animation.bSet)
+        return;
+    if (FormatViewerPlaces(Places) == FormatViewerPlaces(Saved))
+        return;                                     // nothing moved: nothing written
+    SaveViewerPlaces(strPath.c_str(), Places);
+}
+
+void KNuvSingleton::StartWatch()
+{
+    char szFolder[MAX_PATH];
+
+    // the store reads and writes the represent folders against the current directory
+    if (!QVGetCurrentFolder(szFolder, sizeof(szFolder)))
+    {
+        QVLogPrintf(QVLOG_INFO, "The represent folders are not watched: no current directory.\n");
+        return;
+    }
+    if (!m_Watch.Start(szFolder))
+    {
+        QVLogPrintf(QVLOG_INFO, "The represent folders are not watched: changes by other programs are not seen.\n");
+        return;
+    }
+    s_pRepresentWatch = &m_Watch;
+}
+
+HANDLE KNuvSingleton::GetWaitHandle()
+{
+    return m_Watch.GetHandle();
+}
+
+void KNuvSingleton::OnWaitHandle()
+{
+    m_Watch.OnSignalled(GetTickCount());
+}
+
+void KNuvSingleton::OnOutsideChange()
+{
+    int         nRetCode   = FALSE;
+    KRepresent* pRepresent = s_pRepresent;
+
+    QV_PROCESS_ERROR(pRepresent);
+    QVLogPrintf(QVLOG_INFO, "Represent files changed by another program: the NPC shown and the list read again.\n");
+    if (pRepresent->m_piLoader)
+        pRepresent->m_piLoader->Reset();
+    nRetCode = ShowChangedData();
+    QVLOG_PROCESS_ERROR(nRetCode);
+Exit0:
+    if (s_CharacterView)
+        s_CharacterView->UpdateMarks();
+    return;
 }
 
 void KNuvSingleton::FreeRepresent()
@@ -223,6 +344,7 @@ BOOL KNuvSingleton::OnInit()
 
     nRetCode = CreateViews();
     QV_PROCESS_ERROR(nRetCode);
+    PlaceListWindows();
     LoadingWindow.SetProgress(0.9f, 1.0f);
     QV_PROCESS_ERROR(!LoadingWindow.m_bAbort);
     // the bar, not the work, sets the pace: the main window comes when it is full
@@ -242,6 +364,8 @@ BOOL KNuvSingleton::OnInit()
     QV_PROCESS_ERROR(nRetCode);
     nRetCode = ShowFirstCharacter();
     QV_PROCESS_ERROR(nRetCode);
+    StartWatch();
+    m_bSavePlaces = TRUE;
 
     bResult = TRUE;
 Exit0:
@@ -291,11 +415,21 @@ BOOL KNuvSingleton::OnLoop()
         ++pRepresent->m_dwFrame;
         pRepresent->m_SceneMgr.Activate();
     }
+
+    // another program's write, once the folders are quiet again
+    if (m_Watch.TakeChange(dwNow))
+        OnOutsideChange();
     return TRUE;
 }
 
 void KNuvSingleton::OnExit()
 {
+    // the list windows still stand: their places are kept for the next start
+    SavePlaces();
+    if (s_pRepresentWatch == &m_Watch)
+        s_pRepresentWatch = NULL;
+    m_Watch.Stop();
+
     // the context still uses the engine's scene and the loader: it goes first
     KRepresent::UnInit();
     m_piRLLoader = NULL;                            // released with the context
@@ -447,6 +581,7 @@ void KNuvSingleton::OnRestoreAllCommand()
     int             nRetCode   = FALSE;
     BOOL            bRestored  = FALSE;
     KRepresent*     pRepresent = NULL;
+    unsigned long   uError     = 0;
     KRL_RESTORE_ALL Result;
 
     // the fixed texts are UTF-16: right under any ANSI code page
@@ -457,34 +592,43 @@ void KNuvSingleton::OnRestoreAllCommand()
     pRepresent = s_pRepresent;
     QVLOG_PROCESS_ERROR(pRepresent);
 
+    KRLClearLastWriteError();
     bRestored = pRepresent->RestoreAllCharacter(&Result);
+    uError    = KRLGetLastWriteError();
+    NoteOwnWrite();
+    if (s_CharacterView)
+        s_CharacterView->UpdateMarks();
 
     // files that came back are official again (and the loader reads them
     // anew), whatever failed after them: what the screen shows must not
     // stay the replaced appearance
     if (bRestored || Result.nRestored > 0)
     {
-        nRetCode = ShowRestoredData();
+        nRetCode = ShowChangedData();
+        if (!nRetCode)
+            ShowRestoreAllMessage(GetHWnd(), Result.nRestored, Result.aKeptID, bRestored, Result.dwFailedID, uError);
         QVLOG_PROCESS_ERROR(nRetCode);
     }
+    // how many came back and were kept, and what failed
+    ShowRestoreAllMessage(GetHWnd(), Result.nRestored, Result.aKeptID, bRestored, Result.dwFailedID, uError);
     nRetCode = bRestored;
     QVLOG_PROCESS_ERROR(nRetCode);
 Exit0:
     return;
 }
 
-BOOL KNuvSingleton::ShowRestoredData()
+BOOL KNuvSingleton::ShowChangedData()
 {
     BOOL            bResult        = FALSE;
     int             nRetCode       = FALSE;
     KCharacterView* pCharacterView = s_CharacterView;
 
-    assert(s_pRepresent);                           // restore-all ran on it
+    assert(s_pRepresent);                           // the change was read on it
 
     // each logs its failing step; the command logs the failure
     if (pCharacterView && pCharacterView->HasShownCharacter())
     {
-        nRetCode = pCharacterView->ShowRestoredData();
+        nRetCode = pCharacterView->ShowChangedData();
         QV_PROCESS_ERROR(nRetCode);
     }
     else if (s_pRepresent->m_Character.m_pUnit)
@@ -503,7 +647,13 @@ Exit0:
 
 void ShowFindDialog()
 {
-    DialogBoxParamA(QVWin32App::GetHInstance(), MAKEINTRESOURCEA(IDD_FIND), QVWin32App::GetHWnd(), FindDialogProc, 0);
+    char szName[256];
+
+    // the dialog is gone before the find: a message about the name stands alone over the main window
+    szName[0] = '\0';
+    if (DialogBoxParamA(QVWin32App::GetHInstance(), MAKEINTRESOURCEA(IDD_FIND), QVWin32App::GetHWnd(), FindDialogProc,
+                        (LPARAM)szName) == IDOK)
+        FindCharacterByName(szName);
 }
 
 void ShowHelpDialog()
@@ -511,28 +661,77 @@ void ShowHelpDialog()
     DialogBoxParamA(QVWin32App::GetHInstance(), MAKEINTRESOURCEA(IDD_HELP), QVWin32App::GetHWnd(), HelpDialogProc, 0);
 }
 
-// No control is given the keyboard focus when the dialog opens.
+namespace
+{
+
+// the name found last and the NPC it went to: the same name again moves on
+char  s_szFoundName[256] = "";
+DWORD s_dwFoundID        = 0;
+
+}  // namespace
+
+void FindCharacterByName(const char* pcszName)
+{
+    KRepresent*            pRepresent = s_pRepresent;
+    const KCHARACTER_INFO* pFound     = NULL;
+    BOOL                   bAgain     = FALSE;
+
+    if (!pRepresent || !pcszName || !pcszName[0])
+        return;                                     // nothing typed: nothing asked
+
+    bAgain = s_dwFoundID && strcmp(s_szFoundName, pcszName) == 0;
+    pFound = bAgain ? pRepresent->m_CharacterMgr.FindNextCharacter(pcszName, s_dwFoundID)
+                    : pRepresent->m_CharacterMgr.FindCharacter(pcszName);
+    if (!pFound)
+    {
+        s_szFoundName[0] = '\0';
+        s_dwFoundID      = 0;
+        ShowNoNpcNamedMessage(QVWin32App::GetHWnd(), pcszName,
+                              FindNpcsNamedLike(pcszName, KVIEW_MESSAGE_SIMILAR_COUNT));
+        return;
+    }
+    snprintf(s_szFoundName, sizeof(s_szFoundName), "%s", pcszName);
+    s_dwFoundID = pFound->dwRepresentID;
+
+    // an NPC whose represent ID has no file has no row to select
+    if (s_CharacterView && !s_CharacterView->m_RowMap.count(pFound->dwRepresentID))
+        ShowNpcWithoutFileMessage(QVWin32App::GetHWnd(), pcszName, pFound->dwRepresentID);
+    else if (!bAgain)
+        pRepresent->SelectCharacterFromName(pcszName);     // the first find: the NPC of the smallest ID
+    else if (s_pRLCharacterView)
+        s_pRLCharacterView->SelectCharacter(pFound->dwRepresentID);
+}
+
+// The dialog's parameter is the 256-byte buffer that OK fills with the name.
 INT_PTR CALLBACK FindDialogProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam)
 {
-    char szName[256];
+    char* pszName = (char*)GetWindowLongPtrA(hDlg, DWLP_USER);
 
-    if (uMsg != WM_COMMAND)
-        return FALSE;
-
-    switch (LOWORD(wParam))
+    switch (uMsg)
     {
-    case IDOK:
-        // the name as the table has it: ANSI bytes of the system's code page
-        if (s_pRepresent)
-        {
-            szName[0] = '\0';
-            GetDlgItemTextA(hDlg, IDC_FIND_NAME, szName, sizeof(szName));
-            s_pRepresent->SelectCharacterFromName(szName);
-        }
-        EndDialog(hDlg, IDOK);
+    case WM_INITDIALOG:
+        SetWindowLongPtrA(hDlg, DWLP_USER, (LONG_PTR)lParam);
+        // the name is typed at once; Enter is OK, Esc is Cancel
+        SetFocus(GetDlgItem(hDlg, IDC_FIND_NAME));
         break;
-    case IDCANCEL:
-        EndDialog(hDlg, IDCANCEL);
+    case WM_COMMAND:
+        switch (LOWORD(wParam))
+        {
+        case IDOK:
+            // the name as the table has it: ANSI bytes of the system's code page
+            if (pszName)
+            {
+                pszName[0] = '\0';
+                GetDlgItemTextA(hDlg, IDC_FIND_NAME, pszName, 256);
+            }
+            EndDialog(hDlg, IDOK);
+            break;
+        case IDCANCEL:
+            EndDialog(hDlg, IDCANCEL);
+            break;
+        default:
+            break;
+        }
         break;
     default:
         break;

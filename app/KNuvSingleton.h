@@ -12,6 +12,7 @@
 // is ever run.
 #pragma once
 
+#include "app/KViewerPlaces.h"
 #include "app/QVWin32App.h"
 #include "client/KEngineLibrary.h"
 #include "client/KRLLibrary.h"
@@ -19,6 +20,7 @@
 #include "client/QVSystem.h"
 #include "platform/BraskRepresent.h"
 #include "platform/QV3DEngine.h"
+#include "views/KRepresentWatch.h"
 
 class KNuvSingleton : public QVWin32App, public IQV3DSoundShellHolder
 {
@@ -32,6 +34,8 @@ public:
     virtual void    OnPaint(BOOL bEmptyClient);     // nothing: the engine draws
     virtual BOOL    OnPreMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT* pResult);  // FALSE always
     virtual LRESULT OnMessage(UINT uMsg, WPARAM wParam, LPARAM lParam);                       // 0 always
+    virtual HANDLE  GetWaitHandle();                // the represent folders' change notification
+    virtual void    OnWaitHandle();                 // a change noted; it counts once it has settled
 
     // the sound shell the engine could ask for: there is none
     virtual int  IsSoundShellReady();               // 1
@@ -60,11 +64,17 @@ protected:
     BOOL CreateViews();                             // both list windows, the character list filled
     void ShowMainWindow();                          // normal or maximised as created, in front, with the focus
     BOOL CreateScene();                             // scene 3 in the main window, the start-up camera, the character in it
-    BOOL ShowFirstCharacter();                      // NPC 33 standing in the scene, playing its idle animation
+    // NPC 33 standing in the scene, playing its idle animation; its row
+    // selected and focused, its animations listed, as after a click
+    BOOL ShowFirstCharacter();
+    void PlaceListWindows();                        // the places the player gave them last time, when there are
+    void SavePlaces();                              // the list windows' places into the settings file
+    void StartWatch();                              // the represent folders watched from now on; logged when not
 
-    // after restore-all: the Description cells filled and the NPC shown,
-    // read again from the official files
-    BOOL ShowRestoredData();
+    // after restore-all or another program's write: the Description cells
+    // filled and the NPC shown, read again from the files as they are now
+    BOOL ShowChangedData();
+    void OnOutsideChange();                         // another program wrote represent files: all read again
 
     void FreeRepresent();                           // the represent object released, then its library; safe when not loaded
     void Free3DEngine();                            // the manager released, then its library; safe when not loaded
@@ -78,12 +88,17 @@ protected:
     char                m_szClientPath[nExePathBufferSize];  // the game's files, with its backslash; the viewer
                                                              // runs in the program's folder, a harness may not
     DWORD               m_dwRepaintTime;            // tick count of the last repaint request
+    KRepresentWatch     m_Watch;                    // the represent folders, once start-up is through
+    BOOL                m_bSavePlaces;              // OnInit went through: the places are kept at the end
 };
 
 // The find dialog (107): the NPC of the name typed is selected in the
-// character list and shown. The help dialog (110): what the mouse does.
-// Both are modal, owned by the main window.
+// character list and shown; the same name again moves on to the next NPC of
+// that name (ascending represent IDs, round again after the last). A name no
+// NPC has is told, with names that contain it. The help dialog (110): what
+// the mouse does. Both are modal, owned by the main window.
 void             ShowFindDialog();
 void             ShowHelpDialog();
 INT_PTR CALLBACK FindDialogProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam);
 INT_PTR CALLBACK HelpDialogProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam);
+void             FindCharacterByName(const char* pcszName);   // what the find dialog's OK does

@@ -114,10 +114,12 @@ void QVWin32App::Run()
 
     while (m_bRunning)
     {
-        DWORD dwWait = MsgWaitForMultipleObjectsEx(1, &m_hTimer, INFINITE, QS_ALLEVENTS, 0);
-        switch (dwWait)
+        // the application's own handle, when it has one, beside the timer
+        HANDLE ahWait[2] = {m_hTimer, GetWaitHandle()};
+        DWORD  dwCount   = ahWait[1] ? 2 : 1;
+        DWORD  dwWait    = MsgWaitForMultipleObjectsEx(dwCount, ahWait, INFINITE, QS_ALLEVENTS, 0);
+        if (dwWait == WAIT_OBJECT_0)
         {
-        case WAIT_OBJECT_0:
             nWaitFailures = 0;
             if (m_bActive)
                 m_bRunning = OnLoop();
@@ -126,12 +128,19 @@ void QVWin32App::Run()
             // waits is taken now, or input would starve behind the frames
             if (HIWORD(GetQueueStatus(QS_ALLINPUT)))
                 DrainMessages();
-            break;
-        case WAIT_OBJECT_0 + 1:
+        }
+        else if (dwCount == 2 && dwWait == WAIT_OBJECT_0 + 1)
+        {
+            nWaitFailures = 0;
+            OnWaitHandle();                         // also without the hooks: a signal left would spin the loop
+        }
+        else if (dwWait == WAIT_OBJECT_0 + dwCount)
+        {
             nWaitFailures = 0;
             DrainMessages();
-            break;
-        default:
+        }
+        else
+        {
             // a failed wait returns at once: pause between tries and give up when it persists
             ++nWaitFailures;
             QVLOG_CHECK_ERROR(nWaitFailures < QV_MAX_WAIT_FAILURES);
@@ -139,7 +148,6 @@ void QVWin32App::Run()
                 m_bRunning = FALSE;
             else
                 Sleep(QV_WAIT_RETRY_DELAY);
-            break;
         }
     }
 

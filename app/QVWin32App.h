@@ -24,6 +24,11 @@ public:
     virtual void    OnPaint(BOOL bEmptyClient) = 0; // inside BeginPaint/EndPaint of WM_PAINT
     virtual BOOL    OnPreMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT* pResult) = 0;  // TRUE: consumed, *pResult is returned
     virtual LRESULT OnMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) = 0;
+    // A handle of the application's own that the loop waits on beside the
+    // timer (asked before each wait; null: none), and the hook it runs when
+    // that handle is signalled. The hook must leave the handle unsignalled.
+    virtual HANDLE  GetWaitHandle() { return NULL; }
+    virtual void    OnWaitHandle() {}
 
     BOOL Init(HINSTANCE hInstance);                 // class, hidden window, timer, OnInit(); TRUE: call Run()
     void Run();                                     // the main loop; returns after Exit()

@@ -8,42 +8,79 @@
 #include <assert.h>
 #include <errno.h>
 #include <memory>
+#include <stdlib.h>
 #include <string.h>
 #include <vector>
 
 namespace
 {
 
+unsigned long s_uLastWriteError = 0;
+
+// The system's word on the call that just failed: on Windows the system
+// error code (the C library keeps its own in _doserrno), elsewhere errno.
+void NoteWriteError(BOOL bLibraryCall)
+{
+#ifdef _WIN32
+    unsigned long uError = bLibraryCall ? (unsigned long)_doserrno : 0;
+    s_uLastWriteError = uError ? uError : (unsigned long)GetLastError();
+#else
+    (void)bLibraryCall;
+    s_uLastWriteError = (unsigned long)errno;
+#endif
+}
+
 FILE* CreateFileForWriting(const QVFolder* pFolder, const char* pcszPath)
 {
-    return pFolder->CreateNew(KRLGetLastName(pcszPath));
+    FILE* pFile = pFolder->CreateNew(KRLGetLastName(pcszPath));
+    // a link in the way is the store's own refusal, no error of the system
+    if (!pFile && errno != ELOOP)
+        NoteWriteError(FALSE);
+    return pFile;
 }
 
 size_t WriteFileBytes(const void* pvData, size_t uSize, FILE* pFile)
 {
+    size_t uWritten = 0;
+
     if (uSize == 0)
         return 0;
-    return fwrite(pvData, 1, uSize, pFile);
+    uWritten = fwrite(pvData, 1, uSize, pFile);
+    if (uWritten != uSize)
+        NoteWriteError(TRUE);
+    return uWritten;
 }
 
 int FlushFileToDisk(FILE* pFile)
 {
-    return QVFlushFileToDisk(pFile) ? 0 : -1;
+    if (QVFlushFileToDisk(pFile))
+        return 0;
+    NoteWriteError(TRUE);
+    return -1;
 }
 
 int CloseFile(FILE* pFile)
 {
-    return fclose(pFile);
+    int nResult = fclose(pFile);
+    if (nResult != 0)
+        NoteWriteError(TRUE);
+    return nResult;
 }
 
 int ReplaceFileByFile(const QVFolder* pFolder, const char* pcszFrom, const char* pcszTo)
 {
-    return pFolder->Rename(KRLGetLastName(pcszFrom), KRLGetLastName(pcszTo)) ? 0 : -1;
+    if (pFolder->Rename(KRLGetLastName(pcszFrom), KRLGetLastName(pcszTo)))
+        return 0;
+    NoteWriteError(FALSE);
+    return -1;
 }
 
 int RemoveFile(const QVFolder* pFolder, const char* pcszPath)
 {
-    return pFolder->Remove(KRLGetLastName(pcszPath)) ? 0 : -1;
+    if (pFolder->Remove(KRLGetLastName(pcszPath)))
+        return 0;
+    NoteWriteError(FALSE);
+    return -1;
 }
 
 const KRL_DISK_WRITER s_DefaultDiskWriter = {
@@ -108,6 +145,16 @@ KRL_DISK_WRITER* KRLGetDiskWriter()
 const KRL_DISK_WRITER& KRLGetDefaultDiskWriter()
 {
     return s_DefaultDiskWriter;
+}
+
+unsigned long KRLGetLastWriteError()
+{
+    return s_uLastWriteError;
+}
+
+void KRLClearLastWriteError()
+{
+    s_uLastWriteError = 0;
 }
 
 BOOL KRLIsFileOnDisk(const char* pcszPath)

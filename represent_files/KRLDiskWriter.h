@@ -12,7 +12,8 @@
 // folder it was made in until it is committed or discarded, so its rename
 // never lands in another folder swapped in under the same name.
 //
-// Internal to represent_files (and its tests).
+// Internal to represent_files (and its tests), but for the last write error,
+// which the viewer reads to tell the player why a write failed.
 #pragma once
 
 #include "platform/QVTypes.h"
@@ -36,6 +37,12 @@ struct KRL_DISK_WRITER
 
 KRL_DISK_WRITER*       KRLGetDiskWriter();              // the calls in use; a test may change them
 const KRL_DISK_WRITER& KRLGetDefaultDiskWriter();       // the real ones, to put back
+
+// The system's error of the last real disk call that failed since the last
+// clear, 0 when none did (a refusal of the store's own, such as a link, is
+// none): on Windows a system error code, elsewhere an errno value.
+unsigned long KRLGetLastWriteError();
+void          KRLClearLastWriteError();
 
 BOOL   KRLIsFileOnDisk(const char* pcszPath);            // a regular file, not a link, against the current directory
 BOOL   KRLIsPathGone(const char* pcszPath);              // nothing has the name; a link there or on the way is something (logged)

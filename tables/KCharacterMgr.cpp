@@ -441,6 +441,23 @@ Exit0:
     return pResult;
 }
 
+KCHARACTER_INFO* KCharacterMgr::FindNextCharacter(const char* pcszName, DWORD dwAfterID)
+{
+    KCHARACTER_INFO* pResult = NULL;
+
+    QVLOG_PROCESS_ERROR(pcszName);
+
+    for (auto it = m_CharacterMap.upper_bound(dwAfterID); it != m_CharacterMap.end() && !pResult; ++it)
+        if (strcmp(it->second.szName, pcszName) == 0)
+            pResult = &it->second;
+    // round again from the start, up to and with dwAfterID
+    for (auto it = m_CharacterMap.begin(); it != m_CharacterMap.end() && it->first <= dwAfterID && !pResult; ++it)
+        if (strcmp(it->second.szName, pcszName) == 0)
+            pResult = &it->second;
+Exit0:
+    return pResult;
+}
+
 const char* KCharacterMgr::GetForceName(DWORD dwForceID)
 {
     auto it = m_ForceMap.find(dwForceID);

@@ -57,6 +57,10 @@ public:
 
     KCHARACTER_INFO* GetCharacter(const char* pcszRepresentID); // ID as decimal text; null when none
     KCHARACTER_INFO* FindCharacter(const char* pcszName);       // exact name, smallest represent ID first
+    // the next record of that exact name after dwAfterID in ascending
+    // represent-ID order, wrapping round to the smallest; dwAfterID itself
+    // when it is the only one; null when no record has the name
+    KCHARACTER_INFO* FindNextCharacter(const char* pcszName, DWORD dwAfterID);
     const char*      GetForceName(DWORD dwForceID);             // null when the force is unknown
     // the represent IDs the table files, ascending: the IDs a replacement
     // takes (KRLFileStore::SetKnownIDs)

@@ -74,7 +74,9 @@ BOOL KAnimationView::Init(HINSTANCE hInstance, HWND hParent)
     QVLOG_PROCESS_ERROR(nRetCode);
     nRetCode = m_ListView.SetTitle(KANIMATION_VIEW_TITLE);
     QVLOG_PROCESS_ERROR(nRetCode);
-    nRetCode = m_ListView.MoveMainWindow(450, 60, 450, 240);
+    // below the character list: the NPC in the middle of the scene and its
+    // captions above it stay in sight at the main window's first size
+    nRetCode = m_ListView.MoveMainWindow(50, 510, 450, 220);
     QVLOG_PROCESS_ERROR(nRetCode);
     nRetCode = m_ListView.AppendColumns(s_aColumn, KANIMATION_COLUMN_COUNT);
     QVLOG_PROCESS_ERROR(nRetCode);

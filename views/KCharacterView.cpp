@@ -8,13 +8,18 @@
 #include "represent/KRepresent.h"
 #include "represent_files/KRLFilePath.h"
 #include "represent_files/KRLRepresentID.h"
+#include "represent_files/KRLStoreFiles.h"
 #include "resources/resource.h"
 #include "tables/KCharacterMgr.h"
+#include "represent_files/KRLDiskWriter.h"
 #include "views/KAnimationView.h"
+#include "views/KRepresentWatch.h"
+#include "views/KViewMessage.h"
 
 #include <commctrl.h>
 #include <new>
 #include <stdio.h>
+#include <string.h>
 #include <vector>
 #include <windows.h>
 
@@ -69,6 +74,8 @@ const wchar_t* GetSpeciesName(int nSpecies)
 }
 
 KCharacterView::KCharacterView()
+    : m_bSelecting(FALSE)
+    , m_hMarkImages(NULL)
 {
     m_szShownID[0] = '\0';
 }
@@ -77,6 +84,9 @@ KCharacterView::~KCharacterView()
 {
     m_RowMap.clear();
     m_aDescribedRow.clear();
+    m_aMarkedID.clear();
+    if (m_hMarkImages)
+        ImageList_Destroy(m_hMarkImages);
     if (s_pRLCharacterView == this)
         s_pRLCharacterView = NULL;
     if (s_CharacterView == this)
@@ -109,6 +119,8 @@ BOOL KCharacterView::Init(HINSTANCE hInstance, HWND hParent)
     nRetCode = m_ListView.MoveMainWindow(50, 60, 280, 440);
     QVLOG_PROCESS_ERROR(nRetCode);
     nRetCode = m_ListView.AppendColumns(s_aColumn, KCHARACTER_COLUMN_COUNT);
+    QVLOG_PROCESS_ERROR(nRetCode);
+    nRetCode = CreateMarkImage();
     QVLOG_PROCESS_ERROR(nRetCode);
 
     bResult = TRUE;
@@ -258,7 +270,7 @@ Exit0:
     return bResult;
 }
 
-BOOL KCharacterView::ShowRestoredData()
+BOOL KCharacterView::ShowChangedData()
 {
     BOOL                bResult    = FALSE;
     int                 nRetCode   = FALSE;
@@ -344,59 +356,252 @@ Exit0:
     return;
 }
 
+// A replace that failed: the new ID has no file to copy, or the write of
+// pcszOldID's file failed (with the system's reason).
+void KCharacterView::ShowReplaceFailedMessage(const char* pcszNewID, const char* pcszOldID)
+{
+    // the new ID's file is read before anything is written
+    if (!IsRLFileExisted(pcszNewID))
+        ShowNoRepresentFileMessage(m_ListView.m_hParent, pcszNewID);
+    else
+        ShowWriteFailedMessage(m_ListView.m_hParent, pcszOldID, KRLGetLastWriteError());
+}
+
 void KCharacterView::OnReplaceCommand(const NMLISTVIEW* pNotify)
 {
-    int               nRetCode = FALSE;
-    KRL_STORE_OUTCOME eOutcome = RLSO_FAILED;
-    INT_PTR           nNewID   = 0;
-    char              szNewID[12];
+    int                    nRetCode = FALSE;
+    KRL_STORE_OUTCOME      eOutcome = RLSO_FAILED;
+    INT_PTR                nNewID   = 0;
+    const KCHARACTER_INFO* pShown   = NULL;
+    char*                  pszRowID = NULL;
+    KREPLACE_TYPED         Typed;
+    char                   szNewID[12];
+    char                   szOldID[12];
 
     QV_PROCESS_ERROR(pNotify);
     QV_PROCESS_ERROR(s_pRepresent);
     QV_PROCESS_ERROR(m_ListView.HasRow(pNotify->iItem));   // no row: no dialog
+    memset(&Typed, 0, sizeof(Typed));
     nNewID = DialogBoxParamW(m_ListView.m_hInstance, MAKEINTRESOURCEW(IDD_REPLACE), m_ListView.m_hParent,
-                             ReplaceDlgProc, 0);
-    // Cancel, an empty field or a text that is no number
+                             ReplaceDlgProc, (LPARAM)&Typed);
+    // Cancel and an empty field end the command in silence; a text that is
+    // no number is told
+    if (nNewID == 0 && Typed.bAccepted && Typed.szText[0])
+        ShowNotAnIDMessage(m_ListView.m_hParent, Typed.szText);
     QV_PROCESS_ERROR(nNewID != 0);
 
     // the loader reads the files again after the replacement (the file store)
+    pShown = s_pRepresent->m_Character.m_pCharacter;
     RLFormatRepresentID((DWORD)nNewID, szNewID);
+    RLFormatRepresentID(pShown ? pShown->dwRepresentID : 0, szOldID);
+    KRLClearLastWriteError();
     nRetCode = s_pRepresent->ReplaceCharacter(szNewID, FALSE, &eOutcome);
+    NoteOwnWrite();                                 // whatever it did or undid on disk is the viewer's
+    if (!nRetCode)
+        ShowReplaceFailedMessage(szNewID, pShown ? szOldID : m_szShownID);
     QVLOG_PROCESS_ERROR(nRetCode);
+    // no NPC record shown, or an ID no NPC uses: nothing was written
+    if (eOutcome == RLSO_UNKNOWN)
+    {
+        pszRowID = m_ListView.GetItemText(pNotify->iItem);
+        if (!pShown)
+            ShowNoNpcRecordMessage(m_ListView.m_hParent, pszRowID ? pszRowID : m_szShownID);
+        else
+            ShowNoNpcUsesIDMessage(m_ListView.m_hParent, szNewID);
+    }
     // the shown NPC's file changed after the store wrote it (a game patch,
     // another tool): the player decides whether the copy overwrites it
     if (eOutcome == RLSO_CHANGED &&
         MessageBoxW(m_ListView.m_hParent, L"此NPC的表现文件在替换后又被修改过（可能是游戏更新或其他工具所改），确定要覆盖它吗？",
                     L"Warning", MB_YESNO | MB_ICONWARNING) == IDYES)
     {
-        nRetCode = s_pRepresent->ReplaceCharacter(szNewID, TRUE);
+        KRLClearLastWriteError();
+        nRetCode = s_pRepresent->ReplaceCharacter(szNewID, TRUE, &eOutcome);
+        NoteOwnWrite();
+        if (!nRetCode)
+            ShowReplaceFailedMessage(szNewID, szOldID);
         QVLOG_PROCESS_ERROR(nRetCode);
     }
 
     nRetCode = ShowRow(pNotify->iItem);
     QVLOG_PROCESS_ERROR(nRetCode);
 Exit0:
+    UpdateMarks();
     return;
 }
 
 void KCharacterView::OnRestoreCommand(const NMLISTVIEW* pNotify)
 {
-    int   nRetCode = FALSE;
-    char* pszID    = NULL;
+    int             nRetCode  = FALSE;
+    BOOL            bKept     = FALSE;
+    BOOL            bBackedUp = FALSE;
+    char*           pszID     = NULL;
+    KRL_STORE_ENTRY Entry;
+    char            szID[12];
 
     QV_PROCESS_ERROR(pNotify);
     QV_PROCESS_ERROR(s_pRepresent);
     QV_PROCESS_ERROR(m_ListView.HasRow(pNotify->iItem));
     pszID = m_ListView.GetItemText(pNotify->iItem);
     QVLOG_PROCESS_ERROR(pszID);
+    snprintf(szID, sizeof(szID), "%s", pszID);
+    bBackedUp = s_pRepresent->m_FileStore.GetEntry(szID, &Entry) && Entry.bBackup;
     // the loader reads the files again after the restore (the file store)
-    nRetCode = s_pRepresent->RestoreCharacter(pszID);
+    KRLClearLastWriteError();
+    nRetCode = s_pRepresent->RestoreCharacter(szID, FALSE, &bKept);
+    NoteOwnWrite();
+    if (!nRetCode)
+        ShowWriteFailedMessage(m_ListView.m_hParent, szID, KRLGetLastWriteError());
     QVLOG_PROCESS_ERROR(nRetCode);
 
+    nRetCode = ShowRow(pNotify->iItem);
+    // told once the row shows what stays
+    if (!bBackedUp)
+        ShowNothingToRestoreMessage(m_ListView.m_hParent, szID);
+    else if (bKept)
+        ShowKeptMessage(m_ListView.m_hParent, szID);
+    QVLOG_PROCESS_ERROR(nRetCode);
+Exit0:
+    UpdateMarks();
+    return;
+}
+
+void KCharacterView::OnItemChanged(const NMLISTVIEW* pNotify)
+{
+    int nRetCode = FALSE;
+
+    QV_PROCESS_ERROR(pNotify);
+    QV_PROCESS_ERROR(s_pRepresent);
+    // a row that has just become the selected one
+    QV_PROCESS_ERROR(pNotify->uChanged & LVIF_STATE);
+    QV_PROCESS_ERROR((pNotify->uNewState & LVIS_SELECTED) && !(pNotify->uOldState & LVIS_SELECTED));
+    QV_PROCESS_ERROR(m_ListView.HasRow(pNotify->iItem));
+    // the view's own selection shows what it means to; a mouse press on a
+    // row shows it with the click that follows, so that it is loaded once
+    QV_PROCESS_ERROR(!m_bSelecting);
+    QV_PROCESS_ERROR(GetKeyState(VK_LBUTTON) >= 0 && GetKeyState(VK_RBUTTON) >= 0);
     nRetCode = ShowRow(pNotify->iItem);
     QVLOG_PROCESS_ERROR(nRetCode);
 Exit0:
     return;
+}
+
+BOOL KCharacterView::ShowCharacter(DWORD dwRepresentID)
+{
+    BOOL bResult  = FALSE;
+    int  nRetCode = FALSE;
+    std::map<DWORD, int>::iterator it = m_RowMap.find(dwRepresentID);
+
+    QV_PROCESS_ERROR(it != m_RowMap.end());
+    m_bSelecting = TRUE;
+    nRetCode = m_ListView.FocusItem(it->second);
+    m_bSelecting = FALSE;
+    QVLOG_PROCESS_ERROR(nRetCode);
+    nRetCode = ShowRow(it->second);
+    QVLOG_PROCESS_ERROR(nRetCode);
+
+    bResult = TRUE;
+Exit0:
+    return bResult;
+}
+
+std::set<DWORD> ListSwappedIDs()
+{
+    std::vector<KRL_STORE_ENTRY> aEntry;
+    std::set<DWORD>              aID;
+
+    // a folder that cannot be read is logged; the rest counts
+    if (s_pRepresent)
+        s_pRepresent->m_FileStore.GetStatus(&aEntry);
+    for (const KRL_STORE_ENTRY& Entry : aEntry)
+        if (Entry.bBackup)
+            aID.insert((DWORD)Entry.nID);
+    return aID;
+}
+
+void KCharacterView::UpdateMarks()
+{
+    std::set<DWORD> aSwapped = ListSwappedIDs();
+    std::set<DWORD> aMarked;
+
+    for (DWORD dwID : aSwapped)
+    {
+        std::map<DWORD, int>::iterator it = m_RowMap.find(dwID);
+        if (it == m_RowMap.end())
+            continue;                               // not listed: no row to mark
+        aMarked.insert(dwID);
+        if (!m_aMarkedID.count(dwID))
+            m_ListView.SetItemMark(it->second, TRUE);
+    }
+    for (DWORD dwID : m_aMarkedID)
+    {
+        std::map<DWORD, int>::iterator it = m_RowMap.find(dwID);
+        if (!aMarked.count(dwID) && it != m_RowMap.end())
+            m_ListView.SetItemMark(it->second, FALSE);
+    }
+    m_aMarkedID.swap(aMarked);
+}
+
+BOOL KCharacterView::IsMarked(DWORD dwRepresentID) const
+{
+    return m_aMarkedID.count(dwRepresentID) != 0;
+}
+
+// A small orange disc with a white bar, drawn here so that it needs no file:
+// the state image of every row of a swapped NPC. It is no taller than a row
+// of text, so that the rows keep their height and the list shows as many.
+BOOL KCharacterView::CreateMarkImage()
+{
+    BOOL    bResult  = FALSE;
+    HDC     hScreen  = NULL;
+    HDC     hDC      = NULL;
+    HBITMAP hImage   = NULL;
+    HGDIOBJ hOld     = NULL;
+    HBRUSH  hDisc    = NULL;
+    HBRUSH  hBar     = NULL;
+    RECT    Bar      = {3, 5, 9, 7};
+    const int nSize  = 12;
+
+    m_hMarkImages = ImageList_Create(nSize, nSize, ILC_COLOR24 | ILC_MASK, 1, 0);
+    QVLOG_PROCESS_ERROR(m_hMarkImages);
+
+    hScreen = GetDC(NULL);
+    QVLOG_PROCESS_ERROR(hScreen);
+    hDC    = CreateCompatibleDC(hScreen);
+    hImage = CreateCompatibleBitmap(hScreen, nSize, nSize);
+    hDisc  = CreateSolidBrush(RGB(240, 120, 0));
+    hBar   = CreateSolidBrush(RGB(255, 255, 255));
+    QVLOG_PROCESS_ERROR(hDC && hImage && hDisc && hBar);
+
+    hOld = SelectObject(hDC, hImage);
+    {
+        RECT All = {0, 0, nSize, nSize};
+        FillRect(hDC, &All, (HBRUSH)GetStockObject(BLACK_BRUSH));  // the mask colour: transparent
+        HGDIOBJ hOldBrush = SelectObject(hDC, hDisc);
+        HGDIOBJ hOldPen   = SelectObject(hDC, GetStockObject(NULL_PEN));
+        Ellipse(hDC, 1, 1, nSize, nSize);
+        SelectObject(hDC, hOldPen);
+        SelectObject(hDC, hOldBrush);
+        FillRect(hDC, &Bar, hBar);
+    }
+    SelectObject(hDC, hOld);
+
+    QVLOG_PROCESS_ERROR(ImageList_AddMasked(m_hMarkImages, hImage, RGB(0, 0, 0)) >= 0);
+    m_ListView.SetStateImages(m_hMarkImages);
+
+    bResult = TRUE;
+Exit0:
+    if (hDisc)
+        DeleteObject(hDisc);
+    if (hBar)
+        DeleteObject(hBar);
+    if (hImage)
+        DeleteObject(hImage);
+    if (hDC)
+        DeleteDC(hDC);
+    if (hScreen)
+        ReleaseDC(NULL, hScreen);
+    return bResult;
 }
 
 void KCharacterView::SelectCharacter(DWORD dwRepresentID)
@@ -406,7 +611,9 @@ void KCharacterView::SelectCharacter(DWORD dwRepresentID)
     std::map<DWORD, int>::iterator it = m_RowMap.find(dwRepresentID);
 
     QV_PROCESS_ERROR(it != m_RowMap.end());
+    m_bSelecting = TRUE;
     nRetCode = m_ListView.SelectItem(it->second);
+    m_bSelecting = FALSE;
     QVLOG_PROCESS_ERROR(nRetCode);
     pszID = m_ListView.GetItemText(it->second);
     QVLOG_PROCESS_ERROR(pszID);
@@ -472,18 +679,28 @@ Exit0:
 
 INT_PTR CALLBACK ReplaceDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam)
 {
-    char szNewID[12];
+    KREPLACE_TYPED* pTyped = (KREPLACE_TYPED*)GetWindowLongPtrW(hDlg, DWLP_USER);
+    char            szNewID[12];
 
     switch (uMsg)
     {
     case WM_INITDIALOG:
+        SetWindowLongPtrW(hDlg, DWLP_USER, (LONG_PTR)lParam);
         OnReplaceDlgInit(hDlg);
+        // the ID is typed at once; Enter is OK, Esc is Cancel
+        SetFocus(GetDlgItem(hDlg, IDC_REPLACE_NEW));
         break;
     case WM_COMMAND:
         if (LOWORD(wParam) == IDOK)
         {
             // at most 11 characters, read the way IDs are read everywhere
+            szNewID[0] = '\0';
             GetDlgItemTextA(hDlg, IDC_REPLACE_NEW, szNewID, sizeof(szNewID));
+            if (pTyped)
+            {
+                pTyped->bAccepted = TRUE;
+                memcpy(pTyped->szText, szNewID, sizeof(pTyped->szText));
+            }
             EndDialog(hDlg, RLStringToInteger(szNewID));
         }
         else if (LOWORD(wParam) == IDCANCEL)

@@ -110,9 +110,10 @@ BOOL KListView::CreateListView()
     bRetCode = InitCommonControlsEx(&Controls);
     QVLOG_PROCESS_ERROR(bRetCode);
 
+    // the selection stays in sight while the scene has the focus: it is the NPC shown
     m_hListView = CreateWindowExA(WS_EX_DLGMODALFRAME | WS_EX_TRANSPARENT, WC_LISTVIEWA, "",
-                                  WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_SINGLESEL, 0, 0, m_nWidth, m_nHeight,
-                                  m_hMainWindow, (HMENU)(INT_PTR)KLISTVIEW_CONTROL_ID, m_hInstance, NULL);
+                                  WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS, 0, 0,
+                                  m_nWidth, m_nHeight, m_hMainWindow, (HMENU)(INT_PTR)KLISTVIEW_CONTROL_ID, m_hInstance, NULL);
     QVLOG_PROCESS_ERROR(m_hListView);
 
     bResult = TRUE;
@@ -301,6 +302,50 @@ BOOL KListView::SelectItem(int nLine)
     nRowHeight = ScrollToTop();
     SendMessageA(m_hListView, LVM_SCROLL, 0, (LPARAM)(nLine * nRowHeight));
     m_nScrollPos = nLine * nRowHeight;
+
+    bResult = TRUE;
+Exit0:
+    return bResult;
+}
+
+BOOL KListView::FocusItem(int nLine)
+{
+    BOOL    bResult = FALSE;
+    LVITEMA Item;
+
+    QVLOG_PROCESS_ERROR(nLine >= 0 && nLine < m_nRowCount);
+    QVLOG_PROCESS_ERROR(IsWindow(m_hListView));
+
+    memset(&Item, 0, sizeof(Item));
+    Item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    Item.state     = LVIS_SELECTED | LVIS_FOCUSED;
+    SendMessageA(m_hListView, LVM_SETITEMSTATE, (WPARAM)nLine, (LPARAM)&Item);
+    SendMessageA(m_hListView, LVM_ENSUREVISIBLE, (WPARAM)nLine, FALSE);
+    SetFocus(m_hListView);
+
+    bResult = TRUE;
+Exit0:
+    return bResult;
+}
+
+void KListView::SetStateImages(HIMAGELIST hImages)
+{
+    if (m_hListView)
+        SendMessageA(m_hListView, LVM_SETIMAGELIST, LVSIL_STATE, (LPARAM)hImages);
+}
+
+BOOL KListView::SetItemMark(int nItem, BOOL bMarked)
+{
+    BOOL    bResult = FALSE;
+    LVITEMA Item;
+
+    QVLOG_PROCESS_ERROR(m_hListView);
+    QV_PROCESS_ERROR(HasRow(nItem));
+
+    memset(&Item, 0, sizeof(Item));
+    Item.stateMask = LVIS_STATEIMAGEMASK;
+    Item.state     = INDEXTOSTATEIMAGEMASK(bMarked ? 1 : 0);
+    SendMessageA(m_hListView, LVM_SETITEMSTATE, (WPARAM)nItem, (LPARAM)&Item);
 
     bResult = TRUE;
 Exit0:

@@ -57,6 +57,9 @@ public:
     int   GetFocusedItem();                         // -1 when no row has the focus
     BOOL  HasRow(int nItem) const;                  // nItem is one of the rows appended
     BOOL  SelectItem(int nLine);                    // selects, focuses, scrolls the row to the top
+    BOOL  FocusItem(int nLine);                     // selects and focuses the row and the list, scrolled only into view
+    void  SetStateImages(HIMAGELIST hImages);       // the rows' state images; the list does not own them
+    BOOL  SetItemMark(int nItem, BOOL bMarked);     // the row's state image: the first one, or none
     BOOL  DeleteAllRows();                          // the list is empty, back at the top, m_nRowCount 0
     void  BeginFill(int nRowCount);                 // no redraws until EndFill; room for nRowCount rows
     void  EndFill();                                // the next paint draws the whole control once

@@ -63,6 +63,17 @@ void OnListNotify(HWND hWnd, DWORD dwTag, WPARAM wParam, LPARAM lParam)
             s_CharacterView->OnItemRClick(pNotify, hWnd);
         }
         break;
+    case LVN_ITEMCHANGED:
+        // the arrow keys, Home, End, Page Up and Down move the selection
+        if (dwTag == LISTVIEW_TAG_CHARACTER && s_CharacterView)
+            s_CharacterView->OnItemChanged(pNotify);
+        break;
+    case LVN_BEGINDRAG:
+    case LVN_BEGINRDRAG:
+        // a press that moved the selection and became a drag brings no click
+        if (dwTag == LISTVIEW_TAG_CHARACTER && s_CharacterView)
+            s_CharacterView->OnItemClick(pNotify);
+        break;
     }
 }
 

@@ -17,6 +17,7 @@ BOOL CreateListViews(HINSTANCE hInstance, HWND hOwner, const char* pcszFunction)
     QVLOG_PROCESS_ERROR_IN(pcszFunction, nRetCode);
     nRetCode = pCharacterView->LoadData();
     QVLOG_PROCESS_ERROR_IN(pcszFunction, nRetCode);
+    pCharacterView->UpdateMarks();                  // the NPCs swapped in an earlier run
 
     pAnimationView = KAnimationView::Create();
     QVLOG_PROCESS_ERROR_IN(pcszFunction, pAnimationView);

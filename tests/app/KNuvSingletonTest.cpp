@@ -11,6 +11,7 @@
 #include "resources/resource.h"
 #include "tests/model/KFakeEngine.h"
 #include "tests/support/QVTestSupport.h"
+#include "tests/views/KViewMessageCapture.h"
 #include "tools/democlient/KDemoLoading.h"
 #include "tools/democontent/QVDemoContent.h"
 
@@ -128,6 +129,7 @@ protected:
     KTempFolder                        m_Client;
     std::unique_ptr<KCurrentDirectory> m_pCurrent;
     KViewerUnderTest                   m_App;
+    KViewMessageCapture                m_Messages;  // the messages of the commands, read instead of shown
 };
 
 // Runs fnOpen (which opens a modal window) and, from a timer inside its modal
@@ -303,6 +305,12 @@ TEST_F(KNuvSingletonTest, RestoreAllAsksFirstAndRestoresOnlyOnOK)
         EXPECT_EQ(L"确定要放弃所有修改还原成官方版本，此操作不可逆！", strText);
         EXPECT_EQ(L"Warning", strCaption);
         EXPECT_EQ(Case.nResets, m_App.m_Loader.m_nReset) << "button " << Case.nButton;
+        // OK is answered with what was done; Cancel asked nothing
+        std::vector<std::wstring> aMessage = m_Messages.Take();
+        if (Case.nButton == IDOK)
+            EXPECT_EQ(std::vector<std::wstring>{L"已还原 0 个，保留 0 个。"}, aMessage);
+        else
+            EXPECT_TRUE(aMessage.empty());
     }
 }
 
@@ -318,35 +326,70 @@ TEST_F(KNuvSingletonTest, HelpDialogShowsItsTwoTextsExactly)
     EXPECT_EQ(L"左键单击查看模型并刷新动作列表\r\n双击查看详细信息\r\n右键弹出功能菜单", strCharacter);
 }
 
-// An exact name selects its NPC in the character view; an empty field or a
-// name nobody has closes the dialog without a change and without a log line.
-TEST_F(KNuvSingletonTest, FindDialogSelectsOnlyAnExactName)
+// An exact name selects its NPC in the character view, the dialog open with
+// the focus in its field; the same name again moves on to the next NPC of
+// that name and round again. An empty field changes nothing in silence; a
+// name nobody has is told (with the names that contain it), without a
+// change and without a log line.
+TEST_F(KNuvSingletonTest, FindDialogSelectsOnlyAnExactNameAndFindsItAgain)
 {
     KRecordingView View;
     s_pRLCharacterView = &View;
-    KCHARACTER_INFO& Guard = s_pRepresent->m_CharacterMgr.m_CharacterMap[412];
-    Guard.dwRepresentID    = 412;
-    snprintf(Guard.szName, sizeof(Guard.szName), "%s", "Guard");
+    for (DWORD dwID : {412u, 90u, 600u})
+    {
+        KCHARACTER_INFO& Guard = s_pRepresent->m_CharacterMgr.m_CharacterMap[dwID];
+        Guard.dwRepresentID    = dwID;
+        snprintf(Guard.szName, sizeof(Guard.szName), "%s", "Guard");
+    }
+    KCHARACTER_INFO& Captain = s_pRepresent->m_CharacterMgr.m_CharacterMap[700];
+    Captain.dwRepresentID    = 700;
+    snprintf(Captain.szName, sizeof(Captain.szName), "%s", "Guard captain");
 
     const struct
     {
-        const char* pcszName;
-        size_t      uSelected;
-    } aCase[] = {{"", 0}, {"Guar", 0}, {"Nobody", 0}, {"Guard", 1}};
+        const char*    pcszName;
+        DWORD          dwSelected;                  // 0: none
+        const wchar_t* pcwszMessage;                // null: none
+    } aCase[] = {
+        {"", 0, NULL},
+        {"Guar", 0, L"没有名为“Guar”的NPC。\r\n\r\n名字中含有“Guar”的NPC：\r\n90  Guard\r\n412  Guard\r\n600  Guard"
+                    L"\r\n700  Guard captain"},
+        {"Nobody", 0, L"没有名为“Nobody”的NPC。"},
+        {"Guard", 90, NULL},                        // the smallest ID first
+        {"Guard", 412, NULL},                       // then on, ascending
+        {"Guard", 600, NULL},
+        {"Guard", 90, NULL},                        // and round again
+        {"Keeper", 5, NULL},
+        {"Guard", 90, NULL},                        // another name between: the first again
+    };
 
     for (const auto& Case : aCase)
     {
         SCOPED_TRACE(Case.pcszName);
         View.m_adwSelected.clear();
         m_Log.Clear();
+        HWND hFocus = NULL;
         RunModal([&] { Command(ID_FILE_FIND); }, [&](HWND hDlg) {
+            // the keyboard focus is only there while the dialog is the active window,
+            // which a display shared with other tests may deny it
+            hFocus = GetActiveWindow() != hDlg || GetFocus() == GetDlgItem(hDlg, IDC_FIND_NAME) ? hDlg : NULL;
             SetDlgItemTextA(hDlg, IDC_FIND_NAME, Case.pcszName);
             PostMessage(hDlg, WM_COMMAND, IDOK, 0);
         });
-        ASSERT_EQ(Case.uSelected, View.m_adwSelected.size());
-        if (Case.uSelected)
+        EXPECT_NE(nullptr, hFocus) << "the find dialog opens with the focus elsewhere than in its field";
+        if (Case.dwSelected)
+            EXPECT_EQ(std::vector<DWORD>{Case.dwSelected}, View.m_adwSelected);
+        else
+            EXPECT_TRUE(View.m_adwSelected.empty());
+        std::vector<std::wstring> aMessage = m_Messages.Take();
+        if (Case.pcwszMessage)
         {
-            EXPECT_EQ(412u, View.m_adwSelected[0]);
+            EXPECT_EQ(std::vector<std::wstring>{Case.pcwszMessage}, aMessage);
+            EXPECT_EQ(m_App.GetHWnd(), KViewMessageCapture::Owner());
+        }
+        else
+        {
+            EXPECT_TRUE(aMessage.empty());
         }
         EXPECT_TRUE(m_Log.Texts().empty());
     }

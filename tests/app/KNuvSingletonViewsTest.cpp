@@ -44,6 +44,8 @@ TEST_F(KViewsTest, RestoreAllShowsTheOfficialFilesAgain)
     ASSERT_THAT(Column(CharacterList(), KCHARACTER_COLUMN_DESCRIPTION),
                 ElementsAre(L"lady", L"city guard", L"child", L"lady", L"lady"));
     ASSERT_STREQ("lady", s_pRepresent->m_Character.m_pUnit->pModel->szDescription);
+    for (DWORD dwID : {3u, 7u, 15u})
+        EXPECT_TRUE(s_CharacterView->IsMarked(dwID)) << dwID;
     m_pLoader->m_nReset = 0;
     m_Log.Clear();
 
@@ -55,6 +57,9 @@ TEST_F(KViewsTest, RestoreAllShowsTheOfficialFilesAgain)
     EXPECT_EQ(strOfficial7, KViewsReadFile(KViewsFilePath(7)));
     EXPECT_FALSE(m_Client.Exists(KViewsFilePath(7) + ".bak"));
     EXPECT_EQ(1, m_pLoader->m_nReset);
+    EXPECT_THAT(m_Messages.Take(), ElementsAre(L"已还原 3 个，保留 0 个。"));
+    for (DWORD dwID : {3u, 7u, 15u})
+        EXPECT_FALSE(s_CharacterView->IsMarked(dwID)) << dwID;
     // 15's official file is the one the loader refuses: its cell is cleared
     EXPECT_THAT(Column(CharacterList(), KCHARACTER_COLUMN_DESCRIPTION),
                 ElementsAre(L"city guard", L"merchant", L"child", L"", L"lady"));

@@ -171,6 +171,8 @@ body_since() {
 }
 # the trace after line FROM
 trace_since() { tail -n +"$(($1 + 1))" "$TRACE"; }
+# how many times an NPC was placed in the scene (shown) after line FROM
+shown_since() { trace_since "$1" | grep -ac '^IQV3DModel::SetTranslation(M[0-9]*, (6853, 530, 5670))$' || true; }
 
 # errors: priority 0..3 lines and failed checks, but the ones the caller
 # names (fixed texts)
@@ -249,9 +251,13 @@ click_control() {
     click_at $(centre "$(cut -f3-6 <<<"$line" | tr '\t' ' ')")
 }
 type_into() {   # type_into TITLE ID TEXT
-    local try
     click_control "$1" "$2"
     sleep 0.2
+    type_here "$@"
+}
+# type_here TITLE ID TEXT: TEXT typed where the keyboard focus is, which must be field ID
+type_here() {
+    local try
     # xdotool types a character outside the keyboard's map through a key it
     # remaps on the fly, which a loaded X server can drop: a field that lost
     # a character is emptied and typed again, as a person would
@@ -264,6 +270,29 @@ type_into() {   # type_into TITLE ID TEXT
     done
     fail "typed \"$3\" into $1's field $2, it holds \"$(control_text "$1" "$2")\""
 }
+
+# message_box TEXT...: the viewer's message box (caption 提示) is up and its
+# text holds each TEXT; its OK button closes it. MESSAGE is its whole text.
+MESSAGE=
+message_box() {
+    local text
+    await_window 5 提示 >/dev/null || fail "no message box 提示 (expected \"$1\")"
+    MESSAGE=$(probe dialog 提示 | cut -f10- | tr -d '\r')
+    for text in "$@"; do
+        grep -qF -- "$text" <<<"$MESSAGE" || fail "the message box says \"$MESSAGE\", not \"$text\""
+    done
+    click_control 提示 1
+    await_no_window 提示 || fail "the message box did not close"
+    sleep 0.3
+}
+no_message_box() { [ -z "$(window_rect 提示)" ] || fail "a message box is up: $(probe dialog 提示 | cut -f10- | tr '\n' ' ')"; }
+
+# marked_ids: the IDs of the character list's rows that carry the mark of a swapped NPC
+marked_ids() { probe marks "Character View" | cut -f4 | tr '\n' ' ' | sed 's/ $//'; }
+marks_are() { [ "$(marked_ids)" = "$1" ] || fail "the marked NPCs are \"$(marked_ids)\", not \"$1\""; }
+
+# the log's lines that say another program's write was read again
+outside_reads() { grep -ac 'Represent files changed by another program' "$LOG" || true; }
 
 # the main menu: open_menu INDEX clicks the menu bar's INDEX-th title (0 文件,
 # 1 显示, 2 帮助) and waits for its drop-down; MENU_RECT is its rectangle

@@ -3,12 +3,14 @@
 #include "tests/represent_files/KRLStoreTestBed.h"
 
 #include "platform/QVBase.h"
+#include "client/QVSystem.h"
 #include "represent_files/KRLDiskWriter.h"
 #include "represent_files/KRLFilePath.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <errno.h>
 #include <filesystem>
 #include <string.h>
 #include <string>
@@ -622,3 +624,26 @@ TEST_F(KRLBackupTest, AReadOnlyRepresentFolderFailsCleanly)
 }
 
 }  // namespace
+
+// The store's real disk calls keep the system's word on the last one that
+// failed, for the message that tells the player why; a clear forgets it.
+TEST_F(KRLBackupTest, TheLastFailedDiskCallKeepsTheSystemsError)
+{
+    const KRL_DISK_WRITER& Real = KRLGetDefaultDiskWriter();
+    QVFolder               Client;
+
+    ASSERT_TRUE(Client.Open(NULL, NULL, FALSE));
+    KRLClearLastWriteError();
+    EXPECT_EQ(0u, KRLGetLastWriteError());
+    EXPECT_NE(0, Real.pfnReplace(&Client, "no such file", "target"));
+#ifdef _WIN32
+    EXPECT_EQ((unsigned long)ERROR_FILE_NOT_FOUND, KRLGetLastWriteError());
+#else
+    EXPECT_EQ((unsigned long)ENOENT, KRLGetLastWriteError());
+#endif
+    KRLClearLastWriteError();
+    EXPECT_NE(0, Real.pfnRemove(&Client, "no such file"));
+    EXPECT_NE(0u, KRLGetLastWriteError());
+    KRLClearLastWriteError();
+    EXPECT_EQ(0u, KRLGetLastWriteError());
+}

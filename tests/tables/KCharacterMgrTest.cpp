@@ -196,6 +196,32 @@ TEST_F(KCharacterMgrTest, FindCharacterMatchesTheWholeNameByteForByte)
     EXPECT_TRUE(Logged("pcszName", "KCharacterMgr::FindCharacter"));
 }
 
+// Finding again walks the NPCs of one name in represent-ID order and wraps.
+TEST_F(KCharacterMgrTest, FindNextCharacterWalksOneNameAscendingAndWraps)
+{
+    WriteTables({NpcRow(1, "Guard", {"50"}), NpcRow(2, "Guard", {"20"}), NpcRow(3, "Lady", {"30"}),
+                 NpcRow(4, "Guard", {"90"})});
+    ASSERT_TRUE(m_CharacterMgr.Init());
+
+    struct CASE
+    {
+        const char* pcszName;
+        DWORD       dwAfter;
+        DWORD       dwFound;                        // 0: none
+    } aCase[] = {
+        {"Guard", 20, 50}, {"Guard", 50, 90}, {"Guard", 90, 20},   // on, on, round
+        {"Guard", 30, 50}, {"Guard", 0, 20}, {"Guard", 1000, 20},  // after an ID of another name, or none
+        {"Lady", 30, 30},                                           // the only one finds itself again
+        {"Nobody", 20, 0},
+    };
+    for (const CASE& Case : aCase)
+    {
+        const KCHARACTER_INFO* pInfo = m_CharacterMgr.FindNextCharacter(Case.pcszName, Case.dwAfter);
+        EXPECT_EQ(Case.dwFound, pInfo ? pInfo->dwRepresentID : 0u) << Case.pcszName << " after " << Case.dwAfter;
+    }
+    EXPECT_TRUE(m_Log.Texts().empty());
+}
+
 TEST_F(KCharacterMgrTest, ForceTableFilesEveryRowAndAnEmptyIDUnderZero)
 {
     WriteTables({NpcRow(1, "Guard", {"33"}, "", 2)},

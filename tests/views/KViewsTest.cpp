@@ -4,6 +4,7 @@
 #include "tests/views/KViewsTestBed.h"
 
 #include "represent/KRepresent.h"
+#include "represent_files/KRLDiskWriter.h"
 #include "resources/resource.h"
 #include "views/KAnimationView.h"
 #include "views/KCharacterView.h"
@@ -53,8 +54,10 @@ TEST_F(KViewsTest, AListWindowAsTheViewsBuildIt)
     EXPECT_EQ(280, Window.right - Window.left);
     EXPECT_EQ(440, Window.bottom - Window.top);
     GetWindowRect(AnimationWindow(), &Window);
-    EXPECT_EQ(450, Window.left);
+    EXPECT_EQ(50, Window.left);
+    EXPECT_EQ(510, Window.top);
     EXPECT_EQ(450, Window.right - Window.left);
+    EXPECT_EQ(220, Window.bottom - Window.top);
 }
 
 TEST_F(KViewsTest, SelectItemTakesRowZeroAndTheLastRowRefusesTheRest)
@@ -472,17 +475,38 @@ TEST_F(KViewsTest, CancelAnEmptyFieldOrANonNumberReplaceNothing)
     const std::string strBefore = KViewsReadFile(KViewsFilePath(7));
     struct CASE
     {
-        int         nCloseID;
-        const char* pcszTyped;
-    } aCase[] = {{IDCANCEL, "401"}, {IDOK, ""}, {IDOK, "abc"}};
+        int            nCloseID;
+        const char*    pcszTyped;
+        const wchar_t* pcwszMessage;                // null: the command ends in silence
+    } aCase[] = {
+        {IDCANCEL, "401", NULL},
+        {IDOK, "", NULL},
+        {IDOK, "abc", L"“abc”不是表现ID：请在 New: 中输入一个数字，例如 36。\r\n没有替换任何文件。"},
+    };
     for (const CASE& Case : aCase)
     {
         SCOPED_TRACE(Case.pcszTyped);
         KSHOWN Shown;
+        HWND   hFocus = NULL;
         m_Log.Clear();
         WithDialog([&] { Command(CharacterWindow(), ID_CHARACTER_REPLACE); }, &Shown, Case.nCloseID,
-                   [&](HWND hDlg) { SetDlgItemTextA(hDlg, IDC_REPLACE_NEW, Case.pcszTyped); });
+                   [&](HWND hDlg) {
+                       // the focus is only there while the dialog is the active window
+                       hFocus = GetActiveWindow() != hDlg || GetFocus() == GetDlgItem(hDlg, IDC_REPLACE_NEW) ? hDlg
+                                                                                                          : NULL;
+                       SetDlgItemTextA(hDlg, IDC_REPLACE_NEW, Case.pcszTyped);
+                   });
         ASSERT_TRUE(Shown.bShown);
+        EXPECT_NE(nullptr, hFocus) << "dialog 109 opens with the focus elsewhere than in New:";
+        if (Case.pcwszMessage)
+        {
+            EXPECT_THAT(m_Messages.Take(), ElementsAre(Case.pcwszMessage));
+            EXPECT_EQ(MainWindow(), KViewMessageCapture::Owner());
+        }
+        else
+        {
+            EXPECT_THAT(m_Messages.Take(), IsEmpty());
+        }
         EXPECT_EQ(L"7", Shown.Texts[IDC_REPLACE_OLD]);
         EXPECT_EQ(strBefore, KViewsReadFile(KViewsFilePath(7)));
         EXPECT_FALSE(m_Client.Exists(KViewsFilePath(7) + ".bak"));
@@ -498,15 +522,18 @@ TEST_F(KViewsTest, ReplaceWithoutAnNpcRecordOrByAnIdNoNpcUsesWritesNothingAndSho
 {
     struct CASE
     {
-        int         nRow;
-        int         nID;
-        const char* pcszTyped;
-        const char* pcszOld;
-        bool        bNoRecord;
+        int            nRow;
+        int            nID;
+        const char*    pcszTyped;
+        const char*    pcszOld;
+        bool           bNoRecord;
+        const wchar_t* pcwszMessage;
     } aCase[] = {
-        {2, 12, "401", "", true},                    // ID 12 has a file, no NPC
-        {1, 7, "12", "7", false},                    // 12 has a file, no NPC uses it
-        {1, 7, "29999", "7", false},                 // neither a file nor an NPC
+        // ID 12 has a file, no NPC
+        {2, 12, "401", "", true,
+         L"当前显示的表现ID 12 没有NPC记录（列表中名字为空），不能替换。\r\n请先选中一个有名字的NPC。没有替换任何文件。"},
+        {1, 7, "12", "7", false, L"没有NPC使用表现ID 12。\r\n没有替换任何文件。"},     // 12 has a file, no NPC uses it
+        {1, 7, "29999", "7", false, L"没有NPC使用表现ID 29999。\r\n没有替换任何文件。"},   // neither a file nor an NPC
     };
     for (const CASE& Case : aCase)
     {
@@ -532,7 +559,47 @@ TEST_F(KViewsTest, ReplaceWithoutAnNpcRecordOrByAnIdNoNpcUsesWritesNothingAndSho
         if (Case.bNoRecord)
             aExpected.push_back("QVLOG_PROCESS_ERROR(pCharacter) in OnReplaceDlgInit");
         EXPECT_EQ(aExpected, Logged());
+        EXPECT_THAT(m_Messages.Take(), ElementsAre(Case.pcwszMessage));
     }
+}
+
+// An NPC the table knows whose represent ID has no file, and a write the
+// system refuses: told with the reason, nothing written.
+TEST_F(KViewsTest, AReplaceByAnIdWithoutAFileOrAWriteThatFailsIsTold)
+{
+    const std::string strPath7 = KViewsFilePath(7);
+    const std::string strBefore = KViewsReadFile(strPath7);
+    Focus(CharacterList(), 1);
+    KSHOWN Shown;
+    WithDialog([&] { Command(CharacterWindow(), ID_CHARACTER_REPLACE); }, &Shown, IDOK,
+               [](HWND hDlg) { SetDlgItemTextA(hDlg, IDC_REPLACE_NEW, "29000"); });   // the lady's second ID
+    ASSERT_TRUE(Shown.bShown);
+    EXPECT_THAT(m_Messages.Take(), ElementsAre(L"表现ID 29000 没有表现文件。\r\n没有替换任何文件。"));
+    EXPECT_EQ(strBefore, KViewsReadFile(strPath7));
+    EXPECT_FALSE(m_Client.Exists(strPath7 + ".bak"));
+    EXPECT_EQ(0, m_pLoader->m_nReset);
+
+    // the system refuses the last rename of the write (its temporary is gone)
+    KRL_DISK_WRITER* pWriter = KRLGetDiskWriter();
+    pWriter->pfnReplace = [](const QVFolder* pFolder, const char* pcszFrom, const char* pcszTo) {
+        KRLGetDefaultDiskWriter().pfnRemove(pFolder, pcszFrom);
+        return KRLGetDefaultDiskWriter().pfnReplace(pFolder, pcszFrom, pcszTo);
+    };
+    Focus(CharacterList(), 0);
+    WithDialog([&] { Command(CharacterWindow(), ID_CHARACTER_REPLACE); }, &Shown, IDOK,
+               [](HWND hDlg) { SetDlgItemTextA(hDlg, IDC_REPLACE_NEW, "401"); });
+    *pWriter = KRLGetDefaultDiskWriter();
+    std::vector<std::wstring> aMessage = m_Messages.Take();
+    ASSERT_EQ(1u, aMessage.size());
+    wchar_t wszReason[256] = L"";
+    FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, NULL, ERROR_FILE_NOT_FOUND, 0, wszReason,
+                   256, NULL);
+    std::wstring strReason = wszReason;
+    while (!strReason.empty() && (strReason.back() == L'\n' || strReason.back() == L'\r' || strReason.back() == L' '))
+        strReason.pop_back();
+    EXPECT_EQ(L"表现ID 3 的文件写入失败，没有做任何改动。\r\n原因：" + strReason, aMessage[0]);
+    EXPECT_FALSE(m_Client.Exists(KViewsFilePath(3)));
+    EXPECT_FALSE(s_CharacterView->IsMarked(3)) << "a backup without a swap: " << m_Client.Exists(KViewsFilePath(3) + ".bak");
 }
 
 namespace
@@ -717,4 +784,115 @@ TEST_F(KViewsTest, TheFindDialogSelectsTheNpcListedFirst)
     EXPECT_FALSE(IsSelected(CharacterList(), 0));
     s_pRLCharacterView->SelectCharacter(29000);      // not listed: nothing
     EXPECT_TRUE(IsSelected(CharacterList(), 4));
+}
+
+// ---------------------------------------------------------------- marks of the swapped NPCs
+
+namespace
+{
+
+// the state image the list shows on a row: 1 the mark, 0 none
+int MarkOf(HWND hList, int nRow)
+{
+    return (int)((SendMessageW(hList, LVM_GETITEMSTATE, (WPARAM)nRow, LVIS_STATEIMAGEMASK) & LVIS_STATEIMAGEMASK) >> 12);
+}
+
+}  // namespace
+
+// A row is marked exactly while its ID has a backup on disk: after a
+// replace, not after a restore, and from a backup found on disk (start-up)
+// until it is gone. The rows' cells stay as they were.
+TEST_F(KViewsTest, SwappedNpcsAreMarkedFromTheBackupsOnDisk)
+{
+    HWND hList = CharacterList();
+    ASSERT_NE(nullptr, (HIMAGELIST)SendMessageW(hList, LVM_GETIMAGELIST, LVSIL_STATE, 0));
+    for (int nRow = 0; nRow < RowCount(hList); ++nRow)
+        EXPECT_EQ(0, MarkOf(hList, nRow)) << nRow;
+
+    Focus(hList, 1);
+    KSHOWN Shown;
+    WithDialog([&] { Command(CharacterWindow(), ID_CHARACTER_REPLACE); }, &Shown, IDOK,
+               [](HWND hDlg) { SetDlgItemTextA(hDlg, IDC_REPLACE_NEW, "401"); });
+    EXPECT_EQ(1, MarkOf(hList, 1));
+    EXPECT_TRUE(s_CharacterView->IsMarked(7));
+    EXPECT_EQ(L"7", Cell(hList, 1, KCHARACTER_COLUMN_ID));
+    EXPECT_EQ(L"Merchant", Cell(hList, 1, KCHARACTER_COLUMN_NAME));
+
+    // a backup another run left, as start-up finds it
+    std::string strBackup;
+    ASSERT_TRUE(m_Client.ReadFile(KViewsFilePath(7) + ".bak", &strBackup));
+    m_Client.WriteFile(KViewsFilePath(401) + ".bak", strBackup);
+    s_CharacterView->UpdateMarks();
+    EXPECT_EQ(1, MarkOf(hList, 4));
+    DeleteFileA(m_Client.Join(KViewsFilePath(401) + ".bak").c_str());
+    s_CharacterView->UpdateMarks();
+    EXPECT_EQ(0, MarkOf(hList, 4));
+
+    Command(CharacterWindow(), ID_CHARACTER_RESTORE);
+    EXPECT_FALSE(m_Client.Exists(KViewsFilePath(7) + ".bak"));
+    EXPECT_EQ(0, MarkOf(hList, 1));
+    EXPECT_FALSE(s_CharacterView->IsMarked(7));
+    EXPECT_THAT(m_Messages.Take(), IsEmpty());
+}
+
+// Restoring an NPC that was not swapped, or whose file changed after the
+// swap, tells so; the changed file and its backup stay.
+TEST_F(KViewsTest, ARestoreThatDidNotHappenIsTold)
+{
+    Focus(CharacterList(), 4);
+    Command(CharacterWindow(), ID_CHARACTER_RESTORE);
+    EXPECT_THAT(m_Messages.Take(), ElementsAre(L"表现ID 401 没有被替换过，已经是官方版本，无须还原。"));
+
+    Focus(CharacterList(), 1);
+    KSHOWN Shown;
+    WithDialog([&] { Command(CharacterWindow(), ID_CHARACTER_REPLACE); }, &Shown, IDOK,
+               [](HWND hDlg) { SetDlgItemTextA(hDlg, IDC_REPLACE_NEW, "3"); });
+    m_Client.WriteFile(KViewsFilePath(7), "[Unit]\nDescription = edited by hand\n");
+    Command(CharacterWindow(), ID_CHARACTER_RESTORE);
+    EXPECT_THAT(m_Messages.Take(),
+                ElementsAre(L"表现ID 7 的表现文件在替换之后又被改过（例如游戏更新或其他工具），为了不丢失这些改动，"
+                            L"已保留该文件和它的备份，没有还原。\r\n\r\n如仍要还原，请关闭本程序，在客户端文件夹中运行：\r\n"
+                            L"rltool restore --force 7"));
+    EXPECT_EQ("[Unit]\nDescription = edited by hand\n", KViewsReadFile(KViewsFilePath(7)));
+    EXPECT_TRUE(s_CharacterView->IsMarked(7));
+    ASSERT_TRUE(s_pRepresent->RestoreCharacter("7", TRUE));   // put back for the tests after
+    m_pLoader->Reset();
+    s_CharacterView->UpdateMarks();
+}
+
+// ---------------------------------------------------------------- keyboard
+
+// The keys that move the selection show the NPC selected, as a click does,
+// each with one load; the view's own selection (the find) loads once too.
+TEST_F(KViewsTest, TheKeysThatMoveTheSelectionShowTheNpcSelected)
+{
+    HWND hList = CharacterList();
+    ASSERT_TRUE(s_CharacterView->ShowCharacter(3));   // row 0 selected and focused, as at start-up
+    EXPECT_EQ(hList, GetFocus());
+    struct CASE
+    {
+        UINT        uKey;
+        int         nRow;
+        const char* pcszName;                       // null: no NPC record
+    } aCase[] = {
+        {VK_DOWN, 1, "Merchant"}, {VK_DOWN, 2, NULL}, {VK_UP, 1, "Merchant"},
+        {VK_END, 4, "Lady"},      {VK_HOME, 0, "Guard"}, {VK_NEXT, 4, "Lady"}, {VK_PRIOR, 0, "Guard"},
+    };
+    for (const CASE& Case : aCase)
+    {
+        SCOPED_TRACE(Case.uKey);
+        m_pLoader->m_nGetUnit = 0;
+        SendMessageW(hList, WM_KEYDOWN, Case.uKey, 0);
+        SendMessageW(hList, WM_KEYUP, Case.uKey, 0);
+        Pump();
+        EXPECT_TRUE(IsSelected(hList, Case.nRow));
+        const KCHARACTER_INFO* pShown = s_pRepresent->m_Character.m_pCharacter;
+        EXPECT_STREQ(Case.pcszName, pShown ? pShown->szName : NULL);
+        EXPECT_NE(L"", Cell(hList, Case.nRow, KCHARACTER_COLUMN_DESCRIPTION));
+        EXPECT_EQ(2, m_pLoader->m_nGetUnit);         // the model and the animation list, once
+    }
+    m_pLoader->m_nGetUnit = 0;
+    s_CharacterView->SelectCharacter(401);
+    EXPECT_EQ(2, m_pLoader->m_nGetUnit);
+    EXPECT_THAT(Logged(), IsEmpty());
 }

@@ -175,6 +175,7 @@ void KViewsLoader::Release()
 
 const KRLUnit* KViewsLoader::GetUnit(const char* pcszRepresentID)
 {
+    ++m_nGetUnit;
     auto it = m_Patched.find(pcszRepresentID);
     if (it != m_Patched.end())
         return &it->second.Unit;
@@ -316,6 +317,7 @@ void KViewsTest::SetUp()
     m_pLoader = s_pLoader;
     m_pLoader->m_Patched.clear();
     m_pLoader->m_nReset = 0;
+    m_pLoader->m_nGetUnit = 0;
     s_pRepresent->m_Character.m_pCharacter    = NULL;
     s_pRepresent->m_Character.m_dwAnimationID = 0;
     s_AnimationView->m_ListView.DeleteAllRows();
@@ -327,8 +329,10 @@ void KViewsTest::SetUp()
     SendMessageW(Characters.m_hListView, LVM_SETITEMSTATE, (WPARAM)-1, (LPARAM)&Item);
     Characters.m_szItemText[0] = '\0';
     Characters.MoveMainWindow(50, 60, 280, 440);
+    s_CharacterView->UpdateMarks();                 // the backups an earlier test left
     Pump();
     m_Log.Clear();
+    m_Messages.Take();
 }
 
 void KViewsTest::TearDown()

@@ -14,6 +14,7 @@
 #include "client/KRLLibrary.h"
 #include "platform/BraskRepresent.h"
 #include "tests/support/QVTestSupport.h"
+#include "tests/views/KViewMessageCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -46,6 +47,7 @@ public:
     IRLLoader*                     m_piLoader = NULL;   // the library's; released with this one
     std::map<std::string, PATCHED> m_Patched;
     int                            m_nReset = 0;
+    int                            m_nGetUnit = 0;      // units asked for
 };
 
 // What a driven dialog or menu showed.
@@ -109,6 +111,7 @@ protected:
     KLogCapture&       m_Log     = *s_pLog;
     const KTempFolder& m_Client  = *s_pClient;
     KViewsLoader*      m_pLoader = NULL;
+    KViewMessageCapture m_Messages;                  // the views' message boxes, read instead of shown
 };
 
 // the represent paths and bytes of the small client

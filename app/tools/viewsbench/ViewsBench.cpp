@@ -1,9 +1,10 @@
 // views_bench: the speed of the character view on a full-size client, on the
 // viewer's own start-up stages (libraries beside the program, the client in
 // the current directory, both views, scene 3 with NPC 33; no loading window).
-// Times KCharacterView::LoadData (the whole list filled anew) and a click on
+// Times KCharacterView::LoadData (the whole list filled anew), a click on
 // a row to the NPC shown and its animations listed (each a unit not shown
-// before), ROUNDS of each, and prints the medians; then where a click's time
+// before) and the Down arrow key to the same, ROUNDS of each, and prints the
+// medians; then where a click's time
 // goes on three more rows. Built in the win32 preset beside the program
 // (build/win32/bin), whose libraries it loads; run under Wine in a client
 // folder, with the display and Wine prefix set up as ./dev does:
@@ -154,9 +155,27 @@ int Bench(int nRounds, BOOL bPlain)
         aClick.push_back(Now() - dfStart);
         Pump();
     }
+    // the arrow key: the row above is shown first (outside the time), then
+    // Down moves the selection to a row not shown before
+    std::vector<double> aKey;
+    HWND                hList = s_CharacterView->m_ListView.m_hListView;
+    for (int i = 0; i < nRounds; ++i)
+    {
+        int nRow = (i * 991 + 3000) % (nRows - 1) + 1;
+        s_CharacterView->m_ListView.FocusItem(nRow - 1);
+        Pump();
+        double dfStart = Now();
+        SendMessageA(hList, WM_KEYDOWN, VK_DOWN, 0);
+        aKey.push_back(Now() - dfStart);
+        SendMessageA(hList, WM_KEYUP, VK_DOWN, 0);
+        if (s_CharacterView->m_ListView.GetFocusedItem() != nRow)
+            return 1;
+        Pump();
+    }
     printf("LoadData: %d rows\n", nRows);
     PrintMedian("LoadData", aLoad);
     PrintMedian("click to animations listed", aClick);
+    PrintMedian("arrow key to animations listed", aKey);
 
     // where a click's time goes, on rows not shown before
     for (int i = 0; i < 3; ++i)

@@ -9,6 +9,8 @@
 //   winprobe rows    TITLE|-class CLASS [-visible]
 //                                            the first list-view in that window: one "row" line per row
 //                                            (with -visible only the rows in view, which is quicker)
+//   winprobe marks   TITLE|-class CLASS      the first list-view in that window: one "mark" line per
+//                                            row with a state image
 //   winprobe dialog  TITLE|-class CLASS      one "control" line per child window
 //   winprobe menu    TITLE|-class CLASS      the window's menu bar: "item" lines, sub-menus indented by path
 //   winprobe popup                           the open pop-up menu: "item" lines
@@ -17,6 +19,7 @@
 // are screen pixels left top right bottom; the text is the last field:
 //   window  HWND  L T R B  CLASS  TITLE
 //   row     INDEX L T R B  SELECTED(0/1)  FOCUSED(0/1)  CELL0  CELL1 ...
+//   mark    INDEX  STATE-IMAGE(1, 2, ...)  CELL0
 //   control ID    L T R B  CLASS  CHECKED(0/1/2, -1 not a check box)  ENABLED(0/1)  TEXT
 //   item    PATH  ID  CHECKED(0/1)  GRAYED(0/1)  TEXT          (PATH: 0, 1, 1.2, ...)
 // Exit status 0 when something was found, 1 when nothing matched, 2 on bad use.
@@ -127,6 +130,22 @@ HWND FindListView(HWND hWnd)
     return FindWindowExW(hWnd, NULL, WC_LISTVIEWW, NULL);
 }
 
+// the text of a cell, through Remote: its record at 0, the text at uTextOffset
+std::string ReadCell(KRemote& Remote, HWND hList, int nRow, int nColumn, size_t uTextOffset, int nTextChars)
+{
+    LVITEMW              Item = {};
+    std::vector<wchar_t> aText((size_t)nTextChars, L'\0');
+    Item.iSubItem   = nColumn;
+    Item.pszText    = (LPWSTR)Remote.At(uTextOffset);
+    Item.cchTextMax = nTextChars;
+    Remote.Write(uTextOffset, aText.data(), sizeof(wchar_t));
+    Remote.Write(0, &Item, sizeof(Item));
+    SendMessageW(hList, LVM_GETITEMTEXTW, (WPARAM)nRow, (LPARAM)Remote.At(0));
+    Remote.Read(uTextOffset, aText.data(), aText.size() * sizeof(wchar_t));
+    aText.back() = L'\0';
+    return Utf8(aText.data());
+}
+
 int PrintRows(HWND hWindow, bool bVisibleOnly)
 {
     const size_t TEXT_OFFSET = 256;
@@ -168,20 +187,35 @@ int PrintRows(HWND hWindow, bool bVisibleOnly)
         PrintRect(Rect);
         printf("\t%d\t%d", (uState & LVIS_SELECTED) ? 1 : 0, (uState & LVIS_FOCUSED) ? 1 : 0);
         for (int nColumn = 0; nColumn < nColumns; ++nColumn)
-        {
-            LVITEMW Item = {};
-            wchar_t wszText[TEXT_CHARS] = L"";
-            Item.iSubItem   = nColumn;
-            Item.pszText    = (LPWSTR)Remote.At(TEXT_OFFSET);
-            Item.cchTextMax = TEXT_CHARS;
-            Remote.Write(TEXT_OFFSET, wszText, sizeof(wchar_t));
-            Remote.Write(0, &Item, sizeof(Item));
-            SendMessageW(hList, LVM_GETITEMTEXTW, (WPARAM)nRow, (LPARAM)Remote.At(0));
-            Remote.Read(TEXT_OFFSET, wszText, sizeof(wszText));
-            wszText[TEXT_CHARS - 1] = L'\0';
-            printf("\t%s", Utf8(wszText).c_str());
-        }
+            printf("\t%s", ReadCell(Remote, hList, nRow, nColumn, TEXT_OFFSET, TEXT_CHARS).c_str());
         printf("\n");
+    }
+    return 0;
+}
+
+// the state is the message's answer; only the first cells of the marked
+// rows are read through memory in the target
+int PrintMarks(HWND hWindow)
+{
+    const size_t TEXT_OFFSET = 256;
+    const int    TEXT_CHARS  = 256;
+    HWND         hList       = FindListView(hWindow);
+    int          nRows       = hList ? (int)SendMessageW(hList, LVM_GETITEMCOUNT, 0, 0) : 0;
+
+    if (!hList)
+        return 1;
+    KRemote Remote(hList, TEXT_OFFSET + TEXT_CHARS * sizeof(wchar_t));
+    if (!Remote.IsReady())
+    {
+        fprintf(stderr, "winprobe: no memory in the list-view's process\n");
+        return 1;
+    }
+    for (int nRow = 0; nRow < nRows; ++nRow)
+    {
+        UINT uImage = ((UINT)SendMessageW(hList, LVM_GETITEMSTATE, (WPARAM)nRow, LVIS_STATEIMAGEMASK) &
+                       LVIS_STATEIMAGEMASK) >> 12;
+        if (uImage)
+            printf("mark\t%d\t%u\t%s\n", nRow, uImage, ReadCell(Remote, hList, nRow, 0, TEXT_OFFSET, TEXT_CHARS).c_str());
     }
     return 0;
 }
@@ -241,7 +275,7 @@ int main()
 
     if (!ppwszArgv || nArgc < 2)
     {
-        fprintf(stderr, "usage: winprobe window|rows|dialog|menu TITLE|-class CLASS; winprobe popup\n");
+        fprintf(stderr, "usage: winprobe window|rows|marks|dialog|menu TITLE|-class CLASS; winprobe popup\n");
         return 2;
     }
     std::wstring strCommand   = ppwszArgv[1];
@@ -278,6 +312,11 @@ int main()
         else if (strCommand == L"rows")
         {
             nResult = PrintRows(hWnd, bVisibleOnly);
+            break;
+        }
+        else if (strCommand == L"marks")
+        {
+            nResult = PrintMarks(hWnd);
             break;
         }
         else if (strCommand == L"dialog")
