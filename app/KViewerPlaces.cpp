@@ -6,6 +6,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <string>
 #include <windows.h>
 
 namespace
@@ -63,6 +64,27 @@ BOOL ParsePlace(const std::string& strValue, KWINDOW_PLACE* pPlace)
     pPlace->nWidth  = (int)alValue[2];
     pPlace->nHeight = (int)alValue[3];
     return TRUE;
+}
+
+// The folder of the settings file pcszPath, held (on Windows no other
+// program renames it meanwhile), and the file's name in it: the file is read,
+// made and renamed there by name, never through a link.
+BOOL OpenSettingsFolder(const char* pcszPath, QVFolder* pFolder, const char** ppcszName)
+{
+    const char* pcszSeparator = NULL;
+    std::string strFolder;
+
+    for (const char* p = pcszPath; *p; ++p)
+        if (*p == '\\' || *p == '/')
+            pcszSeparator = p;
+    if (!pcszSeparator || !pcszSeparator[1])
+        return FALSE;
+    strFolder.assign(pcszPath, (size_t)(pcszSeparator - pcszPath));
+    // a drive's root is named with its separator
+    if (strFolder.empty() || strFolder.back() == ':')
+        strFolder += pcszSeparator[0];
+    *ppcszName = pcszSeparator + 1;
+    return pFolder->Open(strFolder.c_str(), NULL, FALSE);
 }
 
 }  // namespace
@@ -135,16 +157,23 @@ Exit0:
 
 BOOL LoadViewerPlaces(const char* pcszPath, KVIEWER_PLACES* pPlaces)
 {
-    BOOL   bResult = FALSE;
-    FILE*  pFile   = NULL;
-    size_t uRead   = 0;
-    char   szText[KVIEWER_PLACES_MAX_SIZE + 1];
+    BOOL        bResult     = FALSE;
+    FILE*       pFile       = NULL;
+    size_t      uRead       = 0;
+    const char* pcszName    = NULL;
+    const char* pcszRefusal = NULL;
+    QVFolder    Folder;
+    char        szText[KVIEWER_PLACES_MAX_SIZE + 1];
 
     QVLOG_PROCESS_ERROR(pcszPath);
     QVLOG_PROCESS_ERROR(pPlaces);
     memset(pPlaces, 0, sizeof(*pPlaces));
 
-    pFile = fopen(pcszPath, "rb");
+    QV_PROCESS_ERROR(OpenSettingsFolder(pcszPath, &Folder, &pcszName));
+    pFile = Folder.OpenForReading(pcszName, &pcszRefusal);
+    if (!pFile && pcszRefusal)
+        QVLogPrintf(QVLOG_INFO, "The window places in %s cannot be read (it is %s): the first places are used.\n",
+                    pcszPath, pcszRefusal);
     QV_PROCESS_ERROR(pFile);                        // no file yet: the first places
     uRead = fread(szText, 1, sizeof(szText), pFile);
     if (ferror(pFile) || !ParseViewerPlaces(szText, uRead, pPlaces))
@@ -163,24 +192,28 @@ Exit0:
 
 BOOL SaveViewerPlaces(const char* pcszPath, const KVIEWER_PLACES& Places)
 {
-    BOOL        bResult   = FALSE;
-    int         nRetCode  = FALSE;
-    FILE*       pFile     = NULL;
-    std::string strText   = FormatViewerPlaces(Places);
-    unsigned    uRandom   = 0;
+    BOOL        bResult  = FALSE;
+    int         nRetCode = FALSE;
+    FILE*       pFile    = NULL;
+    std::string strText  = FormatViewerPlaces(Places);
+    const char* pcszName = NULL;
+    unsigned    uRandom  = 0;
+    QVFolder    Folder;
     char        szTemp[MAX_PATH];
 
     QVLOG_PROCESS_ERROR(pcszPath);
+    nRetCode = OpenSettingsFolder(pcszPath, &Folder, &pcszName);
+    QVLOG_PROCESS_ERROR(nRetCode);
 
     // a new name each try: a name that is taken (a stale temporary, a
-    // planted file) is never written through
+    // planted file or link) is never written through
     for (int nTry = 0; nTry < 4 && !pFile; ++nTry)
     {
         nRetCode = QVGetRandomNumber(&uRandom);
         QVLOG_PROCESS_ERROR(nRetCode);
-        nRetCode = snprintf(szTemp, sizeof(szTemp), "%s.%08x.tmp", pcszPath, uRandom);
+        nRetCode = snprintf(szTemp, sizeof(szTemp), "%s.%08x.tmp", pcszName, uRandom);
         QVLOG_PROCESS_ERROR(nRetCode > 0 && nRetCode < (int)sizeof(szTemp));
-        pFile = QVCreateNewFile(szTemp);
+        pFile = Folder.CreateNew(szTemp);
     }
     QVLOG_PROCESS_ERROR(pFile);
 
@@ -188,10 +221,12 @@ BOOL SaveViewerPlaces(const char* pcszPath, const KVIEWER_PLACES& Places)
     nRetCode = QVFlushFileToDisk(pFile) && nRetCode;
     nRetCode = fclose(pFile) == 0 && nRetCode;
     pFile    = NULL;
+    // renamed in the folder it was made in (a link in the file's place is
+    // replaced, never followed)
     if (nRetCode)
-        nRetCode = QVReplaceFile(szTemp, pcszPath);
+        nRetCode = Folder.Rename(szTemp, pcszName);
     if (!nRetCode)
-        remove(szTemp);
+        Folder.Remove(szTemp);
     QVLOG_PROCESS_ERROR(nRetCode);
 
     bResult = TRUE;

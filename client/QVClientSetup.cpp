@@ -4,13 +4,16 @@
 #include "platform/QVCheck.h"
 #include "represent_files/KRLOfficialFiles.h"
 
+#include <errno.h>
 #include <stdio.h>
 #include <string.h>
+#include <string>
 
 namespace
 {
 
-BOOL s_bLogInit = FALSE;                            // the log is open
+BOOL     s_bLogInit = FALSE;                        // the log is open
+QVFolder s_LogFolder;                               // "logs", held while the log is open
 
 // relative game paths are looked up in the client folder first
 void SetClientRoot(const char* pcszClientFolder)
@@ -53,6 +56,7 @@ BOOL OpenClientLog(const char* pcszIdent)
 {
     BOOL        bResult  = FALSE;
     int         nRetCode = FALSE;
+    std::string strLink;
     char        szCurrentDirectory[MAX_PATH];
     QVLOG_PARAM LogParam;
 
@@ -65,6 +69,17 @@ BOOL OpenClientLog(const char* pcszIdent)
     QV_PROCESS_ERROR(nRetCode);
 
     CloseClientLog();
+
+    // The base library opens its own file in the folder; what the program
+    // can do is make "logs" itself, refuse a link there, and hold it open
+    // (on Windows no other program renames it meanwhile) while the log is.
+    nRetCode = s_LogFolder.Open(szCurrentDirectory, "logs", TRUE, &strLink);
+    if (!nRetCode)
+    {
+        fprintf(stderr, "%s: the log folder %s cannot be used: %s\n", pcszIdent, LogParam.szPath,
+                strLink.empty() ? strerror(errno) : "it is a link");
+        goto Exit0;
+    }
 
     nRetCode = QVLogInit(&LogParam, NULL);
     QV_PROCESS_ERROR(nRetCode);
@@ -84,6 +99,7 @@ void CloseClientLog()
         QVLogUnInit(NULL);
         s_bLogInit = FALSE;
     }
+    s_LogFolder.Close();
 }
 
 BOOL InitPackageFiles(BOOL* pbRefused)

@@ -21,7 +21,10 @@
 BOOL FillLogParam(const char* pcszCurrentDirectory, const char* pcszIdent, QVLOG_PARAM* pParam);
 
 // Opens the log in "logs" under the current directory under the identity
-// pcszIdent; a log opened before is closed first.
+// pcszIdent; a log opened before is closed first. "logs" is made here, never
+// through a link: a link or anything but a folder there fails the log, said
+// on stderr ("<ident>: the log folder ... cannot be used: ..."). The folder
+// stays open until CloseClientLog.
 BOOL OpenClientLog(const char* pcszIdent);
 void CloseClientLog();
 

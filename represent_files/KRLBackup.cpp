@@ -102,7 +102,7 @@ BOOL KRLBackup::IsBackupPathTaken(const char* pcszID)
 {
     char szBackupPath[MAX_PATH];
 
-    return GetIDBackupPath(pcszID, szBackupPath, "KRLBackup::IsBackupPathTaken") && !QVIsPathGone(szBackupPath);
+    return GetIDBackupPath(pcszID, szBackupPath, "KRLBackup::IsBackupPathTaken") && !KRLIsPathGone(szBackupPath);
 }
 
 BOOL KRLBackup::WriteBackupFile(KRL_BACKUP_FILE* prlBKFile, const char* pcszFilePath)
@@ -166,7 +166,7 @@ BOOL KRLBackup::ReadBackupFile(const char* pcszBackupPath)
     nRetCode = KRLIsFileOnDisk(pcszBackupPath);
     QVLOG_PROCESS_ERROR(nRetCode);
 
-    pFile = fopen(pcszBackupPath, "rb");
+    pFile = KRLOpenFileForReading(pcszBackupPath);
     QVLOG_PROCESS_ERROR(pFile);
 
     // the limit is on what follows the header: every backup Backup writes
@@ -240,7 +240,7 @@ BOOL KRLBackup::SaveState(const char* pcszFilePath, const char* pcszCaller)
 
         QVLOG_PROCESS_ERROR_IN(pcszCaller, m_pvBuffer);
 
-        pFile = fopen(pcszFilePath, "rb");
+        pFile = KRLOpenFileForReading(pcszFilePath);
         QVLOG_PROCESS_ERROR_IN(pcszCaller, pFile);
 
         uSize = KRLGetOpenFileSize(pFile);
@@ -258,7 +258,7 @@ BOOL KRLBackup::SaveState(const char* pcszFilePath, const char* pcszCaller)
     {
         // a folder or a device under the represent file's name is no state
         // a backup can describe
-        nRetCode = QVIsPathGone(pcszFilePath);
+        nRetCode = KRLIsPathGone(pcszFilePath);
         QVLOG_PROCESS_ERROR_IN(pcszCaller, nRetCode);
     }
 
@@ -299,7 +299,7 @@ BOOL KRLBackup::Backup(const char* pcszID, BOOL* pbWritten)
     // A backup on disk already describes the state before the first
     // replacement (a restore and a new backup would write the same file), so
     // it stays as it is; one a restore would refuse stops the replacement.
-    nRetCode = QVIsPathGone(szBackupPath);
+    nRetCode = KRLIsPathGone(szBackupPath);
     if (!nRetCode)
     {
         nRetCode = ReadBackupFile(szBackupPath);
@@ -334,7 +334,7 @@ BOOL KRLBackup::Restore(const char* pcszID)
     nRetCode = GetStorePaths(pcszID, szFilePath, szBackupPath, "KRLBackup::Restore");
     QV_PROCESS_ERROR(nRetCode);
 
-    nRetCode = QVIsPathGone(szBackupPath);
+    nRetCode = KRLIsPathGone(szBackupPath);
     if (nRetCode)
     {
         bResult = TRUE;
@@ -358,7 +358,7 @@ BOOL KRLBackup::Restore(const char* pcszID)
     else
     {
         // without the loose file the package copy is used again
-        nRetCode = QVIsPathGone(szFilePath);
+        nRetCode = KRLIsPathGone(szFilePath);
         if (!nRetCode)
         {
             nRetCode = KRLDeleteFile(szFilePath);

@@ -3,6 +3,7 @@
 #include "client/QVSystem.h"
 #include "platform/QVBase.h"
 #include "platform/QVCheck.h"
+#include "represent_files/KRLFileOps.h"
 #include "represent_files/KRLOfficialFiles.h"
 #include "standin/base/QVBaseAdditions.h"
 
@@ -252,25 +253,14 @@ Exit0:
 
 BOOL CreatePathDirectory(const char* pcszFilePath)
 {
-    BOOL bResult = FALSE;
-    char szPath[MAX_PATH];
+    BOOL        bResult  = FALSE;
+    const char* pcszName = NULL;
 
     QV_PROCESS_ERROR(pcszFilePath);
 
-    snprintf(szPath, sizeof(szPath), "%s", pcszFilePath);
-
-    for (size_t i = 0; szPath[i] != '\0'; ++i)
-    {
-        char cSeparator = szPath[i];
-        if (cSeparator != '\\' && cSeparator != '/')
-            continue;
-        // a folder that exists already (or cannot be made) is not an error
-        // here: the write that needs it reports the failure
-        szPath[i] = '\0';
-        if (i > 0)
-            QVCreateFolder(szPath);
-        szPath[i] = cSeparator;
-    }
+    // a folder that cannot be made is not an error here: the write that
+    // needs it reports the failure; the walk never makes one through a link
+    KRLOpenStoreFolder(pcszFilePath, KRLSF_CREATE | KRLSF_QUIET, &pcszName);
 
     bResult = TRUE;
 Exit0:

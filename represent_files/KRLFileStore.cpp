@@ -24,7 +24,8 @@ void LogKeptID(const char* pcszID)
 }
 
 // A regular file of at most uCapacity bytes, read whole; FALSE for anything
-// else, unlogged (the caller knows what that means).
+// else, unlogged (the caller knows what that means) but for a link the open
+// refuses.
 BOOL ReadSmallFile(const char* pcszPath, void* pvBuffer, size_t uCapacity, size_t* puSize)
 {
     BOOL   bResult = FALSE;
@@ -32,7 +33,7 @@ BOOL ReadSmallFile(const char* pcszPath, void* pvBuffer, size_t uCapacity, size_
     size_t uSize   = 0;
 
     QV_PROCESS_ERROR(KRLIsFileOnDisk(pcszPath));
-    pFile = fopen(pcszPath, "rb");
+    pFile = KRLOpenFileForReading(pcszPath);
     QV_PROCESS_ERROR(pFile);
     // the size first: a larger file is not read
     uSize = KRLGetOpenFileSize(pFile);
@@ -186,7 +187,7 @@ BOOL KRLFileStore::IsFileAsRecorded(const char* pcszFilePath, const KRL_RECORD& 
     // a file that is gone holds nothing a restore could lose
     if (!ReadSmallFile(pcszFilePath, m_Backup.m_pvBuffer, rRecord.uFileSize, &uSize))
     {
-        bResult = QVIsPathGone(pcszFilePath);
+        bResult = KRLIsPathGone(pcszFilePath);
         goto Exit0;
     }
     QV_PROCESS_ERROR(uSize == rRecord.uFileSize);
@@ -216,27 +217,20 @@ Exit0:
 
 BOOL KRLFileStore::WriteRecord(const char* pcszFilePath, const KRL_RECORD& rRecord)
 {
-    BOOL  bResult  = FALSE;
-    int   nRetCode = FALSE;
-    FILE* pFile    = NULL;
-    char  szRecordPath[MAX_PATH];
+    BOOL bResult  = FALSE;
+    int  nRetCode = FALSE;
+    char szRecordPath[MAX_PATH];
 
     nRetCode = GetRecordFilePath(pcszFilePath, rRecord, szRecordPath);
     QVLOG_PROCESS_ERROR(nRetCode);
-    nRetCode = KRLCheckNoLink(szRecordPath);
-    QVLOG_PROCESS_ERROR(nRetCode);
 
-    // the name is the record: made at once, empty, never over anything
-    pFile = QVCreateNewFile(szRecordPath);
-    QVLOG_PROCESS_ERROR(pFile);
-    nRetCode = KRLGetDiskWriter()->pfnClose(pFile) == 0;
-    pFile    = NULL;
+    // the name is the record: made at once, empty, never over anything, in
+    // the folder of the file it describes
+    nRetCode = KRLCreateEmptyFile(szRecordPath);
     QVLOG_PROCESS_ERROR(nRetCode);
 
     bResult = TRUE;
 Exit0:
-    if (pFile)
-        fclose(pFile);
     return bResult;
 }
 

@@ -48,7 +48,7 @@ BOOL KRLReadLooseFile(const char* pcszPath, std::string* pstrBytes)
 
     pstrBytes->clear();
     QV_PROCESS_ERROR(KRLIsFileOnDisk(pcszPath));
-    pFile = fopen(pcszPath, "rb");
+    pFile = KRLOpenFileForReading(pcszPath);
     QVLOG_PROCESS_ERROR(pFile);
     while ((uRead = fread(szBuffer, 1, sizeof(szBuffer), pFile)) > 0)
         pstrBytes->append(szBuffer, uRead);

@@ -1,23 +1,21 @@
 #include "represent_files/KRLStoreFiles.h"
 
-#include "platform/QVBase.h"
 #include "client/QVSystem.h"
+#include "platform/QVBase.h"
 #include "platform/QVCheck.h"
 #include "represent_files/KRLBackup.h"
 #include "represent_files/KRLDiskWriter.h"
+#include "represent_files/KRLFileOps.h"
 #include "represent_files/KRLFileStore.h"
 #include "represent_files/KRLFilePath.h"
 
 #include <algorithm>
-#include <filesystem>
+#include <errno.h>
 #include <string.h>
-#include <system_error>
 #include <tuple>
 
 namespace
 {
-
-namespace fs = std::filesystem;
 
 const char* const RL_FOLDER = "represent/rl";
 
@@ -103,33 +101,43 @@ bool IsStoreFileBefore(const KRL_STORE_FILE& rLeft, const KRL_STORE_FILE& rRight
 namespace
 {
 
-// The store's files in one folder of RL_FOLDER (of one ID only, when nOnlyID
-// is not 0) into *pFiles; FALSE, logged, when the folder cannot be read.
-BOOL ListFolder(const fs::path& Folder, int nOnlyID, std::vector<KRL_STORE_FILE>* pFiles)
+// The store's files in the folder strBucket of RL_FOLDER (of one ID only,
+// when nOnlyID is not 0) into *pFiles, the folder walked as every use of
+// its files is, without following a link. FALSE when it cannot be read,
+// errno telling why: a link is refused and logged, a missing folder is left
+// to the caller, anything else is logged.
+BOOL ListFolder(const std::string& strBucket, int nOnlyID, std::vector<KRL_STORE_FILE>* pFiles)
 {
-    BOOL            bResult   = TRUE;
-    std::error_code Error;
-    std::string     strFolder = Folder.filename().string();
-    KRL_STORE_FILE  File;
+    BOOL                            bResult  = FALSE;
+    const char*                     pcszName = NULL;
+    std::shared_ptr<const QVFolder> pBucket;
+    std::vector<QV_FOLDER_ENTRY>    aEntry;
+    KRL_STORE_FILE                  File;
 
-    for (fs::directory_iterator itFile(Folder, Error), itEnd; !Error && itFile != itEnd; itFile.increment(Error))
+    pBucket = KRLOpenStoreFolder((std::string(RL_FOLDER) + "/" + strBucket + "/").c_str(), 0, &pcszName);
+    if (!pBucket || !pBucket->List(&aEntry))
+    {
+        int nError = errno;
+        if (nError != ELOOP && nError != ENOENT && nError != ENOTDIR)
+            QVLogPrintf(QVLOG_ERR, "Cannot list the represent folder %s/%s: %s.\n", RL_FOLDER, strBucket.c_str(),
+                        strerror(nError));
+        errno = nError;
+        goto Exit0;
+    }
+    for (const QV_FOLDER_ENTRY& Entry : aEntry)
     {
         // a folder named like a temporary or a record is none; one named
         // like a backup is a damaged backup, listed for a restore to refuse
-        if (!MatchStoreFile(strFolder, itFile->path().filename().string(), &File))
+        if (!MatchStoreFile(strBucket, Entry.strName, &File))
             continue;
         if (nOnlyID && File.nID != nOnlyID)
             continue;
-        std::error_code FileError;
-        if (File.eKind == RLSF_BACKUP || itFile->is_regular_file(FileError))
+        if (Entry.eKind == QVNK_FILE || File.eKind == RLSF_BACKUP)
             pFiles->push_back(File);
     }
-    if (Error)
-    {
-        QVLogPrintf(QVLOG_ERR, "Cannot list the represent folder %s/%s: %s.\n", RL_FOLDER, strFolder.c_str(),
-                    Error.message().c_str());
-        bResult = FALSE;
-    }
+
+    bResult = TRUE;
+Exit0:
     return bResult;
 }
 
@@ -150,34 +158,50 @@ void SortListing(std::vector<KRL_STORE_FILE>* pFiles)
     std::sort(pFiles->begin(), pFiles->end(), IsStoreFileBefore);
 }
 
+// The name of a folder the path rule may give: "%08d" of a bucket.
+BOOL IsBucketName(const std::string& strName)
+{
+    size_t uFirst = !strName.empty() && strName[0] == '-' ? 1 : 0;
+    return strName.size() > uFirst && strName.find_first_not_of("0123456789", uFirst) == std::string::npos;
+}
+
 }  // namespace
 
 BOOL KRLListStoreFiles(std::vector<KRL_STORE_FILE>* pFiles)
 {
-    BOOL            bResult = FALSE;
-    std::error_code Error;
+    BOOL                            bResult  = FALSE;
+    const char*                     pcszName = NULL;
+    std::shared_ptr<const QVFolder> pRoot;
+    std::vector<QV_FOLDER_ENTRY>    aFolder;
 
     QVLOG_PROCESS_ERROR(pFiles);
     pFiles->clear();
 
-    // a client without loose represent files has no such folder
-    if (!fs::exists(RL_FOLDER, Error) && !Error)
+    // walked without following a link, as every use of the files listed is
+    pRoot = KRLOpenStoreFolder((std::string(RL_FOLDER) + "/").c_str(), 0, &pcszName);
+    if (!pRoot || !pRoot->List(&aFolder))
     {
-        bResult = TRUE;
+        // a client without loose represent files has no such folder
+        bResult = errno == ENOENT;
+        if (!bResult && errno != ELOOP)
+            QVLogPrintf(QVLOG_ERR, "Cannot list the represent folder %s: %s.\n", RL_FOLDER, strerror(errno));
         goto Exit0;
     }
 
     bResult = TRUE;
-    for (fs::directory_iterator itFolder(RL_FOLDER, Error), itEnd; !Error && itFolder != itEnd; itFolder.increment(Error))
+    for (const QV_FOLDER_ENTRY& Folder : aFolder)
     {
-        std::error_code FolderError;
-        if (itFolder->is_directory(FolderError) && !ListFolder(itFolder->path(), 0, pFiles))
+        // a link in a bucket's place is refused (and logged) as its files' uses are
+        if ((Folder.eKind != QVNK_FOLDER && Folder.eKind != QVNK_LINK) || !IsBucketName(Folder.strName))
+            continue;
+        if (!ListFolder(Folder.strName, 0, pFiles))
+        {
+            // one removed since the listing is listed as gone, as any other
+            if (errno == ENOENT || errno == ENOTDIR)
+                QVLogPrintf(QVLOG_ERR, "Cannot list the represent folder %s/%s: %s.\n", RL_FOLDER,
+                            Folder.strName.c_str(), strerror(errno));
             bResult = FALSE;
-    }
-    if (Error)
-    {
-        QVLogPrintf(QVLOG_ERR, "Cannot list the represent folder %s: %s.\n", RL_FOLDER, Error.message().c_str());
-        bResult = FALSE;
+        }
     }
 
     SortListing(pFiles);
@@ -188,26 +212,28 @@ Exit0:
 
 BOOL KRLListStoreFilesOf(const char* pcszID, std::vector<KRL_STORE_FILE>* pFiles)
 {
-    BOOL            bResult  = FALSE;
-    int             nRetCode = FALSE;
-    std::error_code Error;
-    char            szFilePath[MAX_PATH];
+    BOOL        bResult  = FALSE;
+    int         nRetCode = FALSE;
+    std::string strBucket;
+    char        szFilePath[MAX_PATH];
 
     QVLOG_PROCESS_ERROR(pcszID && pFiles);
     pFiles->clear();
     nRetCode = GetRLFilePath(pcszID, szFilePath);
     QVLOG_PROCESS_ERROR(nRetCode);
 
+    // "represent/rl/<bucket>/<ID's file>"
+    strBucket = szFilePath;
+    nRetCode  = strBucket.compare(0, strlen(RL_FOLDER) + 1, std::string(RL_FOLDER) + "/") == 0;
+    QVLOG_PROCESS_ERROR(nRetCode);
+    strBucket = strBucket.substr(strlen(RL_FOLDER) + 1, (size_t)(KRLGetLastName(szFilePath) - szFilePath) - strlen(RL_FOLDER) - 2);
+
+    nRetCode = ListFolder(strBucket, RLStringToInteger(pcszID), pFiles);
+    if (!nRetCode)
     {
-        fs::path Folder = fs::path(szFilePath).parent_path();
         // an ID without its folder has no file of the store
-        if (!fs::is_directory(Folder, Error))
-        {
-            bResult = !Error || QVIsPathGone(Folder.string().c_str());
-            goto Exit0;
-        }
-        nRetCode = ListFolder(Folder, RLStringToInteger(pcszID), pFiles);
-        QV_PROCESS_ERROR(nRetCode);
+        bResult = errno == ENOENT || errno == ENOTDIR;
+        goto Exit0;
     }
     SortListing(pFiles);
 

@@ -1,8 +1,10 @@
 // KRLStoreFiles: what the represent folders hold beside the represent files.
 //
-// Every folder of "represent/rl" (against the current directory) is listed;
-// a name counts only when the path rule of its ID gives exactly that file,
-// so nothing else in those folders is ever reported or touched:
+// Every folder of "represent/rl" (against the current directory) is listed,
+// walked as the store's files are, without following a link (a link in a
+// bucket's place is refused and logged); a name counts only when the path
+// rule of its ID gives exactly that file, so nothing else in those folders
+// is ever reported or touched:
 // - "<represent file>.bak" is the ID's backup (KRLBackup.h);
 // - "<represent file>.<fields>.rec" is the record of what the store wrote
 //   there (KRLFileStore.h), an empty file whose name holds the record; one

@@ -71,7 +71,11 @@ BOOL FindWork(const std::string& strClient, KFLOOR_WORK* pWork)
         if (!GetRLFilePath(std::to_string(nID).c_str(), szPath))
             return FALSE;
         pWork->aPath.push_back(szPath);
-        if (!QVIsFile((strClient + "/" + szPath).c_str()))
+        // a regular file there, as the programs open a file by name
+        FILE* pFile = QVOpenFileForReading((strClient + "/" + szPath).c_str(), NULL);
+        if (pFile)
+            fclose(pFile);
+        else
             pWork->aUnloosePath.push_back(szPath);
     }
     for (int n = 0; n < REPRESENT_COLUMNS; ++n)

@@ -88,3 +88,47 @@ TEST(KViewerPlaces, TheFileIsWrittenWholeThroughATemporaryAndAMissingOneGivesNot
     EXPECT_FALSE(Read.Character.bSet);
     EXPECT_TRUE(Log.Contains("cannot be read: the first places are used"));
 }
+
+// A link or a FIFO in the settings file's place is refused at once when the
+// places are read, and writing them replaces a link itself: nothing is
+// written through it, and no read waits on a FIFO.
+TEST(KViewerPlaces, ALinkOrAFifoInTheFilesPlaceIsNeitherFollowedNorWaitedOn)
+{
+    struct KCASE
+    {
+        const char* pcszName;
+        const char* pcszRefusal;
+    };
+    const KCASE aCase[] = {{"link", "it is a link"}, {"fifo", "it is a FIFO"}};
+    KTempFolder Outside;
+    Outside.WriteFile("victim", "CharacterView=10,20,300,400\r\n");
+    for (const KCASE& Case : aCase)
+    {
+        KLogCapture       Log;
+        KTempFolder       Folder;
+        KVIEWER_PLACES    Places;
+        KVIEWER_PLACES    Read;
+        const std::string strPath = Folder.Join(KVIEWER_PLACES_FILE);
+        const bool        bLink   = std::string(Case.pcszName) == "link";
+        if (bLink ? !QVPlantLink(Outside.Join("victim"), strPath) : !QVMakeFifo(strPath))
+            continue;                               // none of that kind here
+
+        EXPECT_FALSE(LoadViewerPlaces(strPath.c_str(), &Read)) << Case.pcszName;
+        EXPECT_FALSE(Read.Character.bSet) << Case.pcszName;
+        EXPECT_TRUE(Log.Contains(Case.pcszRefusal)) << Case.pcszName;
+        if (!bLink)
+        {
+            QVRemoveLink(strPath);                  // a FIFO left behind holds the folder's clean-up
+            continue;
+        }
+
+        memset(&Places, 0, sizeof(Places));
+        Places.Animation = {TRUE, 50, 60, 450, 220};
+        ASSERT_TRUE(SaveViewerPlaces(strPath.c_str(), Places));
+        ASSERT_TRUE(LoadViewerPlaces(strPath.c_str(), &Read));
+        EXPECT_EQ(220, Read.Animation.nHeight);
+        std::string strVictim;
+        EXPECT_TRUE(Outside.ReadFile("victim", &strVictim));
+        EXPECT_EQ("CharacterView=10,20,300,400\r\n", strVictim);
+    }
+}

@@ -1,10 +1,12 @@
 // The start-up work shared by the viewer and rltool: the record the log is
-// opened with, byte by byte, and the client folder's package lists.
+// opened with, byte by byte, the log's folder, and the client folder's
+// package lists.
 #include "client/QVClientSetup.h"
 #include "tests/support/QVTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string.h>
 #include <string>
 
@@ -78,5 +80,49 @@ TEST(ClientFiles, PreparesTheClientFolderWithOrWithoutItsPackageLists)
         EXPECT_EQ(Case.bFailureLogged, bLogged);
 
         ReleaseClientFiles();
+    }
+}
+
+// The viewer's log goes into "logs" under the current directory, made by the
+// program itself: a link or a file there fails the log, and nothing is
+// written where the link points.
+TEST(ClientLog, OpensInALogsFolderOfItsOwnAndNeverThroughALink)
+{
+    KTempFolder Outside;
+    struct KCASE
+    {
+        const char* pcszName;
+        bool        bOpens;
+    };
+    const KCASE aCase[] = {
+        {"no logs folder yet", true},
+        {"logs is a link to a folder outside", false},
+        {"logs is a file", false},
+    };
+
+    for (const KCASE& Case : aCase)
+    {
+        SCOPED_TRACE(Case.pcszName);
+        KTempFolder       Client;
+        KCurrentDirectory Current(Client.Path());
+        if (strcmp(Case.pcszName, "logs is a file") == 0)
+            Client.WriteFile("logs", "not a folder");
+        if (strstr(Case.pcszName, "link") && !QVPlantLink(Outside.Path(), Client.Join("logs")))
+            GTEST_SKIP() << "no symbolic links here";
+
+        EXPECT_EQ(Case.bOpens, OpenClientLog("QVTest") != FALSE);
+        QVLogPrintf(QVLOG_INFO, "a line\n");
+        if (Case.bOpens)
+        {
+            EXPECT_FALSE(std::filesystem::is_empty(Client.Join("logs")));
+#ifdef _WIN32
+            // held while the log is open: no Windows program swaps it meanwhile
+            EXPECT_FALSE(MoveFileExA(Client.Join("logs").c_str(), Client.Join("old").c_str(), 0));
+#endif
+        }
+        CloseClientLog();
+        EXPECT_TRUE(std::filesystem::is_empty(Outside.Path())) << "written through the link";
+        if (strstr(Case.pcszName, "link"))
+            QVRemoveLink(Client.Join("logs"));
     }
 }

@@ -3,6 +3,7 @@
 #include "tests/represent_files/KRLStoreTestBed.h"
 
 #include "platform/QVBase.h"
+#include "client/QVSystem.h"
 #include "represent_files/KRLDiskWriter.h"
 #include "represent_files/KRLFilePath.h"
 
@@ -423,7 +424,7 @@ TEST_F(KRLBackupTest, AFolderUnderTheBackupsNameIsRefusedAndNothingIsDeleted)
 TEST_F(KRLBackupTest, ARemovalTheFileSystemOnlyReportsFails)
 {
     // a read-only mount under Wine answers yes and keeps the file
-    KRLGetDiskWriter()->pfnRemove = [](const char*) { return 0; };
+    KRLGetDiskWriter()->pfnRemove = [](const QVFolder*, const char*) { return 0; };
     m_Client.WriteFile(PATH_401, "replaced");
     m_Client.WriteFile(BAK_401, BackupFile(RLBK_TYPE_PACKAGE, ""));
 
@@ -432,66 +433,6 @@ TEST_F(KRLBackupTest, ARemovalTheFileSystemOnlyReportsFails)
     ASSERT_FALSE(aText.empty());
     EXPECT_EQ(std::string("The file ") + PATH_401 + " is still there after it was removed.", aText.front());
     EXPECT_TRUE(m_Client.Exists(BAK_401));
-}
-
-#ifdef _WIN32
-// The Unix path of a Windows one, under Wine; empty elsewhere.
-std::string GetUnixPath(const std::string& strPath)
-{
-    typedef char* (CDECL * WINEGETUNIXFILENAME)(LPCWSTR);
-    WINEGETUNIXFILENAME pfnGetUnixFileName =
-        (WINEGETUNIXFILENAME)(void*)GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name");
-    char        szFullPath[MAX_PATH];
-    std::string strUnixPath;
-    if (!pfnGetUnixFileName || !GetFullPathNameA(strPath.c_str(), MAX_PATH, szFullPath, NULL))
-        return strUnixPath;
-    std::string  strFullPath = szFullPath;
-    std::wstring wstrFullPath(strFullPath.begin(), strFullPath.end());
-    char*        pszUnixPath = pfnGetUnixFileName(wstrFullPath.c_str());
-    if (pszUnixPath)
-        strUnixPath = pszUnixPath;
-    HeapFree(GetProcessHeap(), 0, pszUnixPath);
-    return strUnixPath;
-}
-
-// A system call of i386 Linux with two arguments: the 32-bit Wine process
-// is a Linux process.
-int CallLinux(int nCall, const char* pcszFirst, const char* pcszSecond)
-{
-    int nResult = -1;
-    __asm__ volatile("int $0x80" : "=a"(nResult) : "a"(nCall), "b"(pcszFirst), "c"(pcszSecond) : "memory");
-    return nResult;
-}
-#endif
-
-// A symbolic link at pcszLink (relative to the current directory) to the
-// absolute path strTarget; under Wine a Unix one, as a game client's folder
-// on Linux may hold. FALSE when links cannot be made here.
-bool PlantLink(const std::string& strTarget, const char* pcszLink)
-{
-#ifdef _WIN32
-    std::string strUnixTarget = GetUnixPath(strTarget);
-    std::string strUnixLink   = GetUnixPath(pcszLink);
-    return !strUnixTarget.empty() && !strUnixLink.empty() &&
-           CallLinux(83, strUnixTarget.c_str(), strUnixLink.c_str()) == 0;        // symlink(2)
-#else
-    std::error_code Error;
-    fs::create_symlink(strTarget, pcszLink, Error);
-    return !Error;
-#endif
-}
-
-// Removes the link itself: a cleanup that follows it would empty the outside.
-void RemoveLink(const char* pcszLink)
-{
-#ifdef _WIN32
-    std::string strUnixLink = GetUnixPath(pcszLink);
-    if (!strUnixLink.empty())
-        CallLinux(10, strUnixLink.c_str(), NULL);                                   // unlink(2)
-#else
-    std::error_code Error;
-    fs::remove(pcszLink, Error);
-#endif
 }
 
 TEST_F(KRLBackupTest, LinksAreNeverWrittenThroughNorFollowedOutOfTheClient)
@@ -527,7 +468,7 @@ TEST_F(KRLBackupTest, LinksAreNeverWrittenThroughNorFollowedOutOfTheClient)
         if (std::string(Case.pcszLink) != "represent/rl/00000400")
             Client.WriteFile(PATH_401, "four-oh-one");
         fs::remove(Client.Join(Case.pcszLink), Error);
-        if (!PlantLink(Case.strTarget, Case.pcszLink))
+        if (!QVPlantLink(Case.strTarget, Case.pcszLink))
             GTEST_SKIP() << "no symbolic links here: " << Case.pcszLink;
         m_Log.Clear();
 
@@ -547,7 +488,7 @@ TEST_F(KRLBackupTest, LinksAreNeverWrittenThroughNorFollowedOutOfTheClient)
         std::string strBytes;
         EXPECT_TRUE(Outside.ReadFile("victim", &strBytes) && strBytes == "outside") << Case.pcszLink;
         EXPECT_TRUE(Outside.ReadFile("bucket/00000401.krl", &strBytes) && strBytes == "outside 401") << Case.pcszLink;
-        RemoveLink(Case.pcszLink);
+        QVRemoveLink(Case.pcszLink);
 
         // nothing moved in or out either
         aName.clear();
@@ -689,17 +630,19 @@ TEST_F(KRLBackupTest, AReadOnlyRepresentFolderFailsCleanly)
 TEST_F(KRLBackupTest, TheLastFailedDiskCallKeepsTheSystemsError)
 {
     const KRL_DISK_WRITER& Real = KRLGetDefaultDiskWriter();
+    QVFolder               Client;
 
+    ASSERT_TRUE(Client.Open(NULL, NULL, FALSE));
     KRLClearLastWriteError();
     EXPECT_EQ(0u, KRLGetLastWriteError());
-    EXPECT_NE(0, Real.pfnReplace("no such file", "target"));
+    EXPECT_NE(0, Real.pfnReplace(&Client, "no such file", "target"));
 #ifdef _WIN32
     EXPECT_EQ((unsigned long)ERROR_FILE_NOT_FOUND, KRLGetLastWriteError());
 #else
     EXPECT_EQ((unsigned long)ENOENT, KRLGetLastWriteError());
 #endif
     KRLClearLastWriteError();
-    EXPECT_NE(0, Real.pfnRemove("no such file"));
+    EXPECT_NE(0, Real.pfnRemove(&Client, "no such file"));
     EXPECT_NE(0u, KRLGetLastWriteError());
     KRLClearLastWriteError();
     EXPECT_EQ(0u, KRLGetLastWriteError());

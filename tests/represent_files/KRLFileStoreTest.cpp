@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string.h>
@@ -251,6 +252,53 @@ TEST_F(KRLFileStoreTest, ARecordTheStoreDidNotWriteCountsAsAChange)
         EXPECT_EQ(RLSO_DONE, Restore("401", TRUE));
         EXPECT_EQ(m_Original, DiskState());
     }
+}
+
+// A bucket folder that is a link is refused by every operation of the
+// store: what it points to (a replaced file there, its backup and its
+// record) is neither listed, read, written nor removed.
+TEST_F(KRLFileStoreTest, ABucketThatIsALinkIsNeverListedWrittenOrEmptied)
+{
+    KTempFolder Outside;
+    const std::string strRecord = Record401("packaged 36").substr(std::string("represent/rl/00000400/").size());
+    Outside.WriteFile("bucket/00000401.krl", "packaged 36");
+    Outside.WriteFile("bucket/00000401.krl.bak", BackupFile(RLBK_TYPE_LOOSE, "outside 401"));
+    Outside.WriteFile("bucket/" + strRecord, "");
+    auto OutsideState = [&] {
+        std::vector<std::pair<std::string, std::string>> State;
+        for (const auto& Entry : fs::directory_iterator(Outside.Join("bucket")))
+        {
+            std::string strBytes;
+            Outside.ReadFile("bucket/" + Entry.path().filename().string(), &strBytes);
+            State.emplace_back(Entry.path().filename().string(), strBytes);
+        }
+        std::sort(State.begin(), State.end());
+        return State;
+    };
+    const auto Before = OutsideState();
+    fs::remove_all(m_Client.Join("represent/rl/00000400"));
+    if (!QVPlantLink(Outside.Join("bucket"), m_Client.Join("represent/rl/00000400")))
+        GTEST_SKIP() << "no symbolic links here";
+    m_Log.Clear();
+
+    std::vector<KRL_STORE_ENTRY> aEntry;
+    EXPECT_FALSE(m_Store.GetStatus(&aEntry));
+    EXPECT_TRUE(aEntry.empty());
+    EXPECT_FALSE(IsChanged("401"));
+    EXPECT_EQ(RLSO_FAILED, Replace("401", "33"));
+    EXPECT_EQ(RLSO_FAILED, Replace("401", "33", TRUE));
+    EXPECT_EQ(RLSO_FAILED, Restore("401", TRUE));
+    EXPECT_EQ(RLSO_FAILED, m_Store.Accept("401", TRUE, "Caller"));
+    KRL_RESTORE_ALL Result;
+    EXPECT_FALSE(m_Store.RestoreAll(&Result, "Caller"));
+    EXPECT_EQ(0, Result.nRestored);
+
+    EXPECT_EQ(Before, OutsideState());
+    bool bRefused = false;
+    for (const std::string& strText : m_Log.Texts())
+        bRefused = bRefused || strText.find("represent/rl/00000400 is a link") != std::string::npos;
+    EXPECT_TRUE(bRefused);
+    QVRemoveLink(m_Client.Join("represent/rl/00000400"));
 }
 
 TEST_F(KRLFileStoreTest, AReplacementThatFailsLeavesTheDiskAsItFoundIt)

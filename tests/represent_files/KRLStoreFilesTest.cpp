@@ -40,9 +40,9 @@ const char* const s_apszOther[] = {
 
 std::string s_strFailingRemove;
 
-int RemoveButOne(const char* pcszPath)
+int RemoveButOne(const QVFolder* pFolder, const char* pcszPath)
 {
-    return s_strFailingRemove == pcszPath ? -1 : KRLGetDefaultDiskWriter().pfnRemove(pcszPath);
+    return s_strFailingRemove == pcszPath ? -1 : KRLGetDefaultDiskWriter().pfnRemove(pFolder, pcszPath);
 }
 
 class KRLStoreFilesTest : public ::testing::Test

@@ -51,17 +51,17 @@ int FaultyFlush(FILE* pFile)
     return s_eFault == FAULT_FLUSH ? -1 : nRetCode;
 }
 
-int FaultyReplace(const char* pcszFrom, const char* pcszTo)
+int FaultyReplace(const QVFolder* pFolder, const char* pcszFrom, const char* pcszTo)
 {
-    return s_eFault == FAULT_REPLACE ? -1 : KRLGetDefaultDiskWriter().pfnReplace(pcszFrom, pcszTo);
+    return s_eFault == FAULT_REPLACE ? -1 : KRLGetDefaultDiskWriter().pfnReplace(pFolder, pcszFrom, pcszTo);
 }
 
-int FaultyRemove(const char* pcszPath)
+int FaultyRemove(const QVFolder* pFolder, const char* pcszPath)
 {
     // only removing a finished file fails; temporary files still go
     if (s_eFault == FAULT_REMOVE && std::string(pcszPath).find(".tmp") == std::string::npos)
         return -1;
-    return KRLGetDefaultDiskWriter().pfnRemove(pcszPath);
+    return KRLGetDefaultDiskWriter().pfnRemove(pFolder, pcszPath);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "platform/QVBase.h"
 #include "represent_files/KRLBackup.h"
 #include "represent_files/KRLDigest.h"
+#include "represent_files/KRLFileOps.h"
 #include "represent_files/KRLFilePath.h"
 #include "represent_files/KRLFileStore.h"
 #include "tests/support/QVTestSupport.h"
@@ -50,8 +51,8 @@ const int POOL_PACKAGED = 7;        // IDs only a package holds
 
 typedef std::map<std::string, std::string> KFILES;   // relative path: bytes
 
-// Every file under strRoot/strFolder but the logs, which each run adds to;
-// paths relative to strRoot.
+// Every file under strRoot/strFolder but the logs, which each run adds to,
+// and the writers' lock file beside them; paths relative to strRoot.
 KFILES ReadTree(const std::string& strRoot, const std::string& strFolder = "")
 {
     KFILES Files;
@@ -60,7 +61,7 @@ KFILES ReadTree(const std::string& strRoot, const std::string& strFolder = "")
         if (!Entry.is_regular_file())
             continue;
         std::string strRelative = fs::relative(Entry.path(), strRoot).generic_string();
-        if (strRelative.rfind("logs/", 0) == 0)
+        if (strRelative.rfind("logs/", 0) == 0 || strRelative == KRL_STORE_LOCK_FILE)
             continue;
         FILE*       pFile = fopen(Entry.path().c_str(), "rb");
         std::string strBytes;

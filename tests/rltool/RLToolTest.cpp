@@ -3,6 +3,7 @@
 #include "QVVersion.h"
 #include "tools/rltool/KRLTool.h"
 
+#include "client/QVSystem.h"
 #include "represent_files/KRLFileOps.h"
 #include "tools/democlient/KZipWriter.h"
 #include "tests/support/QVTestSupport.h"
@@ -10,20 +11,26 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <random>
 #include <stdlib.h>
 #include <string.h>
 #include <stdio.h>
 #include <string>
+#include <thread>
+#include <time.h>
 #include <vector>
 
 #ifndef _WIN32
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -146,9 +153,6 @@ protected:
         for (const auto& Entry : fs::directory_iterator(m_Client.Join("logs")))
         {
             std::string strLog;
-            // the represent file store's one-writer lock lives beside the journal
-            if (Entry.path().filename() == "represent.lock")
-                continue;
             EXPECT_EQ(0u, Entry.path().filename().string().find("rltool_")) << Entry.path();
             m_Client.ReadFile("logs/" + Entry.path().filename().string(), &strLog);
             for (size_t uStart = 0; uStart < strLog.size();)
@@ -871,6 +875,9 @@ TEST_F(RLToolTest, ASecondWriterWaitsAFewSecondsThenSaysAnotherProgramWrites)
     char cReady = 0;
     ASSERT_EQ(1, read(anPipe[0], &cReady, 1));
     ASSERT_EQ('y', cReady);
+    // users may delete logs/: the lock is not there
+    fs::remove_all(m_Client.Join("logs"));
+    EXPECT_TRUE(m_Client.Exists(KRL_STORE_LOCK_FILE));
 
     auto Start  = std::chrono::steady_clock::now();
     KRUN Result = Run({"replace", "401", "33"});
@@ -891,6 +898,365 @@ TEST_F(RLToolTest, ASecondWriterWaitsAFewSecondsThenSaysAnotherProgramWrites)
 }
 #endif
 
+// A lock file that cannot be opened (a folder, a link or a FIFO in its
+// place) stops every writer at once, naming the lock file and what is
+// there, with nothing changed and nothing reached through a link.
+TEST_F(RLToolTest, ALockFileThatCannotBeOpenedStopsEveryWriterAndSaysWhy)
+{
+    struct KCASE
+    {
+        const char* pcszName;
+        const char* pcszWhat;
+    };
+    const KCASE aCase[] = {
+        {"folder", "it is a folder"},
+        {"link", "it is a link"},
+        {"fifo", "it is a FIFO"},
+    };
+    KTempFolder Outside;
+    Outside.WriteFile("victim", "outside");
+    m_Client.WriteFile("swaps.txt", "401\t33\n");
+    for (const KCASE& Case : aCase)
+    {
+        const std::string strLock = m_Client.Join(KRL_STORE_LOCK_FILE);
+        const std::string strName = Case.pcszName;
+        QVRemoveLink(strLock);
+        if (strName == "folder")
+            fs::create_directory(strLock);
+        else if (strName == "link" ? !QVPlantLink(Outside.Join("victim"), strLock) : !QVMakeFifo(strLock))
+            continue;                                   // none of that kind here
+
+        KRUN Replace = Run({"replace", "401", "33"});
+        KRUN Apply   = Run({"apply", m_Client.Join("swaps.txt")});
+        EXPECT_EQ(2, Replace.nStatus) << strName;
+        EXPECT_NE(std::string::npos, Replace.strErr.find(std::string("cannot be locked: " KRL_STORE_LOCK_FILE ": ") +
+                                                          Case.pcszWhat)) << Replace.strErr;
+        EXPECT_NE(0, Apply.nStatus) << strName;
+        EXPECT_NE(std::string::npos, Apply.strErr.find(std::string("cannot be locked: " KRL_STORE_LOCK_FILE ": ") +
+                                                        Case.pcszWhat + "; nothing applied")) << Apply.strErr;
+        EXPECT_EQ("four-oh-one", Read(PATH_401)) << strName;
+        EXPECT_FALSE(m_Client.Exists(std::string(PATH_401) + ".bak")) << strName;
+        std::string strBytes;
+        EXPECT_TRUE(Outside.ReadFile("victim", &strBytes) && strBytes == "outside") << strName;
+
+        if (strName == "folder")
+            fs::remove(strLock);
+        else
+            QVRemoveLink(strLock);
+    }
+    EXPECT_EQ(0, Run({"replace", "401", "33"}).nStatus);
+}
+
+// ---------------------------------------------------------------- files around the store
+
+// Today's journal, as rltool names it.
+std::string TodaysJournal()
+{
+    struct tm Now;
+    char      szDay[16];
+    QVGetLocalTime(time(NULL), &Now);
+    strftime(szDay, sizeof(szDay), "%Y%m%d", &Now);
+    return std::string("logs/rltool_") + szDay + ".log";
+}
+
+// A FIFO in the client for the scope: natively one whose watchdog lets a
+// waiting open go after a few seconds (KFifo), so that a wait fails the test
+// instead of hanging it; under Wine a Linux one.
+class KClientFifo
+{
+public:
+    explicit KClientFifo(const std::string& strPath) : m_strPath(strPath)
+    {
+        fs::create_directories(fs::path(strPath).parent_path());
+#ifdef _WIN32
+        m_bMade = QVMakeFifo(strPath);
+#else
+        m_pFifo.reset(new KFifo(strPath, 5));
+        m_bMade = true;
+#endif
+    }
+    ~KClientFifo()
+    {
+#ifdef _WIN32
+        if (m_bMade)
+            QVRemoveLink(m_strPath);
+#endif
+    }
+    bool Made() const { return m_bMade; }
+    bool Released() const { return m_pFifo && m_pFifo->Released(); }
+
+private:
+    std::string m_strPath;
+    bool        m_bMade = false;
+#ifdef _WIN32
+    struct KFifo
+    {
+        bool Released() const { return false; }
+    };
+#endif
+    std::unique_ptr<KFifo> m_pFifo;
+};
+
+// A FIFO where the journal or a table of the client is expected holds no
+// command: each is refused at once, said on standard error, and a writer
+// leaves the lock free behind it.
+TEST_F(RLToolTest, AFifoInPlaceOfTheJournalOrATableIsRefusedAtOnce)
+{
+    struct KCASE
+    {
+        std::string              strFifo;
+        std::vector<std::string> Args;
+        int                      nStatus;
+        std::string              strErr;        // part of standard error
+    };
+    const std::vector<KCASE> aCase = {
+        {TodaysJournal(), {"replace", "401", "33"}, 0, "cannot be written: it is a FIFO"},
+        {"settings/NpcTemplate.tab", {"path", "33"}, 2, "is not a game client: settings/NpcTemplate.tab: it is a FIFO"},
+        {"settings/RelationForce.tab", {"show", "33"}, 2, "cannot be loaded: settings/RelationForce.tab: it is a FIFO"},
+    };
+    for (const KCASE& Case : aCase)
+    {
+        std::string strBytes;
+        bool        bTable = m_Client.ReadFile(Case.strFifo, &strBytes);
+        fs::remove(m_Client.Join(Case.strFifo));
+        {
+            KClientFifo Fifo(m_Client.Join(Case.strFifo));
+            if (!Fifo.Made())
+                GTEST_SKIP() << "no FIFOs here";
+            auto Start  = std::chrono::steady_clock::now();
+            KRUN Result = Run(Case.Args);
+            EXPECT_EQ(Case.nStatus, Result.nStatus) << Case.strFifo;
+            EXPECT_NE(std::string::npos, Result.strErr.find(Case.strErr)) << Result.strErr;
+            EXPECT_FALSE(Fifo.Released()) << Case.strFifo << ": a command waited on the FIFO";
+            EXPECT_LT(std::chrono::steady_clock::now() - Start, std::chrono::seconds(3)) << Case.strFifo;
+        }
+        if (bTable)
+            m_Client.WriteFile(Case.strFifo, strBytes);
+    }
+    // the replacement above is done and its lock is free: the next writer does not wait
+    EXPECT_EQ("thirty-three", Read(PATH_401));
+    auto Start = std::chrono::steady_clock::now();
+    EXPECT_EQ(0, Run({"restore", "401"}).nStatus);
+    EXPECT_LT(std::chrono::steady_clock::now() - Start, std::chrono::seconds(2));
+}
+
+// The journal and logs/ are opened as the store opens its files: a link in
+// their place is refused, said on standard error, and nothing reaches the
+// file or folder it names.
+TEST_F(RLToolTest, TheJournalIsNeverWrittenThroughALink)
+{
+    KTempFolder       Outside;
+    const std::string strJournal = TodaysJournal();
+    Outside.WriteFile("victim", "outside");
+
+    struct KCASE
+    {
+        std::string strLink;        // in the client
+        std::string strTarget;      // outside
+        const char* pcszReason;
+    };
+    const std::vector<KCASE> aCase = {
+        {"logs", Outside.Path(), "logs is a link"},
+        {strJournal, Outside.Join("victim"), "it is a link"},
+        {strJournal, Outside.Join("made"), "it is a link"},      // dangling: nothing made there either
+    };
+    for (const KCASE& Case : aCase)
+    {
+        fs::remove_all(m_Client.Join("logs"));
+        fs::create_directories(m_Client.Join("logs"));
+        fs::remove(m_Client.Join("logs"));
+        if (Case.strLink != "logs")
+            fs::create_directories(m_Client.Join("logs"));
+        if (!QVPlantLink(Case.strTarget, m_Client.Join(Case.strLink)))
+            GTEST_SKIP() << "no symbolic links here";
+
+        // the change and its journal line, and a failure with the check reports behind it
+        KRUN Result = Run({"replace", "401", "33"});
+        EXPECT_EQ(0, Result.nStatus) << Case.strLink;
+        EXPECT_NE(std::string::npos, Result.strErr.find("rltool: the journal ")) << Result.strErr;
+        EXPECT_NE(std::string::npos, Result.strErr.find(std::string(" cannot be written: ") + Case.pcszReason))
+            << Result.strErr;
+        EXPECT_EQ(2, Run({"replace", "401", "34"}).nStatus);     // 34 has no file
+        EXPECT_EQ(0, Run({"restore", "401"}).nStatus);
+        QVRemoveLink(m_Client.Join(Case.strLink));
+
+        std::vector<std::string> aName;
+        for (const auto& Entry : fs::directory_iterator(Outside.Path()))
+            aName.push_back(Entry.path().filename().string());
+        EXPECT_EQ(std::vector<std::string>{"victim"}, aName) << Case.strLink;
+        std::string strBytes;
+        EXPECT_TRUE(Outside.ReadFile("victim", &strBytes) && strBytes == "outside") << Case.strLink;
+    }
+}
+
+
+// Swaps a folder of the client for a link to a folder outside and back, on
+// a thread of its own, as another program might between a check and its
+// use, until Stop; the folder is back at the end. A rename refused while the
+// store holds the folder (Windows) is tried again; a folder the store made
+// in its place meanwhile is moved aside ("<folder>.madeN"), still in the client.
+class KFolderSwapper
+{
+public:
+    KFolderSwapper(const std::string& strFolder, const std::string& strOutside)
+        : m_strFolder(strFolder), m_strOutside(strOutside), m_bStop(false), m_nSwaps(0)
+    {
+        m_Thread = std::thread(&KFolderSwapper::Swap, this);
+    }
+    ~KFolderSwapper() { Stop(); }
+
+    void Stop()
+    {
+        m_bStop = true;
+        if (m_Thread.joinable())
+            m_Thread.join();
+    }
+    int Swaps() const { return m_nSwaps; }
+
+private:
+    static bool Rename(const std::string& strFrom, const std::string& strTo)
+    {
+        std::error_code Error;
+        fs::rename(strFrom, strTo, Error);
+        return !Error;
+    }
+
+    void Pause() { std::this_thread::sleep_for(std::chrono::microseconds(m_Random() % 300)); }
+
+    void Swap()
+    {
+        const std::string strAside = m_strFolder + ".real";
+        int               nMade    = 0;
+        while (!m_bStop)
+        {
+            if (!Rename(m_strFolder, strAside))
+            {
+                Pause();
+                continue;
+            }
+            if (QVPlantLink(m_strOutside, m_strFolder))
+            {
+                ++m_nSwaps;
+                Pause();
+                QVRemoveLink(m_strFolder);
+            }
+            while (!Rename(strAside, m_strFolder))
+            {
+                Rename(m_strFolder, m_strFolder + ".made" + std::to_string(++nMade));
+                Pause();
+            }
+            Pause();
+        }
+    }
+
+    std::string       m_strFolder;
+    std::string       m_strOutside;
+    std::atomic<bool> m_bStop;
+    std::atomic<int>  m_nSwaps;
+    std::minstd_rand  m_Random;
+    std::thread       m_Thread;
+};
+
+// A link swapped in and out for a represent folder or logs/ while
+// replacements and restores run never takes a file of the store, a
+// temporary, the journal or the lock out of the client, and what stays in
+// the client is whole: a replaced file has its backup, restore-all gives
+// back the official state.
+TEST_F(RLToolTest, ALinkSwappedInBetweenACheckAndItsUseNeverLeadsOutOfTheClient)
+{
+    struct KCASE
+    {
+        const char* pcszFolder;
+        std::string strPlanted;     // a file of that name waits outside
+        int         nPairs;
+    };
+    const std::vector<KCASE> aCase = {
+        {"represent/rl/00000000", "00000033.krl", 100},
+        {"logs", fs::path(TodaysJournal()).filename().string(), 40},
+    };
+    for (const KCASE& Case : aCase)
+    {
+        KTempFolder Outside;
+        Outside.WriteFile(Case.strPlanted, "outside");
+        fs::create_directories(m_Client.Join(Case.pcszFolder));
+        if (!QVPlantLink(Outside.Path(), m_Client.Join("probe")))
+            GTEST_SKIP() << "no symbolic links here";
+        QVRemoveLink(m_Client.Join("probe"));
+
+        KFolderSwapper Swapper(m_Client.Join(Case.pcszFolder), Outside.Path());
+        for (int nPair = 0; nPair < Case.nPairs; ++nPair)
+        {
+            Run({"replace", "33", "401"});
+            Run({"restore", "33"});
+        }
+        Swapper.Stop();
+        EXPECT_GT(Swapper.Swaps(), 0) << Case.pcszFolder;
+
+        std::vector<std::string> aName;
+        for (const auto& Entry : fs::recursive_directory_iterator(Outside.Path()))
+            aName.push_back(Entry.path().filename().string());
+        EXPECT_EQ(std::vector<std::string>{Case.strPlanted}, aName) << Case.pcszFolder << ": the store wrote outside";
+        std::string strBytes;
+        EXPECT_TRUE(Outside.ReadFile(Case.strPlanted, &strBytes) && strBytes == "outside") << Case.pcszFolder;
+
+        if (Read(PATH_33) != "thirty-three")
+            EXPECT_TRUE(m_Client.Exists(std::string(PATH_33) + ".bak")) << "a replaced file without its backup";
+        EXPECT_EQ(0, Run({"restore-all"}).nStatus) << Case.pcszFolder;
+        EXPECT_EQ("thirty-three", Read(PATH_33)) << Case.pcszFolder;
+        std::vector<std::string> aBucket;
+        for (const auto& Entry : fs::directory_iterator(m_Client.Join("represent/rl/00000000")))
+            aBucket.push_back(Entry.path().filename().string());
+        std::sort(aBucket.begin(), aBucket.end());
+        const std::vector<std::string> aOfficial = {"00000033.krl", "00000035.krl"};
+        EXPECT_EQ(aOfficial, aBucket) << Case.pcszFolder;
+    }
+}
+
+#ifndef _WIN32
+// A FIFO swapped in for a represent file that status reads holds it no
+// longer than the swap: status never waits for a writer of the FIFO.
+TEST_F(RLToolTest, AFifoSwappedInForARepresentFileNeverHoldsStatus)
+{
+    const std::string strFile  = m_Client.Join(PATH_33);
+    const std::string strAside = m_Client.Join("aside.krl");
+    const std::string strFifo  = m_Client.Join("fifo");
+    std::atomic<bool> bStop(false);
+    std::atomic<bool> bReleased(false);
+    std::atomic<int>  nSwaps(0);
+
+    ASSERT_EQ(0, Run({"replace", "33", "401"}).nStatus);       // status reads the file of a replaced ID
+    ASSERT_EQ(0, mkfifo(strFifo.c_str(), 0644));
+    std::thread Swapper([&] {
+        auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!bStop && std::chrono::steady_clock::now() < Deadline)
+        {
+            rename(strFile.c_str(), strAside.c_str());
+            rename(strFifo.c_str(), strFile.c_str());
+            ++nSwaps;
+            rename(strFile.c_str(), strFifo.c_str());
+            rename(strAside.c_str(), strFile.c_str());
+        }
+        // past the time a status that waits on the FIFO is given its writer
+        while (!bStop)
+        {
+            int nFile = open(strFifo.c_str(), O_WRONLY | O_NONBLOCK);
+            if (nFile >= 0)
+            {
+                bReleased = true;
+                close(nFile);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+    for (int nRun = 0; nRun < 200; ++nRun)
+        Run({"status"});
+    bStop = true;
+    Swapper.join();
+    EXPECT_GT(nSwaps, 0);
+    EXPECT_FALSE(bReleased) << "status waited for a writer of the FIFO";
+    EXPECT_EQ("33\tloose\n", Run({"status"}).strOut);
+}
+#endif
 
 // ---------------------------------------------------------------- encoding
 

@@ -14,6 +14,7 @@
 
 #ifndef _WIN32
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -205,6 +206,71 @@ std::string QVNpcTable(const std::vector<std::string>& aRows, int nRepresentIDs)
     return strTable;
 }
 
+#ifdef _WIN32
+namespace
+{
+
+// The Unix path of a Windows one, under Wine; empty elsewhere.
+std::string GetUnixPath(const std::string& strPath)
+{
+    typedef char* (CDECL * WINEGETUNIXFILENAME)(LPCWSTR);
+    WINEGETUNIXFILENAME pfnGetUnixFileName =
+        (WINEGETUNIXFILENAME)(void*)GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name");
+    char        szFullPath[MAX_PATH];
+    std::string strUnixPath;
+    if (!pfnGetUnixFileName || !GetFullPathNameA(strPath.c_str(), MAX_PATH, szFullPath, NULL))
+        return strUnixPath;
+    std::string  strFullPath = szFullPath;
+    std::wstring wstrFullPath(strFullPath.begin(), strFullPath.end());
+    char*        pszUnixPath = pfnGetUnixFileName(wstrFullPath.c_str());
+    if (pszUnixPath)
+        strUnixPath = pszUnixPath;
+    HeapFree(GetProcessHeap(), 0, pszUnixPath);
+    return strUnixPath;
+}
+
+// A system call of i386 Linux with up to three arguments.
+int CallLinux(int nCall, const void* pvFirst, const void* pvSecond, long lThird = 0)
+{
+    int nResult = -1;
+    __asm__ volatile("int $0x80" : "=a"(nResult) : "a"(nCall), "b"(pvFirst), "c"(pvSecond), "d"(lThird) : "memory");
+    return nResult;
+}
+
+}  // namespace
+#endif
+
+bool QVPlantLink(const std::string& strTarget, const std::string& strLink)
+{
+#ifdef _WIN32
+    std::string strUnixTarget = GetUnixPath(strTarget);
+    std::string strUnixLink   = GetUnixPath(strLink);
+    return !strUnixTarget.empty() && !strUnixLink.empty() &&
+           CallLinux(83, strUnixTarget.c_str(), strUnixLink.c_str()) == 0;        // symlink(2)
+#else
+    return symlink(strTarget.c_str(), strLink.c_str()) == 0;
+#endif
+}
+
+bool QVRemoveLink(const std::string& strLink)
+{
+#ifdef _WIN32
+    std::string strUnixLink = GetUnixPath(strLink);
+    return !strUnixLink.empty() && CallLinux(10, strUnixLink.c_str(), NULL) == 0;     // unlink(2)
+#else
+    return unlink(strLink.c_str()) == 0;
+#endif
+}
+
+bool QVMakeFifo(const std::string& strPath)
+{
+#ifdef _WIN32
+    std::string strUnixPath = GetUnixPath(strPath);
+    return !strUnixPath.empty() && CallLinux(14, strUnixPath.c_str(), (const void*)(010000 | 0644), 0) == 0;   // mknod(2), S_IFIFO
+#else
+    return mkfifo(strPath.c_str(), 0644) == 0;
+#endif
+}
 
 #ifndef _WIN32
 KFifo::KFifo(const std::string& strPath, int nSeconds) : m_strPath(strPath), m_bStop(false), m_bReleased(false)
@@ -231,13 +297,23 @@ void KFifo::Watch(int nSeconds)
     std::unique_lock<std::mutex> Lock(m_Lock);
     if (m_Stop.wait_for(Lock, std::chrono::seconds(nSeconds), [this] { return m_bStop; }))
         return;
-    // past the time: every reader that waits is given a writer that closes at once
+    // past the time: a reader that waits is given a writer that closes at
+    // once, a writer that waits a reader that takes what it writes
     while (!m_Stop.wait_for(Lock, std::chrono::milliseconds(10), [this] { return m_bStop; }))
     {
         int nFile = open(m_strPath.c_str(), O_WRONLY | O_NONBLOCK);
         if (nFile >= 0)
         {
             m_bReleased = true;
+            close(nFile);
+        }
+        nFile = open(m_strPath.c_str(), O_RDONLY | O_NONBLOCK);
+        if (nFile >= 0)
+        {
+            char   szBuffer[256];
+            struct pollfd Poll = {nFile, POLLIN, 0};
+            if (poll(&Poll, 1, 10) == 1 && read(nFile, szBuffer, sizeof(szBuffer)) > 0)
+                m_bReleased = true;
             close(nFile);
         }
     }

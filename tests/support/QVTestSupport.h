@@ -107,6 +107,15 @@ public:
 std::string QVNpcTableHeader(int nRepresentIDs);
 std::string QVNpcTable(const std::vector<std::string>& aRows, int nRepresentIDs = 2);
 
+// Links and FIFOs as another program of the machine makes them: natively
+// with the system's calls, under Wine with Linux's (the 32-bit Wine process
+// is a Linux process), as a game client's folder on Linux may hold them.
+// Paths are absolute or relative to the current directory; false when none
+// can be made here.
+bool QVPlantLink(const std::string& strTarget, const std::string& strLink);   // strTarget absolute
+bool QVRemoveLink(const std::string& strLink);    // the link (or FIFO) itself: a clean-up that follows it would empty the outside
+bool QVMakeFifo(const std::string& strPath);
+
 #ifndef _WIN32
 #include <atomic>
 #include <condition_variable>
@@ -114,8 +123,9 @@ std::string QVNpcTable(const std::vector<std::string>& aRows, int nRepresentIDs 
 #include <thread>
 
 // A FIFO at the path for the object's life. A reader that opens it and waits
-// for a writer is let go after nSeconds (a watchdog opens the write end), so
-// a test that nothing waits on it fails instead of hanging; Released() tells.
+// for a writer, or a writer that waits for a reader, is let go after
+// nSeconds (a watchdog opens the other end), so a test that nothing waits on
+// it fails instead of hanging; Released() tells.
 class KFifo
 {
 public:

@@ -581,9 +581,9 @@ TEST_F(KViewsTest, AReplaceByAnIdWithoutAFileOrAWriteThatFailsIsTold)
 
     // the system refuses the last rename of the write (its temporary is gone)
     KRL_DISK_WRITER* pWriter = KRLGetDiskWriter();
-    pWriter->pfnReplace = [](const char* pcszFrom, const char* pcszTo) {
-        KRLGetDefaultDiskWriter().pfnRemove(pcszFrom);
-        return KRLGetDefaultDiskWriter().pfnReplace(pcszFrom, pcszTo);
+    pWriter->pfnReplace = [](const QVFolder* pFolder, const char* pcszFrom, const char* pcszTo) {
+        KRLGetDefaultDiskWriter().pfnRemove(pFolder, pcszFrom);
+        return KRLGetDefaultDiskWriter().pfnReplace(pFolder, pcszFrom, pcszTo);
     };
     Focus(CharacterList(), 0);
     WithDialog([&] { Command(CharacterWindow(), ID_CHARACTER_REPLACE); }, &Shown, IDOK,

@@ -93,6 +93,23 @@ std::string GetUserText(KRLTOOL_RUN* pRun, const char* pcszTable, DWORD dwRepres
     return strText;
 }
 
+// Why a file of the client cannot be read, or empty when it can: opened as
+// every open by name is, without waiting on a FIFO.
+std::string GetUnreadableReason(const char* pcszPath)
+{
+    const char* pcszRefusal = NULL;
+    FILE*       pFile       = NULL;
+
+    errno = 0;
+    pFile = QVOpenFileForReading(pcszPath, &pcszRefusal);
+    if (pFile)
+    {
+        fclose(pFile);
+        return std::string();
+    }
+    return pcszRefusal ? std::string("it is ") + pcszRefusal : RLToolSystemReason();
+}
+
 // Why the character table did not load, naming the file.
 std::string DescribeTableFailure()
 {
@@ -101,10 +118,9 @@ std::string DescribeTableFailure()
 
     for (const char* pcszTable : aTable)
     {
-        FILE* pFile = fopen(pcszTable, "rb");
-        if (!pFile)
-            return std::string(pcszTable) + ": " + RLToolSystemReason();
-        fclose(pFile);
+        std::string strReason = GetUnreadableReason(pcszTable);
+        if (!strReason.empty())
+            return std::string(pcszTable) + ": " + strReason;
     }
     if (!Probe.LoadNpcTemplate())
         return std::string(aTable[0]) + ": no data rows under the column names";
@@ -465,6 +481,16 @@ const char* RLToolGetBackupKind(const KRL_STORE_ENTRY& rEntry)
     return rEntry.dwType == RLBK_TYPE_PACKAGE ? "package" : "invalid";
 }
 
+std::string RLToolDescribeLockFailure()
+{
+    int         nError      = 0;
+    const char* pcszRefusal = NULL;
+
+    if (!KRLGetLockFileFailure(&nError, &pcszRefusal))
+        return std::string();
+    return std::string(KRL_STORE_LOCK_FILE ": ") + (pcszRefusal ? std::string("it is ") + pcszRefusal : strerror(nError));
+}
+
 std::string RLToolDescribeStoreFailure(KRLTOOL_RUN* pRun, const char* pcszID)
 {
     int             nError = errno;
@@ -474,6 +500,9 @@ std::string RLToolDescribeStoreFailure(KRLTOOL_RUN* pRun, const char* pcszID)
 
     if (KRLIsStoreBusy())
         return "another program is writing the represent files of " + std::string(pRun->pcszClient) + "; nothing changed";
+    if (!RLToolDescribeLockFailure().empty())
+        return "the represent files of " + std::string(pRun->pcszClient) + " cannot be locked: " +
+               RLToolDescribeLockFailure();
     if (!GetRLFilePath(pcszID, szFilePath) || !GetBackupFilePath(szFilePath, szBackupPath))
         return std::string("represent ID ") + pcszID + " has no represent path";
     if (pRun->pStore->GetEntry(pcszID, &Entry) && Entry.bBackup && Entry.dwType == 0)
@@ -861,30 +890,15 @@ BOOL IsClosedPipe(FILE* pOut, int nError)
 #endif
 }
 
-// A client is a folder whose settings/NpcTemplate.tab lies on disk; TRUE
-// or FALSE with the reason.
+// A client is a folder whose settings/NpcTemplate.tab is a file that can be
+// read; TRUE or FALSE with the reason.
 BOOL IsGameClient(std::string* pstrReason)
 {
-    BOOL  bResult = FALSE;
-    FILE* pFile   = NULL;
+    std::string strReason = GetUnreadableReason(RLTOOL_CLIENT_TABLE);
 
-    errno = 0;
-    pFile = fopen(RLTOOL_CLIENT_TABLE, "rb");
-    if (!pFile)
-    {
-        *pstrReason = std::string(RLTOOL_CLIENT_TABLE) + ": " + RLToolSystemReason();
-        goto Exit0;
-    }
-    if (!KRLIsFileOnDisk(RLTOOL_CLIENT_TABLE))
-    {
-        *pstrReason = std::string(RLTOOL_CLIENT_TABLE) + ": not a file";
-        goto Exit0;
-    }
-    bResult = TRUE;
-Exit0:
-    if (pFile)
-        fclose(pFile);
-    return bResult;
+    if (!strReason.empty())
+        *pstrReason = std::string(RLTOOL_CLIENT_TABLE) + ": " + strReason;
+    return strReason.empty();
 }
 
 }  // namespace
@@ -904,6 +918,8 @@ int RLToolMain(int argc, char** argv, FILE* pOut, FILE* pErr)
     KRLToolText    Text;
     KCharacterMgr  CharacterMgr;
     KRLFileStore   Store;
+    // one run sees each folder of the store once, whatever is renamed meanwhile
+    KRLStoreFolderScope StoreFolders;
 
     memset(&Run, 0, sizeof(Run));
 

@@ -80,9 +80,14 @@ void RLToolJournalReplace(KRLTOOL_RUN* pRun, const char* pcszPrefix, const char*
 // "invalid" for one a restore would refuse.
 const char* RLToolGetBackupKind(const KRL_STORE_ENTRY& rEntry);
 
-// Why the store failed on an ID, naming its file: another writer, a backup
-// that a restore refuses, else the system's reason for the last call that
-// failed.
+// "BraskSingleton.lock: REASON" when the last lock failed because its file
+// could not be opened ("it is a folder", or the system's reason); empty
+// otherwise.
+std::string RLToolDescribeLockFailure();
+
+// Why the store failed on an ID, naming its file: another writer, a lock
+// file that cannot be opened, a backup that a restore refuses, else the
+// system's reason for the last call that failed.
 std::string RLToolDescribeStoreFailure(KRLTOOL_RUN* pRun, const char* pcszID);
 
 // The failure line for an ID whose file changed after the store wrote it,

@@ -157,10 +157,14 @@ void KRLToolJournal::Write(const char* pcszFormat, ...)
     char        szTime[32];
     time_t      tNow = time(NULL);
     struct tm   Now;
-    std::string strFolder;
+    std::string strName;
     std::string strPath;
-    FILE*       pFile    = NULL;
-    BOOL        bWritten = FALSE;
+    std::string strLink;
+    std::string strReason;
+    QVFolder    Logs;
+    const char* pcszRefusal = NULL;
+    FILE*       pFile       = NULL;
+    BOOL        bWritten    = FALSE;
     va_list     Args;
 
     if (m_strFolder.empty() || m_bBroken)
@@ -174,21 +178,28 @@ void KRLToolJournal::Write(const char* pcszFormat, ...)
     strftime(szDay, sizeof(szDay), "%Y%m%d", &Now);
     strftime(szTime, sizeof(szTime), "%Y-%m-%d %H:%M:%S", &Now);
 
-    strFolder = m_strFolder + QV_PATH_SEPARATOR "logs";
-    strPath   = strFolder + QV_PATH_SEPARATOR "rltool_" + szDay + ".log";
-    QVCreateFolder(strFolder.c_str());
-    // one write of the whole line: two runs appending at once do not mix their lines
+    strName = std::string("rltool_") + szDay + ".log";
+    strPath = m_strFolder + QV_PATH_SEPARATOR "logs" QV_PATH_SEPARATOR + strName;
+    // logs/ and the day's file as the store opens its files: never through a
+    // link, never a FIFO (that would hold the run), a new file made exclusively
     errno = 0;
-    pFile = fopen(strPath.c_str(), "ab");
+    if (Logs.Open(m_strFolder.c_str(), "logs", TRUE, &strLink))
+        pFile = Logs.OpenForAppending(strName.c_str(), &pcszRefusal);
     if (pFile)
     {
+        // one write of the whole line: two runs appending at once do not mix their lines
         bWritten = fprintf(pFile, "%s %s\n", szTime, szText) > 0;
         bWritten = fclose(pFile) == 0 && bWritten;
     }
     if (!bWritten)
     {
-        int nError = errno != 0 ? errno : EIO;
-        fprintf(m_pErr, "rltool: the journal %s cannot be written: %s\n", strPath.c_str(), strerror(nError));
+        if (!strLink.empty())
+            strReason = strLink + " is a link";
+        else if (pcszRefusal)
+            strReason = std::string("it is ") + pcszRefusal;
+        else
+            strReason = strerror(errno != 0 ? errno : EIO);
+        fprintf(m_pErr, "rltool: the journal %s cannot be written: %s\n", strPath.c_str(), strReason.c_str());
         m_bBroken = TRUE;
     }
 }

@@ -186,7 +186,11 @@ int ApplyCommand(KRLTOOL_RUN* pRun, char** ppszArgs)
     bHeld = pRun->pStore->BeginWrites();
     if (!bHeld)
     {
-        fprintf(pErr, "rltool: another program is writing the represent files; nothing applied\n");
+        if (!RLToolDescribeLockFailure().empty())
+            fprintf(pErr, "rltool: the represent files cannot be locked: %s; nothing applied\n",
+                    RLToolDescribeLockFailure().c_str());
+        else
+            fprintf(pErr, "rltool: another program is writing the represent files; nothing applied\n");
         goto Exit0;
     }
 
