@@ -1510,3 +1510,190 @@ TEST_F(RLToolTest, AClosedPipeEndsQuietly)
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- swap lists as they come, and honest journals
+
+namespace
+{
+
+// The journal's raw bytes in a client folder (strClient, relative to Folder).
+std::string ReadRawJournal(const KTempFolder& Folder, const std::string& strClient = "")
+{
+    std::string strLog;
+    Folder.ReadFile((strClient.empty() ? "" : strClient + "/") + TodaysJournal(), &strLog);
+    return strLog;
+}
+
+// A list is read whole, up to a size no client's list reaches, before the
+// lock is taken: endless input is refused with one line, and a list that
+// is still being typed holds no other writer.
+TEST_F(RLToolSwapListTest, AListIsReadWholeBeforeTheLockAndEndlessInputIsRefused)
+{
+    const std::map<std::string, std::string> Before = ReadRepresentFiles(m_Client);
+    const size_t                             uLimit = 4 << 20;
+    std::string                              strComments;
+    while (strComments.size() < uLimit - 7)
+        strComments += "# " + std::string(std::min<size_t>(77, uLimit - 7 - strComments.size() - 3), 'c') + "\n";
+    ASSERT_EQ(uLimit - 7, strComments.size());
+
+    KRUN Result = Apply(strComments + "402\t33\n!");
+    EXPECT_EQ(2, Result.nStatus);
+    EXPECT_NE(std::string::npos, Result.strErr.find("longer than 4194304 bytes")) << Result.strErr;
+    EXPECT_EQ(Before, ReadRepresentFiles(m_Client));
+    EXPECT_NE(std::string::npos, ReadJournal().back().find("apply: the swap list")) << ReadJournal().back();
+    Result = Apply(strComments + "402\t33\n");
+    EXPECT_EQ(0, Result.nStatus) << Result.strErr;
+    EXPECT_EQ("thirty-three", Read(PATH_402));
+
+#ifndef _WIN32
+    for (const char* pcszArgs : {"apply /dev/zero", "apply - < /dev/zero", "apply - < /dev/urandom"})
+    {
+        Result = RunProgram(m_Client.Path(), pcszArgs);
+        EXPECT_EQ(2, Result.nStatus) << pcszArgs;
+        EXPECT_EQ(1, std::count(Result.strErr.begin(), Result.strErr.end(), '\n')) << Result.strErr;
+        EXPECT_NE(std::string::npos, Result.strErr.find("longer than")) << Result.strErr;
+    }
+    // a writer goes on while a list is still coming in
+    std::string strCommand = "(sleep 3; printf '401\\t33\\n') | \"" + RLToolPath() + "\" --client \"" + m_Client.Path() +
+                             "\" apply - 2>&1";
+    FILE*       pApply     = popen(strCommand.c_str(), "r");
+    ASSERT_TRUE(pApply);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    auto tStart = std::chrono::steady_clock::now();
+    Result      = Run({"replace", "35", "33"});
+    EXPECT_LT(std::chrono::steady_clock::now() - tStart, std::chrono::milliseconds(1500));
+    EXPECT_EQ(1, Result.nStatus) << Result.strErr;     // 35 has no record: refused, not held
+    EXPECT_EQ(std::string::npos, Result.strErr.find("another program")) << Result.strErr;
+    Result = Run({"restore", "402"});
+    EXPECT_EQ(0, Result.nStatus) << Result.strErr;
+    EXPECT_LT(std::chrono::steady_clock::now() - tStart, std::chrono::milliseconds(2000));
+    char szOut[512];
+    while (fgets(szOut, sizeof(szOut), pApply))
+        ADD_FAILURE() << szOut;
+    EXPECT_EQ(0, pclose(pApply));
+    EXPECT_EQ("thirty-three", Read(PATH_401));
+#endif
+}
+
+// What Windows PowerShell 5's ">" writes (UTF-16 with a byte-order mark,
+// CR LF) and UTF-8 with a mark are the same list as plain bytes.
+TEST_F(RLToolSwapListTest, AListWithAByteOrderMarkOrInUTF16IsTheSameText)
+{
+    struct KCASE
+    {
+        const char* pcszName;
+        std::string strList;
+        int         nStatus;
+    };
+    auto UTF16 = [](const std::string& strText, bool bBig) {
+        std::string strBytes = bBig ? "\xFE\xFF" : "\xFF\xFE";
+        for (char c : strText)
+            strBytes += bBig ? std::string(1, '\0') + c : std::string(1, c) + '\0';
+        return strBytes;
+    };
+    const KCASE aCase[] = {
+        {"UTF-8 mark", "\xEF\xBB\xBF" "402\t33\n", 0},
+        {"UTF-8 mark, CR LF, comment", "\xEF\xBB\xBF# \xE5\xAE\x88\xE5\x8D\xAB\r\n402\t33\r\n", 0},
+        {"UTF-16LE", UTF16("# guards\r\n402\t33\r\n", false), 0},
+        {"UTF-16LE, a Chinese comment", std::string("\xFF\xFE#\0 \0\x88\x5B\x6B\x53\r\0\n\0", 14) +
+                                            std::string("4\0" "0\0" "2\0\t\0" "3\0" "3\0\r\0\n\0", 16), 0},
+        {"UTF-16BE", UTF16("402\t33\n", true), 0},
+        {"UTF-16LE cut in a unit", UTF16("402\t33\n", false) + "x", 2},
+        {"UTF-16LE, a bad line", UTF16("402\t33\n401 33\n", false), 2},
+        {"two UTF-8 marks", "\xEF\xBB\xBF\xEF\xBB\xBF" "402\t33\n", 2},
+    };
+    for (const KCASE& Case : aCase)
+    {
+        ASSERT_EQ(0, Run({"restore-all"}).nStatus);
+        KRUN Result = Apply(Case.strList);
+        EXPECT_EQ(Case.nStatus, Result.nStatus) << Case.pcszName << ": " << Result.strErr;
+        EXPECT_EQ(Case.nStatus == 0 ? "402\tpackage\n" : "", Run({"status"}).strOut) << Case.pcszName;
+    }
+}
+
+// Names from the command line, the client's path and a list's name reach
+// standard error and the journal with their control bytes escaped: none
+// makes a line of its own or steers a terminal.
+TEST_F(RLToolTest, ControlBytesInNamesNeverMakeALineOfTheirOwn)
+{
+    KRUN Result = Run({"find", "a\x1B[2J\tb\nc"});
+    EXPECT_EQ(1, Result.nStatus);
+    EXPECT_EQ("rltool: no character named a\\x1B[2J\\x09b\\x0Ac\n", Result.strErr);
+    Result = RunLine({"rltool", "fr\nob\x7F"});
+    EXPECT_EQ("rltool: unknown command 'fr\\x0Aob\\x7F'; see rltool --help\n", Result.strErr);
+#ifndef _WIN32
+    // a list named with a line break and a journal line after it
+    const std::string strForged = "x\n2027-01-01 00:00:00 restore-all: 9 restored, 0 temporaries removed";
+    m_Client.WriteFile(strForged, "x\ty\n");
+    Result = Run({"apply", m_Client.Join(strForged)});
+    EXPECT_EQ(2, Result.nStatus);
+    EXPECT_EQ(1, std::count(Result.strErr.begin(), Result.strErr.end(), '\n')) << Result.strErr;
+    std::string strJournal = ReadRawJournal(m_Client);
+    EXPECT_EQ(1, std::count(strJournal.begin(), strJournal.end(), '\n')) << strJournal;
+    EXPECT_NE(std::string::npos, strJournal.find("x\\x0A2027-01-01 00:00:00 restore-all")) << strJournal;
+
+    // a client folder whose path holds a tab and ESC, named by a failure
+    KTempFolder       Parent;
+    const std::string strName = "client\t\x1B[2J";
+    Parent.WriteFile(strName + "/settings/NpcTemplate.tab", NPC_TABLE);
+    Parent.WriteFile(strName + "/settings/RelationForce.tab", FORCE_TABLE);
+    Parent.WriteFile(strName + "/" + PATH_33, "thirty-three");
+    fs::create_directories(Parent.Join(strName + "/" KRL_STORE_LOCK_FILE));
+    Result = RunLine({"rltool", "--client", Parent.Join(strName), "replace", "401", "33"});
+    EXPECT_EQ(2, Result.nStatus);
+    EXPECT_NE(std::string::npos, Result.strErr.find("client\\x09\\x1B[2J")) << Result.strErr;
+    // the failure's line, then the check reports of its command, each a line with its time
+    strJournal = ReadRawJournal(Parent, strName);
+    EXPECT_EQ(0u, strJournal.find(strJournal.substr(0, 20) + "replace: replacing 401 by 33 failed: the represent files of " +
+                                  Parent.Join("client\\x09\\x1B[2J cannot be locked")))
+        << strJournal;
+    EXPECT_EQ(std::string::npos, strJournal.find('\t')) << strJournal;
+    EXPECT_EQ(std::string::npos, strJournal.find('\x1B')) << strJournal;
+#endif
+}
+
+// Every refusal has its line in the journal, followed only by the check
+// reports logged while the command ran: not the start-up's lines on the
+// packages it loaded.
+TEST_F(RLToolSwapListTest, EveryRefusalIsJournaledWithOnlyItsOwnCheckReports)
+{
+    KRUN Result = Apply("402\t33\n401 33\n");
+    EXPECT_EQ(2, Result.nStatus);
+    fs::create_directories(m_Client.Join(KRL_STORE_LOCK_FILE));
+    Result = Apply("402\t33\n");
+    EXPECT_EQ(2, Result.nStatus);
+    fs::remove(m_Client.Join(KRL_STORE_LOCK_FILE));
+    EXPECT_EQ(1, Run({"replace", "401", "35"}).nStatus);      // 35 has no record
+    EXPECT_EQ(1, Run({"accept", "401"}).nStatus);             // no backup
+    fs::remove(m_Client.Join("settings/RelationForce.tab"));
+    EXPECT_EQ(2, Run({"show", "33"}).nStatus);
+
+    // each refusal in turn, with the check reports and errors of its command after it
+    const std::string              strList  = m_Client.Join("swaps.txt");
+    const std::vector<std::string> Journal  = ReadJournal();
+    const std::vector<std::string> Refusals = {
+        "apply: " + strList + " line 2 is not \"OLD<TAB>NEW\" with two represent IDs: '401 33'; nothing applied",
+        "apply: the represent files cannot be locked: " KRL_STORE_LOCK_FILE ": it is a folder; nothing applied",
+        "replace: no character record under represent ID 35; nothing changed",
+        "accept: represent ID 401 has no backup; nothing changed",
+        "show: the character table cannot be loaded: settings/RelationForce.tab: No such file or directory",
+    };
+    auto itLine = Journal.begin();
+    for (const std::string& strRefusal : Refusals)
+    {
+        itLine = std::find(itLine, Journal.end(), strRefusal);
+        ASSERT_NE(Journal.end(), itLine) << strRefusal;
+    }
+    EXPECT_EQ(0u, (itLine + 1 < Journal.end() ? *(itLine + 1) : "").find("QVLOG_PROCESS_ERROR(")) << Journal.back();
+    for (const std::string& strLine : Journal)
+        EXPECT_EQ(std::string::npos, strLine.find("Package ")) << strLine;
+
+#ifndef _WIN32
+    // output that cannot be written is a failure of its own
+    Result = RunProgram(m_Client.Path(), "path 33 > /dev/full");
+    EXPECT_EQ(2, Result.nStatus);
+    EXPECT_EQ("path: the output could not be written: No space left on device", ReadJournal().back());
+#endif
+}
+
+}  // namespace

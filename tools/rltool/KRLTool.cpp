@@ -244,7 +244,7 @@ int ShowCommand(KRLTOOL_RUN* pRun, char** ppszArgs)
 
     if (!pCharacter)
     {
-        fprintf(pErr, "rltool: no character record under represent ID %s\n", pcszID);
+        RLToolSay(pErr, "no character record under represent ID %s", pcszID);
         goto Exit0;
     }
     pcszForceName = pCharacterMgr->GetForceName((DWORD)pCharacter->nForceID);
@@ -289,7 +289,7 @@ int FindCommand(KRLTOOL_RUN* pRun, char** ppszArgs)
     }
     else
     {
-        fprintf(pErr, "rltool: no character named %s\n", pcszName);
+        RLToolSay(pErr, "no character named %s", pcszName);
     }
 Exit0:
     return nResult;
@@ -333,7 +333,7 @@ int SearchCommand(KRLTOOL_RUN* pRun, char** ppszArgs)
     fwrite(strLines.data(), 1, strLines.size(), pRun->pOut);
     nResult = Found.empty() ? RLTOOL_NOTHING : RLTOOL_OK;
     if (Found.empty())
-        fprintf(pRun->pErr, "rltool: no character's name or title holds every term\n");
+        RLToolSay(pRun->pErr, "no character's name or title holds every term");
 Exit0:
     return nResult;
 }
@@ -357,8 +357,8 @@ int ReplaceCommand(KRLTOOL_RUN* pRun, char** ppszArgs)
         break;
     case RLSO_UNKNOWN:
         // the viewer would quietly do nothing here; rltool says so by its status
-        fprintf(pRun->pErr, "rltool: no character record under represent ID %s; nothing changed\n",
-                pRun->pCharacterMgr->GetCharacter(pcszOldID) ? pcszNewID : pcszOldID);
+        RLToolFail(pRun, "no character record under represent ID %s; nothing changed",
+                   pRun->pCharacterMgr->GetCharacter(pcszOldID) ? pcszNewID : pcszOldID);
         nResult = RLTOOL_NOTHING;
         break;
     case RLSO_CHANGED:
@@ -455,14 +455,13 @@ int AcceptCommand(KRLTOOL_RUN* pRun, char** ppszArgs)
         nResult = RLTOOL_OK;
         break;
     case RLSO_UNKNOWN:
-        fprintf(pRun->pErr, "rltool: represent ID %s has no backup; nothing changed\n", pcszID);
+        RLToolFail(pRun, "represent ID %s has no backup; nothing changed", pcszID);
         nResult = RLTOOL_NOTHING;
         break;
     case RLSO_NOT_CHANGED:
-        fprintf(pRun->pErr,
-                "rltool: represent ID %s holds what the store wrote (or nothing it can tell); nothing changed "
-                "(rltool restore %s gives back the official file, rltool accept --force %s keeps this one)\n",
-                pcszID, pcszID, pcszID);
+        RLToolFail(pRun, "represent ID %s holds what the store wrote (or nothing it can tell); nothing changed "
+                         "(rltool restore %s gives back the official file, rltool accept --force %s keeps this one)",
+                   pcszID, pcszID, pcszID);
         nResult = RLTOOL_NOTHING;
         break;
     default:
@@ -530,26 +529,51 @@ void RLToolJournalReplace(KRLTOOL_RUN* pRun, const char* pcszPrefix, const char*
                           pcszOldID, pcszNewID, strBackup.c_str());
 }
 
-void RLToolFail(KRLTOOL_RUN* pRun, const char* pcszFormat, ...)
+namespace
 {
-    char    szText[1024];
-    va_list Args;
+
+// One line of text of a message, at most 1023 bytes.
+std::string FormatLine(const char* pcszFormat, va_list Args)
+{
+    char szText[1024];
+
+    vsnprintf(szText, sizeof(szText), pcszFormat, Args);
+    return szText;
+}
+
+}  // namespace
+
+void RLToolSay(FILE* pErr, const char* pcszFormat, ...)
+{
+    va_list     Args;
+    std::string strText;
 
     va_start(Args, pcszFormat);
-    vsnprintf(szText, sizeof(szText), pcszFormat, Args);
+    strText = FormatLine(pcszFormat, Args);
     va_end(Args);
-    fprintf(pRun->pErr, "rltool: %s\n", szText);
+    fprintf(pErr, "rltool: %s\n", RLEscapeBytes(strText, TRUE).c_str());
+}
+
+void RLToolFail(KRLTOOL_RUN* pRun, const char* pcszFormat, ...)
+{
+    va_list     Args;
+    std::string strText;
+
+    va_start(Args, pcszFormat);
+    strText = FormatLine(pcszFormat, Args);
+    va_end(Args);
+    RLToolSay(pRun->pErr, "%s", strText.c_str());
     if (pRun->pJournal)
-        pRun->pJournal->Write("%s: %s", pRun->pcszCommand, szText);
+        pRun->pJournal->Write("%s: %s", pRun->pcszCommand, strText.c_str());
 }
 
 void RLToolAppendText(KRLTOOL_RUN* pRun, const char* pcszTable, DWORD dwRepresentID, std::string* pstrLine)
 {
     if (!pRun->pText->AppendOutput(pcszTable, pstrLine))
     {
-        fprintf(pRun->pErr, "rltool: represent ID %u: the table's text (bytes %s) cannot be written in %s; left out\n",
-                (unsigned)dwRepresentID, RLDescribeBytes(pcszTable, strlen(pcszTable)).c_str(),
-                pRun->pText->GetUserEncoding());
+        RLToolSay(pRun->pErr, "represent ID %u: the table's text (bytes %s) cannot be written in %s; left out",
+                  (unsigned)dwRepresentID, RLDescribeBytes(pcszTable, strlen(pcszTable)).c_str(),
+                  pRun->pText->GetUserEncoding());
         pRun->bTextRefused = TRUE;
     }
 }
@@ -559,9 +583,9 @@ BOOL RLToolGetTableText(KRLTOOL_RUN* pRun, const char* pcszText, std::string* ps
     BOOL bResult = pRun->pText->ToTable(pcszText, pstrTable);
 
     if (!bResult)
-        fprintf(pRun->pErr, "rltool: '%s' (bytes %s) is not %s text that %s can hold\n", pcszText,
-                RLDescribeBytes(pcszText, strlen(pcszText)).c_str(), pRun->pText->GetUserEncoding(),
-                pRun->pText->GetTableEncoding());
+        RLToolSay(pRun->pErr, "'%s' (bytes %s) is not %s text that %s can hold", pcszText,
+                  RLDescribeBytes(pcszText, strlen(pcszText)).c_str(), pRun->pText->GetUserEncoding(),
+                  pRun->pText->GetTableEncoding());
     return bResult;
 }
 
@@ -844,7 +868,7 @@ BOOL ParseCommandLine(int argc, char** argv, KRLTOOL_LINE* pLine, FILE* pErr)
     bResult = TRUE;
 Exit0:
     if (!bResult)
-        fprintf(pErr, "rltool: %s; see rltool --help\n", strError.c_str());
+        RLToolSay(pErr, "%s; see rltool --help", strError.c_str());
     return bResult;
 }
 
@@ -890,6 +914,26 @@ BOOL IsClosedPipe(FILE* pOut, int nError)
 #endif
 }
 
+// A script must not take a cut-off listing for a whole one: FALSE when the
+// output could not be written, said on stderr (and in the journal, given
+// the run), but not when its reader went away.
+BOOL IsOutputWhole(FILE* pOut, FILE* pErr, KRLTOOL_RUN* pRun)
+{
+    int nError = 0;
+
+    errno = 0;
+    if (fflush(pOut) == 0 && !ferror(pOut))
+        return TRUE;
+    nError = errno;
+    if (IsClosedPipe(pOut, nError))
+        return FALSE;
+    if (pRun)
+        RLToolFail(pRun, "the output could not be written: %s", strerror(nError ? nError : EIO));
+    else
+        RLToolSay(pErr, "the output could not be written: %s", strerror(nError ? nError : EIO));
+    return FALSE;
+}
+
 // A client is a folder whose settings/NpcTemplate.tab is a file that can be
 // read; TRUE or FALSE with the reason.
 BOOL IsGameClient(std::string* pstrReason)
@@ -907,7 +951,7 @@ int RLToolMain(int argc, char** argv, FILE* pOut, FILE* pErr)
 {
     int            nResult   = RLTOOL_FAILED;
     BOOL           bRefused  = FALSE;
-    int            nError    = 0;
+    BOOL           bWhole    = FALSE;
     KRLTOOL_LINE   Line;
     KRLTOOL_RUN    Run;
     std::string    strClient;
@@ -940,25 +984,26 @@ int RLToolMain(int argc, char** argv, FILE* pOut, FILE* pErr)
 
     if (!Text.Init(Line.pcszEncoding, pOut, &strReason))
     {
-        fprintf(pErr, "rltool: %s; see rltool --help\n", strReason.c_str());
+        RLToolSay(pErr, "%s; see rltool --help", strReason.c_str());
         goto Exit0;
     }
 
     // relative represent paths work against the client folder, as in the viewer
     if (Line.pcszClient && !EnterFolder(Line.pcszClient))
     {
-        fprintf(pErr, "rltool: cannot enter the client folder %s: %s\n", Line.pcszClient, RLToolSystemReason().c_str());
+        RLToolSay(pErr, "cannot enter the client folder %s: %s", Line.pcszClient, RLToolSystemReason().c_str());
         goto Exit0;
     }
     strClient = GetCurrentFolder();
     if (!IsGameClient(&strReason))
     {
-        fprintf(pErr, "rltool: %s is not a game client: %s\n", strClient.c_str(), strReason.c_str());
+        RLToolSay(pErr, "%s is not a game client: %s", strClient.c_str(), strReason.c_str());
         goto Exit0;
     }
     Journal.Open(strClient.c_str(), pErr);
 
     strPriorRoot = PrepareFileSystem(strClient, &bRefused);
+    Journal.MarkCommand();
 
     Run.pStore           = &Store;
     Run.pCharacterMgr    = &CharacterMgr;
@@ -993,8 +1038,8 @@ int RLToolMain(int argc, char** argv, FILE* pOut, FILE* pErr)
     // an answer read from the file system lacks what the refused package holds
     if (bRefused && (Line.pCommand->dwNeeds & RLTN_PACKAGES) && nResult != RLTOOL_FAILED)
     {
-        fprintf(pErr, "rltool: a package listed in package.ini or NewPackageList.txt was refused; the answer lacks "
-                      "what it holds\n");
+        RLToolSay(pErr, "a package listed in package.ini or NewPackageList.txt was refused; the answer lacks "
+                        "what it holds");
         nResult = nResult == RLTOOL_OK ? RLTOOL_NOTHING : nResult;
     }
 
@@ -1002,19 +1047,15 @@ int RLToolMain(int argc, char** argv, FILE* pOut, FILE* pErr)
         nResult = RLTOOL_NOTHING;
 
 Exit1:
+    // the journal has a line for output that could not be written too
+    bWhole = IsOutputWhole(pOut, pErr, &Run);
     Store.UnInit();
     CharacterMgr.UnInit();
     ClearClientPackages();
     Journal.Close(nResult == RLTOOL_FAILED);
+    return bWhole ? nResult : RLTOOL_FAILED;
 Exit0:
-    // a script must not take a cut-off listing for a whole one
-    errno = 0;
-    if (fflush(pOut) != 0 || ferror(pOut))
-    {
-        nError = errno;
-        if (!IsClosedPipe(pOut, nError))
-            fprintf(pErr, "rltool: the output could not be written: %s\n", strerror(nError ? nError : EIO));
+    if (!IsOutputWhole(pOut, pErr, NULL))
         nResult = RLTOOL_FAILED;
-    }
     return nResult;
 }

@@ -48,6 +48,15 @@ struct KRLTOOL_RUN
 // status (RLTOOL_RESULT).
 typedef int (*PFN_RLTOOL_COMMAND)(KRLTOOL_RUN* pRun, char** ppszArgs);
 
+// A line on standard error: "rltool: TEXT", with TEXT's control bytes
+// escaped (RLEscapeBytes): a name from the command line or the client
+// cannot add a line of its own or steer the terminal.
+void RLToolSay(FILE* pErr, const char* pcszFormat, ...)
+#ifdef __GNUC__
+    __attribute__((format(printf, 2, 3)))
+#endif
+    ;
+
 // A failure: "rltool: TEXT" on standard error and TEXT in the journal.
 void RLToolFail(KRLTOOL_RUN* pRun, const char* pcszFormat, ...)
 #ifdef __GNUC__

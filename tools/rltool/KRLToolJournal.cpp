@@ -3,12 +3,16 @@
 #include "client/QVClientSetup.h"
 #include "client/QVSystem.h"
 #include "platform/QVBase.h"
+#include "tools/rltool/KRLToolCommands.h"
+#include "tools/rltool/KRLToolText.h"
 
 #include <errno.h>
 #include <filesystem>
 #include <stdarg.h>
+#include <stdlib.h>
 #include <string.h>
 #include <time.h>
+#include <vector>
 
 #ifndef _WIN32
 #include <signal.h>
@@ -21,6 +25,9 @@ namespace
 {
 
 const char* const RLTOOL_LOG_FOLDER_PREFIX = "rltool-";     // "rltool-<process>-<run>" in the temporary folder
+// the base library's line that ends the start-up: the check reports of a
+// failure are those after the last of these
+const char* const RLTOOL_COMMAND_MARK = "rltool: the command begins";
 
 // Where a run's folder for the base library's log goes. Natively a folder in
 // memory where there is one (the user's own, else the system's): the log
@@ -119,9 +126,9 @@ void KRLToolJournal::Open(const char* pcszClientFolder, FILE* pErr)
 
 void KRLToolJournal::Close(BOOL bFailed)
 {
-    std::error_code Error;
-
-    char            szLine[4096];
+    std::error_code          Error;
+    std::vector<std::string> Reports;
+    char                     szLine[4096];
 
     if (m_strLogFolder.empty())
         return;
@@ -131,16 +138,30 @@ void KRLToolJournal::Close(BOOL bFailed)
         if (!m_pLog && Entry.is_regular_file())
             m_pLog = fopen(Entry.path().string().c_str(), "rb");
 #endif
+    // "yyyy-mm-dd hh:mm:ss.mmm PRIORITY TEXT": the journal gives its own
+    // time; only the check reports and errors logged since the command
+    // began belong to its failure (not the packages' information lines of
+    // the start-up)
     while (bFailed && m_pLog && fgets(szLine, sizeof(szLine), m_pLog))
     {
-        // "yyyy-mm-dd hh:mm:ss.mmm PRIORITY TEXT": the journal gives its own time
-        const char* pcszText = szLine;
-        for (int nField = 0; nField < 3 && pcszText; ++nField)
-            pcszText = strchr(pcszText, ' ') ? strchr(pcszText, ' ') + 1 : NULL;
+        const char* pcszPriority = szLine;
+        const char* pcszText     = NULL;
+        int         nPriority    = 0;
+        for (int nField = 0; nField < 2 && pcszPriority; ++nField)
+            pcszPriority = strchr(pcszPriority, ' ') ? strchr(pcszPriority, ' ') + 1 : NULL;
+        pcszText                        = pcszPriority ? strchr(pcszPriority, ' ') : NULL;
         szLine[strcspn(szLine, "\r\n")] = '\0';
-        if (pcszText)
-            Write("%s", pcszText);
+        if (!pcszText)
+            continue;
+        ++pcszText;
+        nPriority = atoi(pcszPriority);
+        if (strcmp(pcszText, RLTOOL_COMMAND_MARK) == 0)
+            Reports.clear();
+        else if (nPriority == QVLOG_ERR || nPriority == QVLOG_DEBUG)
+            Reports.push_back(pcszText);
     }
+    for (const std::string& strReport : Reports)
+        Write("%s", strReport.c_str());
     if (m_pLog)
     {
         fclose(m_pLog);
@@ -148,6 +169,12 @@ void KRLToolJournal::Close(BOOL bFailed)
     }
     std::filesystem::remove_all(m_strLogFolder, Error);
     m_strLogFolder.clear();
+}
+
+void KRLToolJournal::MarkCommand()
+{
+    if (!m_strLogFolder.empty())
+        QVLogPrintf(QVLOG_INFO, "%s\n", RLTOOL_COMMAND_MARK);
 }
 
 void KRLToolJournal::Write(const char* pcszFormat, ...)
@@ -188,7 +215,9 @@ void KRLToolJournal::Write(const char* pcszFormat, ...)
     if (pFile)
     {
         // one write of the whole line: two runs appending at once do not mix their lines
-        bWritten = fprintf(pFile, "%s %s\n", szTime, szText) > 0;
+        // control bytes escaped: a name from the client or the command line
+        // (a swap list's, the client path) never makes a line of its own
+        bWritten = fprintf(pFile, "%s %s\n", szTime, RLEscapeBytes(szText, TRUE).c_str()) > 0;
         bWritten = fclose(pFile) == 0 && bWritten;
     }
     if (!bWritten)
@@ -199,7 +228,7 @@ void KRLToolJournal::Write(const char* pcszFormat, ...)
             strReason = std::string("it is ") + pcszRefusal;
         else
             strReason = strerror(errno != 0 ? errno : EIO);
-        fprintf(m_pErr, "rltool: the journal %s cannot be written: %s\n", strPath.c_str(), strReason.c_str());
+        RLToolSay(m_pErr, "the journal %s cannot be written: %s", strPath.c_str(), strReason.c_str());
         m_bBroken = TRUE;
     }
 }

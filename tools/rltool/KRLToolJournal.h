@@ -4,9 +4,11 @@
 // per change (replace, restore, restore-all) and per failure.
 //
 // The base library's log (the check reports of the store and the context)
-// goes to a private temporary folder meanwhile: a run that fails adds its
-// lines to the journal after its own, one that succeeds drops them. The
-// folders of killed runs are removed by the next run.
+// goes to a private temporary folder meanwhile: a run that fails adds the
+// check reports and errors logged since its command began (MarkCommand) to
+// the journal after its own line, one that succeeds drops them. The
+// folders of killed runs are removed by the next run. Every line has its
+// control bytes escaped.
 //
 // Rules for callers: Open on a folder that is a game client (nothing is
 // written before the first line, so a run that changes nothing and fails
@@ -26,7 +28,8 @@ public:
     ~KRLToolJournal();
 
     void Open(const char* pcszClientFolder, FILE* pErr);   // remembers the folder, opens the base library's log
-    void Close(BOOL bFailed);                               // bFailed: the base library's lines join the journal
+    void MarkCommand();                                     // the start-up is done: what the base library logs from now on is the command's
+    void Close(BOOL bFailed);                               // bFailed: the command's check reports join the journal
     // a line of the journal; the first makes "logs" and the day's file. A
     // journal that cannot be written is said once on pErr, with the reason.
     void Write(const char* pcszFormat, ...)

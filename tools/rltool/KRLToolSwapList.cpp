@@ -31,30 +31,19 @@
 namespace
 {
 
+// A swap list longer than this is refused unread: a client has fewer than
+// 30000 represent IDs, and a line of two is at most 13 bytes (26 in UTF-16),
+// which leaves room for comments; endless input ends here.
+const size_t RLTOOL_MAX_LIST_BYTES = 4 << 20;
+
 // At most 80 bytes of a line, as a message quotes it: bytes that are not
 // printable ASCII as \xNN, "..." after a cut.
 std::string QuoteLine(const std::string& strLine)
 {
     const size_t RLTOOL_QUOTE_BYTES = 80;
-    std::string  strQuoted;
 
-    for (size_t i = 0; i < strLine.size() && i < RLTOOL_QUOTE_BYTES; ++i)
-    {
-        unsigned char cByte = (unsigned char)strLine[i];
-        if (cByte >= 0x20 && cByte < 0x7F && cByte != '\\')
-        {
-            strQuoted += (char)cByte;
-        }
-        else
-        {
-            char szEscape[8];
-            snprintf(szEscape, sizeof(szEscape), "\\x%02X", cByte);
-            strQuoted += szEscape;
-        }
-    }
-    if (strLine.size() > RLTOOL_QUOTE_BYTES)
-        strQuoted += "...";
-    return strQuoted;
+    return RLEscapeBytes(strLine.substr(0, RLTOOL_QUOTE_BYTES), FALSE) +
+           (strLine.size() > RLTOOL_QUOTE_BYTES ? "..." : "");
 }
 
 // One line of a swap list.
@@ -66,7 +55,8 @@ struct KSWAP_LINE
 };
 
 // FALSE with a one-line message naming the first malformed line.
-BOOL ParseSwapList(const std::string& strList, const char* pcszName, std::vector<KSWAP_LINE>* pLines, FILE* pErr)
+BOOL ParseSwapList(const std::string& strList, const char* pcszName, std::vector<KSWAP_LINE>* pLines,
+                   KRLTOOL_RUN* pRun)
 {
     BOOL   bResult = FALSE;
     int    nLine   = 0;
@@ -95,8 +85,8 @@ BOOL ParseSwapList(const std::string& strList, const char* pcszName, std::vector
         if (strText.find('\0') != std::string::npos || !IsRepresentID(Line.strOldID.c_str()) ||
             !IsRepresentID(Line.strNewID.c_str()))
         {
-            fprintf(pErr, "rltool: %s line %d is not \"OLD<TAB>NEW\" with two represent IDs: '%s'; nothing applied\n",
-                    pcszName, nLine, QuoteLine(strText).c_str());
+            RLToolFail(pRun, "%s line %d is not \"OLD<TAB>NEW\" with two represent IDs: '%s'; nothing applied",
+                       pcszName, nLine, QuoteLine(strText).c_str());
             goto Exit0;
         }
         pLines->push_back(Line);
@@ -108,15 +98,17 @@ Exit0:
 }
 
 // The list's bytes, from a file or standard input alike: no text mode
-// drops a CR or ends the list at a Ctrl-Z.
-BOOL ReadListFile(const char* pcszListFile, std::string* pstrList)
+// drops a CR or ends the list at a Ctrl-Z. At most uLimit bytes are read:
+// *pbLonger tells that more follow (endless input, /dev/zero).
+BOOL ReadListFile(const char* pcszListFile, size_t uLimit, std::string* pstrList, BOOL* pbLonger)
 {
     BOOL   bResult = FALSE;
     FILE*  pFile   = NULL;
     char   szBuffer[4096];
     size_t uRead   = 0;
 
-    errno = 0;
+    *pbLonger = FALSE;
+    errno     = 0;
     if (strcmp(pcszListFile, "-") == 0)
     {
         pFile = stdin;
@@ -129,15 +121,93 @@ BOOL ReadListFile(const char* pcszListFile, std::string* pstrList)
         pFile = fopen(pcszListFile, "rb");
     }
     QV_PROCESS_ERROR(pFile);
-    while ((uRead = fread(szBuffer, 1, sizeof(szBuffer), pFile)) > 0)
+    while (!*pbLonger && (uRead = fread(szBuffer, 1, sizeof(szBuffer), pFile)) > 0)
+    {
         pstrList->append(szBuffer, uRead);
-    QV_PROCESS_ERROR(!ferror(pFile));
+        *pbLonger = pstrList->size() > uLimit;
+    }
+    QV_PROCESS_ERROR(*pbLonger || !ferror(pFile));
 
     bResult = TRUE;
 Exit0:
     if (pFile && pFile != stdin)
         fclose(pFile);
     return bResult;
+}
+
+// UTF-16 code units as UTF-8 (a unit without its pair of surrogates as
+// U+FFFD, which no swap line holds).
+std::string UTF16ToUTF8(const std::string& strBytes, BOOL bBigEndian)
+{
+    std::string strText;
+
+    for (size_t i = 0; i + 1 < strBytes.size(); i += 2)
+    {
+        unsigned char cFirst  = (unsigned char)strBytes[i];
+        unsigned char cSecond = (unsigned char)strBytes[i + 1];
+        unsigned      uUnit   = bBigEndian ? (cFirst << 8 | cSecond) : (cSecond << 8 | cFirst);
+        unsigned      uChar   = uUnit;
+
+        if (uUnit >= 0xD800 && uUnit < 0xDC00 && i + 3 < strBytes.size())
+        {
+            unsigned char cThird  = (unsigned char)strBytes[i + 2];
+            unsigned char cFourth = (unsigned char)strBytes[i + 3];
+            unsigned      uLow    = bBigEndian ? (cThird << 8 | cFourth) : (cFourth << 8 | cThird);
+            if (uLow >= 0xDC00 && uLow < 0xE000)
+            {
+                uChar = 0x10000 + ((uUnit - 0xD800) << 10) + (uLow - 0xDC00);
+                i += 2;
+            }
+        }
+        if (uChar >= 0xD800 && uChar < 0xE000)
+            uChar = 0xFFFD;
+        if (uChar < 0x80)
+        {
+            strText += (char)uChar;
+        }
+        else if (uChar < 0x800)
+        {
+            strText += (char)(0xC0 | uChar >> 6);
+            strText += (char)(0x80 | (uChar & 0x3F));
+        }
+        else if (uChar < 0x10000)
+        {
+            strText += (char)(0xE0 | uChar >> 12);
+            strText += (char)(0x80 | (uChar >> 6 & 0x3F));
+            strText += (char)(0x80 | (uChar & 0x3F));
+        }
+        else
+        {
+            strText += (char)(0xF0 | uChar >> 18);
+            strText += (char)(0x80 | (uChar >> 12 & 0x3F));
+            strText += (char)(0x80 | (uChar >> 6 & 0x3F));
+            strText += (char)(0x80 | (uChar & 0x3F));
+        }
+    }
+    return strText;
+}
+
+// A list with a byte-order mark as the same text without one: UTF-8's mark
+// goes, UTF-16 (what Windows PowerShell 5's ">" writes, little-endian) is
+// read as its text. FALSE for UTF-16 cut in the middle of a unit.
+BOOL RemoveByteOrderMark(std::string* pstrList)
+{
+    const std::string strUTF8Mark("\xEF\xBB\xBF");
+    const std::string strLittleMark("\xFF\xFE");
+    const std::string strBigMark("\xFE\xFF");
+    BOOL              bBigEndian = pstrList->compare(0, strBigMark.size(), strBigMark) == 0;
+
+    if (pstrList->compare(0, strUTF8Mark.size(), strUTF8Mark) == 0)
+    {
+        pstrList->erase(0, strUTF8Mark.size());
+        return TRUE;
+    }
+    if (!bBigEndian && pstrList->compare(0, strLittleMark.size(), strLittleMark) != 0)
+        return TRUE;
+    if (pstrList->size() % 2 != 0)
+        return FALSE;
+    *pstrList = UTF16ToUTF8(pstrList->substr(2), bBigEndian);
+    return TRUE;
 }
 
 }  // namespace
@@ -164,22 +234,34 @@ int ExportCommand(KRLTOOL_RUN* pRun, char** /*ppszArgs*/)
 int ApplyCommand(KRLTOOL_RUN* pRun, char** ppszArgs)
 {
     const char*             pcszName     = strcmp(ppszArgs[0], "-") == 0 ? "standard input" : ppszArgs[0];
-    FILE*                   pErr         = pRun->pErr;
     int                     nResult      = RLTOOL_FAILED;
     BOOL                    bHeld        = FALSE;
+    BOOL                    bLonger      = FALSE;
     std::string             strListFile  = strcmp(ppszArgs[0], "-") == 0 ? "-" : RLToolStartPath(pRun, ppszArgs[0]);
     const char*             pcszListFile = strListFile.c_str();
     std::string             strList;
     std::vector<KSWAP_LINE> Lines;
     QV_FUNCTION_NAME_DECLARE(s_Function);
 
-    if (!ReadListFile(pcszListFile, &strList))
+    // the whole list is read and checked before anything is locked or written
+    if (!ReadListFile(pcszListFile, RLTOOL_MAX_LIST_BYTES, &strList, &bLonger))
     {
         RLToolFail(pRun, "the swap list cannot be read: %s: %s", pcszName, RLToolSystemReason().c_str());
         goto Exit0;
     }
-    // the whole list is checked before anything is written
-    if (!ParseSwapList(strList, pcszName, &Lines, pErr))
+    if (bLonger)
+    {
+        RLToolFail(pRun, "the swap list %s is longer than %u bytes (a client has fewer than 30000 represent IDs); "
+                         "nothing applied",
+                   pcszName, (unsigned)RLTOOL_MAX_LIST_BYTES);
+        goto Exit0;
+    }
+    if (!RemoveByteOrderMark(&strList))
+    {
+        RLToolFail(pRun, "the swap list %s is UTF-16 cut in the middle of a character; nothing applied", pcszName);
+        goto Exit0;
+    }
+    if (!ParseSwapList(strList, pcszName, &Lines, pRun))
         goto Exit0;
     // the whole list is one writer's: official bytes read by one line are
     // still official when a later line copies them
@@ -187,10 +269,10 @@ int ApplyCommand(KRLTOOL_RUN* pRun, char** ppszArgs)
     if (!bHeld)
     {
         if (!RLToolDescribeLockFailure().empty())
-            fprintf(pErr, "rltool: the represent files cannot be locked: %s; nothing applied\n",
-                    RLToolDescribeLockFailure().c_str());
+            RLToolFail(pRun, "the represent files cannot be locked: %s; nothing applied",
+                       RLToolDescribeLockFailure().c_str());
         else
-            fprintf(pErr, "rltool: another program is writing the represent files; nothing applied\n");
+            RLToolFail(pRun, "another program is writing the represent files; nothing applied");
         goto Exit0;
     }
 

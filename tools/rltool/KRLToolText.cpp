@@ -109,6 +109,29 @@ std::string RLDescribeBytes(const char* pcszBytes, size_t uLength)
     return strBytes;
 }
 
+std::string RLEscapeBytes(const std::string& strBytes, BOOL bControlsOnly)
+{
+    std::string strEscaped;
+    char        szEscape[8];
+
+    strEscaped.reserve(strBytes.size());
+    for (char cChar : strBytes)
+    {
+        unsigned char cByte   = (unsigned char)cChar;
+        BOOL          bEscape = cByte < 0x20 || cByte == 0x7F;
+        if (!bControlsOnly)
+            bEscape = bEscape || cByte >= 0x80 || cByte == '\\';
+        if (!bEscape)
+        {
+            strEscaped += cChar;
+            continue;
+        }
+        snprintf(szEscape, sizeof(szEscape), "\\x%02X", cByte);
+        strEscaped += szEscape;
+    }
+    return strEscaped;
+}
+
 KRLToolText::KRLToolText()
     : m_bSame(TRUE)
 #ifdef _WIN32

@@ -82,3 +82,11 @@ BOOL   RLIsLeadByte(unsigned char cByte);      // the first byte of a two-byte c
 
 // "D5 C5 80": bytes as a message names them.
 std::string RLDescribeBytes(const char* pcszBytes, size_t uLength);
+
+// Bytes as a line of a message or of the journal quotes them, each byte
+// escaped as \xNN: with bControlsOnly the control bytes (below 0x20, tab,
+// CR, LF and ESC among them, and 0x7F), so that a name can neither end the
+// line nor steer a terminal, and other bytes (a GBK or UTF-8 name, a
+// Windows path's backslashes) pass; else every byte but printable ASCII
+// other than the backslash.
+std::string RLEscapeBytes(const std::string& strBytes, BOOL bControlsOnly);
