@@ -54,26 +54,23 @@ const char* const PATH_35  = "represent/rl/00000000/00000035.krl";
 const char* const PATH_401 = "represent/rl/00000400/00000401.krl";
 const char* const PATH_402 = "represent/rl/00000400/00000402.krl";
 
-// The locale variables for a scope: rltool's default encoding follows them.
-class KLocale
+// Environment variables for a scope (null: unset).
+class KEnvironment
 {
 public:
-    KLocale(const char* pcszAll, const char* pcszCType, const char* pcszLang)
+    explicit KEnvironment(const std::vector<std::pair<const char*, const char*>>& Values)
     {
-        const char* const apcszName[] = {"LC_ALL", "LC_CTYPE", "LANG"};
-        const char* const apcszValue[] = {pcszAll, pcszCType, pcszLang};
-        for (int i = 0; i < 3; ++i)
+        for (const auto& Value : Values)
         {
-            const char* pcszOld = getenv(apcszName[i]);
-            m_aOld[i] = pcszOld ? std::optional<std::string>(pcszOld) : std::nullopt;
-            Set(apcszName[i], apcszValue[i]);
+            const char* pcszOld = getenv(Value.first);
+            m_aOld.emplace_back(Value.first, pcszOld ? std::optional<std::string>(pcszOld) : std::nullopt);
+            Set(Value.first, Value.second);
         }
     }
-    ~KLocale()
+    ~KEnvironment()
     {
-        const char* const apcszName[] = {"LC_ALL", "LC_CTYPE", "LANG"};
-        for (int i = 0; i < 3; ++i)
-            Set(apcszName[i], m_aOld[i] ? m_aOld[i]->c_str() : NULL);
+        for (const auto& Old : m_aOld)
+            Set(Old.first, Old.second ? Old.second->c_str() : NULL);
     }
 
 private:
@@ -89,7 +86,17 @@ private:
 #endif
     }
 
-    std::optional<std::string> m_aOld[3];
+    std::vector<std::pair<const char*, std::optional<std::string>>> m_aOld;
+};
+
+// The locale variables for a scope: rltool's default encoding follows them.
+class KLocale : public KEnvironment
+{
+public:
+    KLocale(const char* pcszAll, const char* pcszCType, const char* pcszLang)
+        : KEnvironment({{"LC_ALL", pcszAll}, {"LC_CTYPE", pcszCType}, {"LANG", pcszLang}})
+    {
+    }
 };
 
 struct KRUN
@@ -1694,6 +1701,122 @@ TEST_F(RLToolSwapListTest, EveryRefusalIsJournaledWithOnlyItsOwnCheckReports)
     EXPECT_EQ(2, Result.nStatus);
     EXPECT_EQ("path: the output could not be written: No space left on device", ReadJournal().back());
 #endif
+}
+
+}  // namespace
+
+namespace
+{
+
+#ifdef _WIN32
+// rltool.exe started on the client with standard input a pipe of ours: it
+// waits in apply - until the pipe is closed.
+struct KWAITING_RLTOOL
+{
+    HANDLE hProcess = NULL;
+    HANDLE hInput   = NULL;
+    DWORD  dwPID    = 0;
+};
+
+KWAITING_RLTOOL StartWaitingRLTool(const std::string& strClient, const char* pcszArgs)
+{
+    SECURITY_ATTRIBUTES Inherit = {sizeof(Inherit), NULL, TRUE};
+    HANDLE              hRead   = NULL;
+    STARTUPINFOA        Start;
+    PROCESS_INFORMATION Process;
+    KWAITING_RLTOOL     Waiting;
+    std::string         strCommand = "\"" + NativePath(RLToolPath()) + "\" --client \"" + NativePath(strClient) + "\" " +
+                             pcszArgs;
+    if (!CreatePipe(&hRead, &Waiting.hInput, &Inherit, 0))
+        return Waiting;
+    SetHandleInformation(Waiting.hInput, HANDLE_FLAG_INHERIT, 0);
+    memset(&Start, 0, sizeof(Start));
+    Start.cb         = sizeof(Start);
+    Start.dwFlags    = STARTF_USESTDHANDLES;
+    Start.hStdInput  = hRead;
+    Start.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+    Start.hStdError  = GetStdHandle(STD_ERROR_HANDLE);
+    if (CreateProcessA(NULL, &strCommand[0], NULL, NULL, TRUE, 0, NULL, NULL, &Start, &Process))
+    {
+        CloseHandle(Process.hThread);
+        Waiting.hProcess = Process.hProcess;
+        Waiting.dwPID    = Process.dwProcessId;
+    }
+    CloseHandle(hRead);
+    return Waiting;
+}
+
+// Its exit status once its input ends.
+DWORD EndWaitingRLTool(KWAITING_RLTOOL* pWaiting)
+{
+    DWORD dwStatus = 99;
+    CloseHandle(pWaiting->hInput);
+    if (pWaiting->hProcess && WaitForSingleObject(pWaiting->hProcess, 60000) == WAIT_OBJECT_0)
+        GetExitCodeProcess(pWaiting->hProcess, &dwStatus);
+    if (pWaiting->hProcess)
+        CloseHandle(pWaiting->hProcess);
+    return dwStatus;
+}
+#endif
+
+// The private folder for the base library's log of a run killed before it
+// removed it goes with the next run, on both builds; the folder of a run
+// still going stays.
+TEST_F(RLToolTest, TheLogFolderOfAKilledRunGoesWithTheNextRun)
+{
+    KTempFolder Temporary;
+    // the temporary folder rltool takes: natively the user's runtime folder first
+    KEnvironment InTemporary({{"XDG_RUNTIME_DIR", Temporary.Path().c_str()},
+                              {"TMP", Temporary.Path().c_str()},
+                              {"TEMP", Temporary.Path().c_str()}});
+    int          nGone = 0;
+    int          nLive = 0;
+#ifdef _WIN32
+    KWAITING_RLTOOL Ended = StartWaitingRLTool(m_Client.Path(), "--version");
+    ASSERT_TRUE(Ended.hProcess);
+    EXPECT_EQ(0u, EndWaitingRLTool(&Ended));
+    nGone                 = (int)Ended.dwPID;
+    KWAITING_RLTOOL Going = StartWaitingRLTool(m_Client.Path(), "apply -");
+    ASSERT_TRUE(Going.hProcess);
+    nLive = (int)Going.dwPID;
+#else
+    pid_t nChild = fork();
+    ASSERT_LE(0, nChild);
+    if (nChild == 0)
+        _exit(0);
+    ASSERT_EQ(nChild, waitpid(nChild, NULL, 0));
+    nGone = (int)nChild;
+    nLive = (int)getppid();
+#endif
+    const std::string strGone = "rltool-" + std::to_string(nGone) + "-1";
+    const std::string strLive = "rltool-" + std::to_string(nLive) + "-1";
+    Temporary.WriteFile(strGone + "/rltool/2027_1_3_22_0_0.log", "killed\n");
+    Temporary.WriteFile(strLive + "/rltool/2027_1_3_22_0_0.log", "still going\n");
+
+    KRUN Result = Run({"replace", "401", "33"});
+    EXPECT_EQ(0, Result.nStatus) << Result.strErr;
+    EXPECT_FALSE(Temporary.Exists(strGone));
+    EXPECT_TRUE(Temporary.Exists(strLive));
+#ifdef _WIN32
+    EXPECT_EQ(0u, EndWaitingRLTool(&Going));
+#endif
+    // the run's own folder went with it
+    size_t uLeft = 0;
+    for (const auto& Entry : fs::directory_iterator(Temporary.Path()))
+        uLeft += Entry.path().filename().string() != strLive;
+    EXPECT_EQ(0u, uLeft);
+}
+
+// A journal line cut off (by a full disk) is not glued to the next one.
+TEST_F(RLToolTest, AJournalLineCutOffIsNotGluedToTheNext)
+{
+    ASSERT_EQ(0, Run({"replace", "401", "33"}).nStatus);
+    std::string strJournal = ReadRawJournal(m_Client);
+    ASSERT_FALSE(strJournal.empty());
+    m_Client.WriteFile(TodaysJournal(), strJournal + "2027-01-01 00:00:00 replace 33 by");
+    ASSERT_EQ(0, Run({"restore", "401"}).nStatus);
+    EXPECT_EQ((std::vector<std::string>{"replace 401 by 33: backup kept (loose)", "replace 33 by", "restore 401"}),
+              ReadJournal());
 }
 
 }  // namespace

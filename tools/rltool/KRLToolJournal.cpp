@@ -14,9 +14,10 @@
 #include <time.h>
 #include <vector>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <signal.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -48,25 +49,112 @@ std::filesystem::path GetLogFolderBase(std::error_code& Error)
     return std::filesystem::temp_directory_path(Error);
 }
 
-// The folders of runs killed before they removed theirs (SIGKILL between
-// making the folder and removing it): natively, those whose process is gone.
+// A run's process has ended: no process has its number, or the one that
+// has it has ended (another holds its handle). A number that a new process
+// took over keeps the folder: it is removed once that one ends too.
+BOOL IsProcessGone(int nPID)
+{
+#ifdef _WIN32
+    HANDLE hProcess = OpenProcess(SYNCHRONIZE, FALSE, (DWORD)nPID);
+    DWORD  dwError  = GetLastError();
+    BOOL   bGone    = FALSE;
+
+    if (!hProcess)
+        return dwError == ERROR_INVALID_PARAMETER;
+    bGone = WaitForSingleObject(hProcess, 0) == WAIT_OBJECT_0;
+    CloseHandle(hProcess);
+    return bGone;
+#else
+    return kill(nPID, 0) != 0 && errno == ESRCH;
+#endif
+}
+
+// The folders of runs killed before they removed theirs (a kill between
+// making the folder and removing it): those whose process is gone.
 void RemoveStaleLogFolders()
 {
-#ifndef _WIN32
-    std::error_code Error;
-    size_t          uPrefix = strlen(RLTOOL_LOG_FOLDER_PREFIX);
+    std::error_code       Error;
+    size_t                uPrefix = strlen(RLTOOL_LOG_FOLDER_PREFIX);
+    std::filesystem::path Base    = GetLogFolderBase(Error);
 
-    for (const auto& Entry : std::filesystem::directory_iterator(GetLogFolderBase(Error), Error))
+    for (std::filesystem::directory_iterator itEntry(Base, Error), itEnd; !Error && itEntry != itEnd;
+         itEntry.increment(Error))
     {
-        std::string strName = Entry.path().filename().string();
-        pid_t       nPID    = 0;
-        if (strName.compare(0, uPrefix, RLTOOL_LOG_FOLDER_PREFIX) != 0)
+        // the name compared unit by unit: a name the ANSI code page cannot
+        // hold is no run's and throws nothing
+        std::filesystem::path Name    = itEntry->path().filename();
+        const auto&           strName = Name.native();
+        int                   nPID    = 0;
+        size_t                i       = 0;
+        std::error_code       RemoveError;
+        for (; i < strName.size() && i < uPrefix; ++i)
+            if ((unsigned)strName[i] != (unsigned char)RLTOOL_LOG_FOLDER_PREFIX[i])
+                break;
+        if (i < uPrefix)
             continue;
-        nPID = (pid_t)atoi(strName.c_str() + uPrefix);
-        if (nPID > 0 && nPID != QVGetProcessNumber() && kill(nPID, 0) != 0 && errno == ESRCH)
-            std::filesystem::remove_all(Entry.path(), Error);
+        for (; i < strName.size() && strName[i] >= '0' && strName[i] <= '9' && nPID < 100000000; ++i)
+            nPID = nPID * 10 + (int)(strName[i] - '0');
+        if (nPID > 0 && nPID != QVGetProcessNumber() && IsProcessGone(nPID))
+            std::filesystem::remove_all(itEntry->path(), RemoveError);
     }
+}
+
+// A file that is empty or ends in a line break (FALSE: its last line was
+// cut off, by a full disk).
+BOOL EndsInLineBreak(const QVFolder& Folder, const char* pcszName)
+{
+    const char* pcszRefusal = NULL;
+    FILE*       pFile       = Folder.OpenForReading(pcszName, &pcszRefusal);
+    BOOL        bEnds       = TRUE;
+
+    if (pFile && fseek(pFile, -1, SEEK_END) == 0)
+        bEnds = fgetc(pFile) == '\n';
+    if (pFile)
+        fclose(pFile);
+    return bEnds;
+}
+
+// A path as the base library and the C library take it: in the ANSI code
+// page on Windows; FALSE for one it cannot hold. Never throws.
+BOOL GetNarrowPath(const std::filesystem::path& Path, std::string* pstrPath)
+{
+#ifdef _WIN32
+    const std::wstring& strWide      = Path.native();
+    BOOL                bUsedDefault = FALSE;
+    int                 nLength      = 0;
+
+    pstrPath->clear();
+    if (strWide.empty())
+        return TRUE;
+    nLength = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, strWide.c_str(), (int)strWide.size(), NULL, 0, NULL,
+                                  &bUsedDefault);
+    if (nLength <= 0 || bUsedDefault)
+        return FALSE;
+    pstrPath->resize((size_t)nLength);
+    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, strWide.c_str(), (int)strWide.size(), &(*pstrPath)[0], nLength,
+                        NULL, &bUsedDefault);
+    return !bUsedDefault;
+#else
+    *pstrPath = Path.native();
+    return TRUE;
 #endif
+}
+
+// The first regular file in a run's folder (the base library's log),
+// opened for reading; null when there is none.
+FILE* OpenLogFile(const std::string& strFolder)
+{
+    std::error_code Error;
+    std::string     strPath;
+    FILE*           pFile = NULL;
+
+    for (std::filesystem::recursive_directory_iterator itEntry(strFolder, Error), itEnd;
+         !Error && itEntry != itEnd && !pFile; itEntry.increment(Error))
+    {
+        if (itEntry->is_regular_file(Error) && GetNarrowPath(itEntry->path(), &strPath))
+            pFile = fopen(strPath.c_str(), "rb");
+    }
+    return pFile;
 }
 
 }  // namespace
@@ -103,8 +191,14 @@ void KRLToolJournal::Open(const char* pcszClientFolder, FILE* pErr)
         std::filesystem::path Folder = GetLogFolderBase(Error) /
                                        (RLTOOL_LOG_FOLDER_PREFIX + std::to_string(QVGetProcessNumber()) + "-" +
                                         std::to_string(++s_nRun));
-        if (!Error && std::filesystem::create_directory(Folder, Error) && !Error)
-            m_strLogFolder = Folder.string();
+        if (!Error && std::filesystem::create_directory(Folder, Error) && !Error &&
+            !GetNarrowPath(Folder, &m_strLogFolder))
+        {
+            // a temporary folder the base library cannot be given
+            m_strLogFolder.clear();
+            std::filesystem::remove(Folder, Error);
+            break;
+        }
     }
     // without it the run goes on, only without the check reports
     if (!m_strLogFolder.empty() &&
@@ -116,9 +210,8 @@ void KRLToolJournal::Open(const char* pcszClientFolder, FILE* pErr)
 #ifndef _WIN32
     // read through a handle of our own and gone from the disk at once: a run
     // that is killed leaves nothing behind
-    for (const auto& Entry : std::filesystem::recursive_directory_iterator(m_strLogFolder, Error))
-        if (!m_pLog && Entry.is_regular_file())
-            m_pLog = fopen(Entry.path().string().c_str(), "rb");
+    if (!m_strLogFolder.empty())
+        m_pLog = OpenLogFile(m_strLogFolder);
     if (!m_strLogFolder.empty())
         std::filesystem::remove_all(m_strLogFolder, Error);
 #endif
@@ -134,9 +227,7 @@ void KRLToolJournal::Close(BOOL bFailed)
         return;
     QVLogUnInit(NULL);
 #ifdef _WIN32
-    for (const auto& Entry : std::filesystem::recursive_directory_iterator(m_strLogFolder, Error))
-        if (!m_pLog && Entry.is_regular_file())
-            m_pLog = fopen(Entry.path().string().c_str(), "rb");
+    m_pLog = OpenLogFile(m_strLogFolder);
 #endif
     // "yyyy-mm-dd hh:mm:ss.mmm PRIORITY TEXT": the journal gives its own
     // time; only the check reports and errors logged since the command
@@ -214,10 +305,12 @@ void KRLToolJournal::Write(const char* pcszFormat, ...)
         pFile = Logs.OpenForAppending(strName.c_str(), &pcszRefusal);
     if (pFile)
     {
-        // one write of the whole line: two runs appending at once do not mix their lines
-        // control bytes escaped: a name from the client or the command line
-        // (a swap list's, the client path) never makes a line of its own
-        bWritten = fprintf(pFile, "%s %s\n", szTime, RLEscapeBytes(szText, TRUE).c_str()) > 0;
+        // one write of the whole line: two runs appending at once do not mix
+        // their lines; control bytes escaped: a name from the client or the
+        // command line (a swap list's, the client path) never makes a line of
+        // its own; a line a full disk cut off before is ended first
+        bWritten = fprintf(pFile, "%s%s %s\n", EndsInLineBreak(Logs, strName.c_str()) ? "" : "\n", szTime,
+                           RLEscapeBytes(szText, TRUE).c_str()) > 0;
         bWritten = fclose(pFile) == 0 && bWritten;
     }
     if (!bWritten)
