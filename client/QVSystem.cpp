@@ -742,6 +742,15 @@ BOOL QVFolder::Remove(const char* pcszName) const
     return FALSE;
 }
 
+BOOL QVFolder::RemoveEmptyFolder(const char* pcszName) const
+{
+    // a folder with anything in it is refused by the system
+    if (RemoveDirectoryA(PathOf(pcszName).c_str()))
+        return TRUE;
+    SetErrnoFromLastError();
+    return FALSE;
+}
+
 BOOL QVFolder::List(std::vector<QV_FOLDER_ENTRY>* pEntries) const
 {
     pEntries->clear();
@@ -937,6 +946,12 @@ BOOL QVFolder::Rename(const char* pcszFrom, const char* pcszTo) const
 BOOL QVFolder::Remove(const char* pcszName) const
 {
     return unlinkat(m_nFolder, pcszName, 0) == 0;
+}
+
+BOOL QVFolder::RemoveEmptyFolder(const char* pcszName) const
+{
+    // a folder with anything in it, or a link, is refused by the system
+    return unlinkat(m_nFolder, pcszName, AT_REMOVEDIR) == 0;
 }
 
 BOOL QVFolder::List(std::vector<QV_FOLDER_ENTRY>* pEntries) const

@@ -117,6 +117,7 @@ public:
     FILE* CreateNew(const char* pcszName) const;          // for binary writing; fails when anything, a link too, has the name
     BOOL  Rename(const char* pcszFrom, const char* pcszTo) const;   // over an existing pcszTo too
     BOOL  Remove(const char* pcszName) const;             // a file, or a link itself
+    BOOL  RemoveEmptyFolder(const char* pcszName) const;  // a folder that holds nothing (else FALSE, and it stays)
     BOOL  List(std::vector<QV_FOLDER_ENTRY>* pEntries) const;       // every name but "." and "..", in no order
 
     // The lock file pcszName, made when missing: QV_NO_LOCK_FILE on failure.

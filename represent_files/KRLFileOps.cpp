@@ -221,6 +221,32 @@ std::shared_ptr<const QVFolder> KRLOpenStoreFolder(const char* pcszPath, DWORD d
     return pFolder;
 }
 
+BOOL KRLRemoveEmptyFolderOf(const char* pcszFilePath)
+{
+    BOOL                            bResult    = FALSE;
+    std::shared_ptr<const QVFolder> pParent;
+    const char*                     pcszFolder = NULL;
+    std::string                     strFolders;
+    std::string                     strFolder;
+
+    QV_PROCESS_ERROR(pcszFilePath);
+    strFolders.assign(pcszFilePath, (size_t)(KRLGetLastName(pcszFilePath) - pcszFilePath));
+    QV_PROCESS_ERROR(strFolders.size() > 1);
+    strFolder.assign(strFolders, 0, strFolders.size() - 1);
+
+    s_Folders.erase(strFolders);
+    pParent = KRLOpenStoreFolder(strFolder.c_str(), KRLSF_QUIET, &pcszFolder);
+    QV_PROCESS_ERROR(pParent);
+    QV_PROCESS_ERROR(pParent->GetKind(pcszFolder) == QVNK_FOLDER);
+    QV_PROCESS_ERROR(pParent->RemoveEmptyFolder(pcszFolder));
+    if (s_nFolderScopes > 0)
+        s_Folders[strFolders] = NULL;
+
+    bResult = TRUE;
+Exit0:
+    return bResult;
+}
+
 BOOL KRLCheckNoLink(const char* pcszPath)
 {
     BOOL                            bResult  = FALSE;

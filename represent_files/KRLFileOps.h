@@ -67,6 +67,14 @@ const char* KRLGetLastName(const char* pcszPath);
 // meanwhile is refused, logged).
 std::shared_ptr<const QVFolder> KRLOpenStoreFolder(const char* pcszPath, DWORD dwFlags, const char** ppcszName);
 
+// Removes the folder holding pcszFilePath's last name (a represent file's
+// bucket; a path that ends in a separator names the folder itself) when it
+// is a folder that holds nothing, walked as KRLOpenStoreFolder walks;
+// FALSE, and it stays, otherwise. The store's own handle on it is let go
+// first (Windows removes no folder a handle holds), and it counts as
+// missing for the rest of the hold.
+BOOL KRLRemoveEmptyFolderOf(const char* pcszFilePath);
+
 // TRUE when no folder along pcszPath and not the last component either is a
 // link; otherwise logs which one is and returns FALSE. Names that do not
 // exist are no links.

@@ -4,12 +4,14 @@
 #include "platform/QVBase.h"
 #include "platform/QVCheck.h"
 #include "represent_files/KRLDiskWriter.h"
+#include "represent_files/KRLFileOps.h"
 #include "represent_files/KRLFilePath.h"
 #include "represent_files/KRLOfficialFiles.h"
 #include "represent_files/KRLRepresentID.h"
 #include "represent_files/KRLStoreFiles.h"
 
 #include <algorithm>
+#include <set>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -456,6 +458,7 @@ BOOL KRLFileStore::RestoreAll(KRL_RESTORE_ALL* pResult, const char* pcszCaller)
     std::vector<KRL_STORE_FILE> aFile;
     std::vector<KRL_STORE_FILE> aIDFile;
     std::map<int, KDECISION>    Seen;              // by ID, what the files said before the lock
+    std::set<std::string>       RestoredFolders;   // the bucket folders of the IDs restored, with their separator
     char                        szID[12];
     char                        szFilePath[MAX_PATH];
 
@@ -519,6 +522,7 @@ BOOL KRLFileStore::RestoreAll(KRL_RESTORE_ALL* pResult, const char* pcszCaller)
         nRetCode = RestoreID(szID, szFilePath, Decision.eState, Decision.Record, Decision.aRecordPath);
         QVLOG_PROCESS_ERROR_IN(pcszCaller, nRetCode);
         ++pResult->nRestored;
+        RestoredFolders.insert(std::string(szFilePath, (size_t)(KRLGetLastName(szFilePath) - szFilePath)));
     }
     pResult->dwFailedID = 0;
     QVLOG_PROCESS_ERROR_IN(pcszCaller, bListed);
@@ -528,6 +532,11 @@ BOOL KRLFileStore::RestoreAll(KRL_RESTORE_ALL* pResult, const char* pcszCaller)
     // the official state
     nRetCode = KRLRemoveStaleFiles(&pResult->nStaleRemoved);
     QVLOG_PROCESS_ERROR_IN(pcszCaller, nRetCode);
+    // a bucket folder the restores left empty held only what the store
+    // wrote there (a replacement made it): it goes too; one with any file
+    // in it stays
+    for (const std::string& strFolder : RestoredFolders)
+        KRLRemoveEmptyFolderOf(strFolder.c_str());
     StoreLock.Unlock();
 
     // after the whole walk the represent library's verdict is the walk's

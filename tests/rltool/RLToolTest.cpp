@@ -1820,3 +1820,41 @@ TEST_F(RLToolTest, AJournalLineCutOffIsNotGluedToTheNext)
 }
 
 }  // namespace
+
+namespace
+{
+
+// restore-all gives the represent folders back as they were: a bucket
+// folder a replacement made goes with the file it held; one with other
+// files in it stays. A replace refused for want of a record leaves no lock
+// file.
+TEST_F(RLToolSwapListTest, RestoreAllRemovesTheBucketFoldersReplacementsMade)
+{
+    fs::remove_all(m_Client.Join("represent/rl/00000400"));
+    EXPECT_EQ(1, Run({"replace", "402", "35"}).nStatus);
+    EXPECT_FALSE(m_Client.Exists(KRL_STORE_LOCK_FILE));
+    EXPECT_FALSE(m_Client.Exists("represent/rl/00000400"));
+
+    KRUN Result = Apply("402\t33\n34\t33\n");
+    ASSERT_EQ(0, Result.nStatus) << Result.strErr;
+    ASSERT_TRUE(m_Client.Exists(PATH_402));
+    m_Client.WriteFile("represent/rl/00000400/notes.txt", "mine");
+    Result = Run({"restore-all"});
+    ASSERT_EQ(0, Result.nStatus) << Result.strErr;
+    EXPECT_TRUE(m_Client.Exists("represent/rl/00000400/notes.txt"));
+    EXPECT_TRUE(m_Client.Exists(PATH_33));
+
+    fs::remove(m_Client.Join("represent/rl/00000400/notes.txt"));
+    ASSERT_EQ(0, Apply("402\t33\n34\t33\n").nStatus);
+    Result = Run({"restore-all"});
+    ASSERT_EQ(0, Result.nStatus) << Result.strErr;
+    EXPECT_FALSE(m_Client.Exists("represent/rl/00000400"));
+    EXPECT_TRUE(m_Client.Exists(PATH_33));
+    EXPECT_FALSE(m_Client.Exists("represent/rl/00000000/00000034.krl"));
+    EXPECT_EQ("", Run({"status"}).strOut);
+    // and the next replacement makes it again
+    ASSERT_EQ(0, Apply("402\t33\n").nStatus);
+    EXPECT_EQ("thirty-three", Read(PATH_402));
+}
+
+}  // namespace
