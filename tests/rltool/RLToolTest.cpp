@@ -1858,3 +1858,68 @@ TEST_F(RLToolSwapListTest, RestoreAllRemovesTheBucketFoldersReplacementsMade)
 }
 
 }  // namespace
+
+namespace
+{
+
+// A replace that fails names the file and the reason that stopped it: NEW
+// without a file, a file too large for a represent file; apply names both
+// IDs and, for want of a record, which one lacks it.
+TEST_F(RLToolSwapListTest, AFailedReplaceNamesTheFileAndTheReasonThatStoppedIt)
+{
+    const std::string strLarge(65536, 'x');
+    struct KCASE
+    {
+        const char* pcszName;
+        const char* pcszOldID;
+        const char* pcszNewID;
+        const char* pcszLarge;      // a file made 65,536 bytes long first
+        std::string strReason;
+    };
+    const KCASE aCase[] = {
+        {"NEW has no file", "401", "402", NULL,
+         "represent/rl/00000400/00000402.krl: represent ID 402 has no file, loose or in a package"},
+        {"NEW too large", "401", "33", PATH_33,
+         std::string(PATH_33) + ": 65536 bytes, more than a represent file holds (65535 at most)"},
+        {"OLD too large", "33", "401", PATH_33,
+         std::string(PATH_33) + ": 65536 bytes, more than a represent file holds (65535 at most)"},
+        {"NEW has no record", "401", "35", NULL, "no character record under represent ID 35"},
+        {"OLD has no record", "35", "401", NULL, "no character record under represent ID 35"},
+    };
+    for (const KCASE& Case : aCase)
+    {
+        m_Client.WriteFile(PATH_33, Case.pcszLarge ? strLarge : "thirty-three");
+        const std::map<std::string, std::string> Before = ReadRepresentFiles(m_Client);
+        KRUN Result = Run({"replace", Case.pcszOldID, Case.pcszNewID});
+        if (std::string(Case.pcszName).find("record") == std::string::npos)
+            EXPECT_EQ(std::string("rltool: replacing ") + Case.pcszOldID + " by " + Case.pcszNewID + " failed: " +
+                          Case.strReason + "\n",
+                      Result.strErr);
+        Result = Apply(std::string(Case.pcszOldID) + "\t" + Case.pcszNewID + "\n");
+        EXPECT_EQ(2, Result.nStatus) << Case.pcszName;
+        EXPECT_EQ("rltool: " + m_Client.Join("swaps.txt") + " line 1: replacing " + Case.pcszOldID + " by " +
+                      Case.pcszNewID + " failed (" + Case.strReason + "); the lines before it are applied\n",
+                  Result.strErr);
+        EXPECT_EQ(Before, ReadRepresentFiles(m_Client)) << Case.pcszName;
+    }
+}
+
+// export says on stderr, and by its status, which IDs it could give no
+// NEW; apply names such a line as export's.
+TEST_F(RLToolSwapListTest, AnExportLineWithoutANewIsSaidByExportAndByApply)
+{
+    ASSERT_EQ(0, Run({"replace", "401", "33"}).nStatus);
+    ASSERT_EQ(0, Run({"replace", "402", "33"}).nStatus);
+    m_Client.WriteFile(PATH_401, "patched");
+    KRUN Export = Run({"export"});
+    EXPECT_EQ(1, Export.nStatus);
+    EXPECT_EQ("401\t?\n402\t33\n", Export.strOut);
+    EXPECT_NE(std::string::npos, Export.strErr.find("represent ID 401: its file holds no official file's bytes"))
+        << Export.strErr;
+    KRUN Result = Apply(Export.strOut);
+    EXPECT_EQ(2, Result.nStatus);
+    EXPECT_NE(std::string::npos, Result.strErr.find("line 1 is \"401<TAB>?\": export found no official file"))
+        << Result.strErr;
+}
+
+}  // namespace

@@ -358,7 +358,7 @@ int ReplaceCommand(KRLTOOL_RUN* pRun, char** ppszArgs)
     case RLSO_UNKNOWN:
         // the viewer would quietly do nothing here; rltool says so by its status
         RLToolFail(pRun, "no character record under represent ID %s; nothing changed",
-                   pRun->pCharacterMgr->GetCharacter(pcszOldID) ? pcszNewID : pcszOldID);
+                   RLToolGetUnknownID(pRun, pcszOldID, pcszNewID));
         nResult = RLTOOL_NOTHING;
         break;
     case RLSO_CHANGED:
@@ -368,7 +368,7 @@ int ReplaceCommand(KRLTOOL_RUN* pRun, char** ppszArgs)
         break;
     default:
         RLToolFail(pRun, "replacing %s by %s failed: %s", pcszOldID, pcszNewID,
-                   RLToolDescribeStoreFailure(pRun, pcszOldID).c_str());
+                   RLToolDescribeReplaceFailure(pRun, pcszOldID, pcszNewID, FALSE).c_str());
         break;
     }
     return nResult;
@@ -508,6 +508,58 @@ std::string RLToolDescribeStoreFailure(KRLTOOL_RUN* pRun, const char* pcszID)
         return std::string(szBackupPath) + ": not a backup of this store (a restore would lose the file it stands for)";
     errno = nError;
     return std::string(szFilePath) + ": " + RLToolSystemReason();
+}
+
+namespace
+{
+
+// Why the file system cannot give a replacement the bytes of pcszID's file:
+// "PATH: REASON" for a file that is nowhere or too large, empty when it can.
+std::string DescribeUnreadableFile(const char* pcszID)
+{
+    char         szFilePath[MAX_PATH];
+    IQVDataFile* piFile = NULL;
+    size_t       uSize  = 0;
+
+    if (!GetRLFilePath(pcszID, szFilePath))
+        return std::string();
+    piFile = g_OpenFile(szFilePath, 0, 0);
+    if (!piFile)
+        return std::string(szFilePath) + ": represent ID " + pcszID + " has no file, loose or in a package";
+    uSize = piFile->GetSize();
+    piFile->Release();
+    if (uSize >= MAX_FILE_LENGTH)
+        return std::string(szFilePath) + ": " + std::to_string(uSize) + " bytes, more than a represent file holds (" +
+               std::to_string(MAX_FILE_LENGTH - 1) + " at most)";
+    return std::string();
+}
+
+}  // namespace
+
+std::string RLToolDescribeReplaceFailure(KRLTOOL_RUN* pRun, const char* pcszOldID, const char* pcszNewID,
+                                         BOOL bOfficial)
+{
+    int             nError = errno;
+    std::string     strReason;
+    KRL_STORE_ENTRY Entry;
+
+    if (KRLIsStoreBusy() || !RLToolDescribeLockFailure().empty())
+        return RLToolDescribeStoreFailure(pRun, pcszOldID);
+    // OLD's file is read for its backup unless it has one; NEW's file is
+    // read unless its official bytes come from its backup
+    if (!(pRun->pStore->GetEntry(pcszOldID, &Entry) && Entry.bBackup))
+        strReason = DescribeUnreadableFile(pcszOldID);
+    if (strReason.empty() && !(bOfficial && pRun->pStore->GetEntry(pcszNewID, &Entry) && Entry.bBackup))
+        strReason = DescribeUnreadableFile(pcszNewID);
+    if (!strReason.empty())
+        return strReason;
+    errno = nError;
+    return RLToolDescribeStoreFailure(pRun, pcszOldID);
+}
+
+const char* RLToolGetUnknownID(KRLTOOL_RUN* pRun, const char* pcszOldID, const char* pcszNewID)
+{
+    return pRun->pCharacterMgr->GetCharacter(pcszOldID) ? pcszNewID : pcszOldID;
 }
 
 void RLToolReportChanged(KRLTOOL_RUN* pRun, const char* pcszPrefix, const char* pcszID, const char* pcszWhat,

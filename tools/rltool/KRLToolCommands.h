@@ -99,6 +99,17 @@ std::string RLToolDescribeLockFailure();
 // system's reason for the last call that failed.
 std::string RLToolDescribeStoreFailure(KRLTOOL_RUN* pRun, const char* pcszID);
 
+// Why a replace of OLD by NEW failed: OLD's or NEW's file that the file
+// system does not have or that is too large for a represent file, named;
+// else as RLToolDescribeStoreFailure for OLD. bOfficial: NEW's official
+// bytes were asked for (apply).
+std::string RLToolDescribeReplaceFailure(KRLTOOL_RUN* pRun, const char* pcszOldID, const char* pcszNewID,
+                                         BOOL bOfficial);
+
+// Which of OLD and NEW has no character record, for a replace the store
+// refused as unknown.
+const char* RLToolGetUnknownID(KRLTOOL_RUN* pRun, const char* pcszOldID, const char* pcszNewID);
+
 // The failure line for an ID whose file changed after the store wrote it,
 // naming the ways on: "[PREFIX]represent ID N is WHAT: its file changed
 // ... (FORCED, rltool accept N keeps the file)[SUFFIX]".

@@ -82,6 +82,13 @@ BOOL ParseSwapList(const std::string& strList, const char* pcszName, std::vector
         Line.nLine    = nLine;
         Line.strOldID = strText.substr(0, uTab);
         Line.strNewID = uTab == std::string::npos ? std::string() : strText.substr(uTab + 1);
+        if (IsRepresentID(Line.strOldID.c_str()) && Line.strNewID == "?")
+        {
+            RLToolFail(pRun, "%s line %d is \"%s<TAB>?\": export found no official file holding %s's bytes (its file "
+                             "changed or was edited); give a NEW or remove the line; nothing applied",
+                       pcszName, nLine, Line.strOldID.c_str(), Line.strOldID.c_str());
+            goto Exit0;
+        }
         if (strText.find('\0') != std::string::npos || !IsRepresentID(Line.strOldID.c_str()) ||
             !IsRepresentID(Line.strNewID.c_str()))
         {
@@ -218,17 +225,25 @@ int ExportCommand(KRLTOOL_RUN* pRun, char** /*ppszArgs*/)
     std::vector<int>   aOldID = ListBackupIDs(pRun);
     std::vector<int>   aLooseID;
     std::map<int, int> Matched;     // OLD -> NEW
+    int                nResult = RLTOOL_OK;
 
     // the table's IDs ascending: the smallest match wins
     pRun->pStore->MatchOfficialBytes(aOldID, (DWORD)RLTOOL_MAX_ID, &aLooseID, &Matched);
     for (int nOldID : aOldID)
     {
         if (Matched.count(nOldID))
+        {
             fprintf(pOut, "%d\t%d\n", nOldID, Matched[nOldID]);
-        else
-            fprintf(pOut, "%d\t?\n", nOldID);
+            continue;
+        }
+        // a line apply refuses: the list is not the client's whole state
+        fprintf(pOut, "%d\t?\n", nOldID);
+        RLToolSay(pRun->pErr, "represent ID %d: its file holds no official file's bytes (changed after the replacement, "
+                              "edited or removed); written as \"%d<TAB>?\", which apply refuses",
+                  nOldID, nOldID);
+        nResult = RLTOOL_NOTHING;
     }
-    return RLTOOL_OK;
+    return nResult;
 }
 
 int ApplyCommand(KRLTOOL_RUN* pRun, char** ppszArgs)
@@ -294,11 +309,12 @@ int ApplyCommand(KRLTOOL_RUN* pRun, char** ppszArgs)
         }
         if (eOutcome != RLSO_DONE)
         {
-            char        szFilePath[MAX_PATH];
-            std::string strWhy = "no character record for one of them";
-            if (eOutcome != RLSO_UNKNOWN)
-                strWhy = (GetRLFilePath(pcszOldID, szFilePath) ? std::string(szFilePath) + ": " : "") +
-                         RLToolSystemReason();
+            std::string strWhy;
+            if (eOutcome == RLSO_UNKNOWN)
+                strWhy = std::string("no character record under represent ID ") +
+                         RLToolGetUnknownID(pRun, pcszOldID, pcszNewID);
+            else
+                strWhy = RLToolDescribeReplaceFailure(pRun, pcszOldID, pcszNewID, TRUE);
             RLToolFail(pRun, "%s: replacing %s by %s failed (%s); the lines before it are applied", strWhere.c_str(),
                        pcszOldID, pcszNewID, strWhy.c_str());
             goto Exit0;
