@@ -57,8 +57,17 @@ BOOL StripTempSuffix(std::string* pstrName)
 BOOL MatchStoreFile(const std::string& strFolder, const std::string& strEntry, KRL_STORE_FILE* pFile)
 {
     std::string strName = strEntry;
-    BOOL        bTemp   = StripTempSuffix(&strName);
+    BOOL        bTemp   = FALSE;
     std::string strBase;
+
+#ifdef _WIN32
+    // Windows finds "00000033.KRL.BAK" as the backup of 33 (a restore of 33
+    // opens it): the listing sees it too; the store's names are ASCII
+    for (char& cChar : strName)
+        if (cChar >= 'A' && cChar <= 'Z')
+            cChar = (char)(cChar - 'A' + 'a');
+#endif
+    bTemp = StripTempSuffix(&strName);
 
     for (const KSTORE_SUFFIX& Suffix : s_aSuffix)
     {

@@ -1923,3 +1923,36 @@ TEST_F(RLToolSwapListTest, AnExportLineWithoutANewIsSaidByExportAndByApply)
 }
 
 }  // namespace
+
+namespace
+{
+
+// On Windows a name differing only in case is the same file: the backup
+// "00000033.KRL.BAK" that a restore of 33 opens is listed by status and put
+// back by restore-all too. Natively it is another file, which no command
+// sees or touches.
+TEST_F(RLToolTest, ABackupNamedInOtherCaseIsSeenAsARestoreOfItsIDSeesIt)
+{
+    ASSERT_EQ(0, Run({"replace", "33", "401"}).nStatus);
+    const std::string strUpper = "represent/rl/00000000/00000033.KRL.BAK";
+    // made anew under that name: a rename that changes only the case may keep the old name
+    const std::string strBackup = Read(std::string(PATH_33) + ".bak");
+    fs::remove(m_Client.Join(std::string(PATH_33) + ".bak"));
+    m_Client.WriteFile(strUpper, strBackup);
+#ifdef _WIN32
+    EXPECT_EQ("33\tloose\n", Run({"status"}).strOut);
+    KRUN Result = Run({"restore-all"});
+    EXPECT_EQ(0, Result.nStatus) << Result.strErr;
+    EXPECT_EQ("thirty-three", Read(PATH_33));
+    EXPECT_FALSE(m_Client.Exists(strUpper));
+#else
+    // the record of 33 is left without a backup
+    EXPECT_EQ("33\tstale\n", Run({"status"}).strOut);
+    EXPECT_EQ(0, Run({"restore-all"}).nStatus);
+    EXPECT_EQ("four-oh-one", Read(PATH_33));
+    EXPECT_TRUE(m_Client.Exists(strUpper));
+#endif
+    EXPECT_EQ("", Run({"status"}).strOut);
+}
+
+}  // namespace
