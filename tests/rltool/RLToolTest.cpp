@@ -1956,3 +1956,37 @@ TEST_F(RLToolTest, ABackupNamedInOtherCaseIsSeenAsARestoreOfItsIDSeesIt)
 }
 
 }  // namespace
+
+namespace
+{
+
+// Folders whose path is MAX_PATH bytes or more: natively a client there
+// works and a relative swap list is taken from such a starting folder (never
+// from the client); rltool.exe, which cannot enter such a folder, says why.
+TEST_F(RLToolSwapListTest, AFolderPathOfMaxPathBytesOrMoreIsNamedWhole)
+{
+    const std::string strLong = std::string(100, 'a') + "/" + std::string(100, 'b') + "/" + std::string(100, 'c');
+    KTempFolder       Far;
+#ifdef _WIN32
+    KRUN Result = RunLine({"rltool", "--client", NativePath(Far.Path() + "/" + strLong), "list"});
+    EXPECT_EQ(2, Result.nStatus);
+    EXPECT_NE(std::string::npos, Result.strErr.find("more than a Windows program can enter")) << Result.strErr;
+#else
+    Far.WriteFile(strLong + "/client/settings/NpcTemplate.tab", NPC_TABLE);
+    Far.WriteFile(strLong + "/client/settings/RelationForce.tab", FORCE_TABLE);
+    Far.WriteFile(strLong + "/client/" + PATH_33, "thirty-three");
+    KRUN Result = RunLine({"rltool", "--client", Far.Join(strLong + "/client"), "list"});
+    EXPECT_EQ(0, Result.nStatus) << Result.strErr;
+    EXPECT_EQ("33\tGuard\n", Result.strOut);
+
+    Far.WriteFile(strLong + "/guards.swaps", "402\t33\n");
+    m_Client.WriteFile("guards.swaps", "401\t33\n");       // not this one
+    KCurrentDirectory InFar(Far.Join(strLong));
+    Result = Run({"apply", "guards.swaps"});
+    EXPECT_EQ(0, Result.nStatus) << Result.strErr;
+    EXPECT_EQ("thirty-three", Read(PATH_402));
+    EXPECT_EQ("four-oh-one", Read(PATH_401));
+#endif
+}
+
+}  // namespace

@@ -60,12 +60,22 @@ namespace
 
 const char* const RLTOOL_CLIENT_TABLE = "settings/NpcTemplate.tab";     // what makes a folder a game client
 
+// The current folder's path, of any length (a path of MAX_PATH bytes or
+// more too); empty, errno telling why, when the system cannot name it.
 std::string GetCurrentFolder()
 {
-    char szFolder[MAX_PATH];
-    if (!QVGetCurrentFolder(szFolder, sizeof(szFolder)))
-        return std::string();
-    return szFolder;
+    const size_t      RLTOOL_MAX_FOLDER_BYTES = 1 << 16;
+    std::vector<char> Folder(MAX_PATH);
+
+    errno = 0;
+    while (!QVGetCurrentFolder(Folder.data(), Folder.size()))
+    {
+        if (errno != ERANGE || Folder.size() >= RLTOOL_MAX_FOLDER_BYTES)
+            return std::string();
+        Folder.resize(Folder.size() * 4);
+        errno = 0;
+    }
+    return Folder.data();
 }
 
 BOOL EnterFolder(const char* pcszFolder)
@@ -648,8 +658,11 @@ std::string RLToolSystemReason()
 
 std::string RLToolStartPath(const KRLTOOL_RUN* pRun, const char* pcszPath)
 {
-    if (QVIsAbsolutePath(pcszPath) || !pRun->pcszStartFolder[0])
+    if (QVIsAbsolutePath(pcszPath))
         return pcszPath;
+    // never taken from the client folder instead
+    if (!pRun->pcszStartFolder[0])
+        return std::string();
     return std::string(pRun->pcszStartFolder) + QV_PATH_SEPARATOR + pcszPath;
 }
 
@@ -1043,10 +1056,23 @@ int RLToolMain(int argc, char** argv, FILE* pOut, FILE* pErr)
     // relative represent paths work against the client folder, as in the viewer
     if (Line.pcszClient && !EnterFolder(Line.pcszClient))
     {
-        RLToolSay(pErr, "cannot enter the client folder %s: %s", Line.pcszClient, RLToolSystemReason().c_str());
+        strReason = RLToolSystemReason();
+#ifdef _WIN32
+        // the system's words would be a missing folder's
+        if (strlen(Line.pcszClient) >= MAX_PATH)
+            strReason = "its path is " + std::to_string(strlen(Line.pcszClient)) +
+                        " bytes, more than a Windows program can enter (" + std::to_string(MAX_PATH - 1) + " at most)";
+#endif
+        RLToolSay(pErr, "cannot enter the client folder %s: %s", Line.pcszClient, strReason.c_str());
         goto Exit0;
     }
     strClient = GetCurrentFolder();
+    if (strClient.empty())
+    {
+        RLToolSay(pErr, "the client folder %s cannot be named: %s", Line.pcszClient ? Line.pcszClient : ".",
+                  RLToolSystemReason().c_str());
+        goto Exit0;
+    }
     if (!IsGameClient(&strReason))
     {
         RLToolSay(pErr, "%s is not a game client: %s", strClient.c_str(), strReason.c_str());

@@ -78,7 +78,8 @@ BOOL RLToolGetTableText(KRLTOOL_RUN* pRun, const char* pcszText, std::string* ps
 std::string RLToolSystemReason();
 
 // A path given on the command line as a file opens it: relative to the
-// folder rltool was started in.
+// folder rltool was started in; empty for a relative path when that folder
+// could not be named.
 std::string RLToolStartPath(const KRLTOOL_RUN* pRun, const char* pcszPath);
 
 // The journal's line for a replacement just done: "[PREFIX: ]replace OLD by

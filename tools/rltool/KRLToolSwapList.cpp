@@ -258,6 +258,13 @@ int ApplyCommand(KRLTOOL_RUN* pRun, char** ppszArgs)
     std::vector<KSWAP_LINE> Lines;
     QV_FUNCTION_NAME_DECLARE(s_Function);
 
+    if (strListFile.empty())
+    {
+        RLToolFail(pRun, "the swap list %s cannot be found: the folder rltool was started in cannot be named; give "
+                         "its full path",
+                   pcszName);
+        goto Exit0;
+    }
     // the whole list is read and checked before anything is locked or written
     if (!ReadListFile(pcszListFile, RLTOOL_MAX_LIST_BYTES, &strList, &bLonger))
     {
