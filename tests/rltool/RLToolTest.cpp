@@ -1990,3 +1990,28 @@ TEST_F(RLToolSwapListTest, AFolderPathOfMaxPathBytesOrMoreIsNamedWhole)
 }
 
 }  // namespace
+
+namespace
+{
+
+// A name the command line gives is quoted on standard error in the run's
+// encoding: natively the command line is in it already; rltool.exe gets
+// it in the ANSI code page and converts it.
+TEST_F(RLToolTest, AMessageQuotesTheCommandLineInTheRunsEncoding)
+{
+#ifdef _WIN32
+    if (GetACP() != 936)
+        GTEST_SKIP() << "the ANSI code page is " << GetACP() << ", not 936";
+    const char* const pcszName = "\xD5\xC5\xC8\xFD\xB7\xE1";            // 张三丰 as the command line gives it
+#else
+    KLocale           InUTF8("zh_CN.UTF-8", NULL, NULL);
+    const char* const pcszName = "\xE5\xBC\xA0\xE4\xB8\x89\xE4\xB8\xB0";    // 张三丰 in the locale's UTF-8
+#endif
+    KRUN Result = Run({"--encoding", "utf-8", "find", pcszName});
+    EXPECT_EQ(1, Result.nStatus);
+    EXPECT_EQ("rltool: no character named \xE5\xBC\xA0\xE4\xB8\x89\xE4\xB8\xB0\n", Result.strErr);
+    Result = Run({"--encoding", "gbk", "find", "\xD5\xC5\xC8\xFD\xB7\xE1"});
+    EXPECT_EQ("rltool: no character named \xD5\xC5\xC8\xFD\xB7\xE1\n", Result.strErr);
+}
+
+}  // namespace

@@ -594,6 +594,9 @@ void RLToolJournalReplace(KRLTOOL_RUN* pRun, const char* pcszPrefix, const char*
 namespace
 {
 
+// The run's encoding for standard error's lines, once it is known.
+const KRLToolText* s_pMessageText = NULL;
+
 // One line of text of a message, at most 1023 bytes.
 std::string FormatLine(const char* pcszFormat, va_list Args)
 {
@@ -613,6 +616,12 @@ void RLToolSay(FILE* pErr, const char* pcszFormat, ...)
     va_start(Args, pcszFormat);
     strText = FormatLine(pcszFormat, Args);
     va_end(Args);
+    if (s_pMessageText)
+    {
+        std::string strMessage;
+        s_pMessageText->AppendMessage(strText.c_str(), &strMessage);
+        strText.swap(strMessage);
+    }
     fprintf(pErr, "rltool: %s\n", RLEscapeBytes(strText, TRUE).c_str());
 }
 
@@ -1052,6 +1061,7 @@ int RLToolMain(int argc, char** argv, FILE* pOut, FILE* pErr)
         RLToolSay(pErr, "%s; see rltool --help", strReason.c_str());
         goto Exit0;
     }
+    s_pMessageText = &Text;
 
     // relative represent paths work against the client folder, as in the viewer
     if (Line.pcszClient && !EnterFolder(Line.pcszClient))
@@ -1131,9 +1141,11 @@ Exit1:
     CharacterMgr.UnInit();
     ClearClientPackages();
     Journal.Close(nResult == RLTOOL_FAILED);
+    s_pMessageText = NULL;
     return bWhole ? nResult : RLTOOL_FAILED;
 Exit0:
     if (!IsOutputWhole(pOut, pErr, NULL))
         nResult = RLTOOL_FAILED;
+    s_pMessageText = NULL;
     return nResult;
 }

@@ -23,7 +23,45 @@ BOOL IsASCII(const char* pcszText, size_t uLength)
     return TRUE;
 }
 
-#ifndef _WIN32
+#ifdef _WIN32
+const UINT RLTOOL_TABLE_CODE_PAGE = 936;            // GBK, the game's ANSI code page, whatever the system's is
+
+// Text of one code page as wide characters; FALSE for bytes that are not
+// text of it.
+BOOL ToWide(UINT uCodePage, const char* pcszText, size_t uLength, std::vector<wchar_t>* paWide)
+{
+    int nWide = 0;
+
+    paWide->assign(uLength + 1, L'\0');
+    if (uLength == 0)
+        return TRUE;
+    nWide = MultiByteToWideChar(uCodePage, MB_ERR_INVALID_CHARS, pcszText, (int)uLength, paWide->data(),
+                                (int)paWide->size());
+    if (nWide <= 0)
+        return FALSE;
+    (*paWide)[(size_t)nWide] = L'\0';
+    paWide->resize((size_t)nWide + 1);
+    return TRUE;
+}
+
+// Wide characters in a code page, appended; FALSE (nothing appended) for a
+// character it has no equivalent of.
+BOOL AppendFromWide(UINT uCodePage, const wchar_t* pcwszText, size_t uLength, std::string* pstrText)
+{
+    BOOL              bDefault = FALSE;
+    std::vector<char> aBytes(uLength * 4 + 4);
+    int               nBytes   = 0;
+
+    if (uLength == 0)
+        return TRUE;
+    nBytes = WideCharToMultiByte(uCodePage, uCodePage == CP_UTF8 ? 0 : WC_NO_BEST_FIT_CHARS, pcwszText, (int)uLength,
+                                 aBytes.data(), (int)aBytes.size(), NULL, uCodePage == CP_UTF8 ? NULL : &bDefault);
+    if (nBytes <= 0 || bDefault)
+        return FALSE;
+    pstrText->append(aBytes.data(), (size_t)nBytes);
+    return TRUE;
+}
+#else
 const char* const RLTOOL_TABLE_CHARSET = "GBK";     // the game's ANSI code page
 
 // The locale's word for UTF-8, as the C library reads the variables.
@@ -76,7 +114,7 @@ BOOL Convert(void* pvConverter, const char* pcszFrom, size_t uLength, size_t uOu
 BOOL RLIsLeadByte(unsigned char cByte)
 {
 #ifdef _WIN32
-    return IsDBCSLeadByte(cByte);
+    return IsDBCSLeadByteEx(RLTOOL_TABLE_CODE_PAGE, cByte);
 #else
     return cByte >= 0x81 && cByte <= 0xFE;
 #endif
@@ -169,13 +207,13 @@ BOOL KRLToolText::Init(const char* pcszEncoding, FILE* pOut, std::string* pstrEr
 
 #ifdef _WIN32
     {
-        UINT uTable = GetACP();
+        UINT uTable = RLTOOL_TABLE_CODE_PAGE;
         if (pcszEncoding)
             m_uUserCodePage = strcmp(pcszEncoding, "utf-8") == 0 ? CP_UTF8 : 936;
         else if (GetFileType((HANDLE)_get_osfhandle(_fileno(pOut))) == FILE_TYPE_CHAR && GetConsoleOutputCP() != 0)
             m_uUserCodePage = GetConsoleOutputCP();
         else
-            m_uUserCodePage = uTable;
+            m_uUserCodePage = GetACP();
         m_bSame = m_uUserCodePage == uTable;
         snprintf(m_szTableName, sizeof(m_szTableName), "code page %u", uTable);
         snprintf(m_szUserName, sizeof(m_szUserName), "code page %u", m_uUserCodePage);
@@ -224,13 +262,10 @@ BOOL KRLToolText::AppendConverted(const char* pcszTable, size_t uLength, std::st
     uLength = RLGetWholeTextLength(pcszTable, uLength);
 #ifdef _WIN32
     {
-        std::vector<wchar_t> aWide(uLength + 1);
-        int nWide = uLength == 0 ? 0 : MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, pcszTable, (int)uLength,
-                                                            aWide.data(), (int)aWide.size());
-        if (uLength > 0 && nWide <= 0)
+        std::vector<wchar_t> aWide;
+        if (!ToWide(RLTOOL_TABLE_CODE_PAGE, pcszTable, uLength, &aWide))
             goto Exit0;
-        aWide[nWide] = L'\0';
-        bResult      = AppendOutput(aWide.data(), pstrText);
+        bResult = AppendOutput(aWide.data(), pstrText);
     }
 #else
     bResult = Convert(m_pToUser, pcszTable, uLength, 2, pstrText);
@@ -245,23 +280,7 @@ BOOL KRLToolText::AppendOutput(const wchar_t* pcwszText, std::string* pstrText) 
     size_t uLength = wcslen(pcwszText);
 
 #ifdef _WIN32
-    if (uLength == 0)
-    {
-        bResult = TRUE;
-    }
-    else
-    {
-        BOOL              bDefault = FALSE;
-        std::vector<char> aBytes(uLength * 4 + 4);
-        int               nBytes   = WideCharToMultiByte(m_uUserCodePage, m_uUserCodePage == CP_UTF8 ? 0 : WC_NO_BEST_FIT_CHARS,
-                                                         pcwszText, (int)uLength, aBytes.data(), (int)aBytes.size(), NULL,
-                                                         m_uUserCodePage == CP_UTF8 ? NULL : &bDefault);
-        if (nBytes > 0 && !bDefault)
-        {
-            pstrText->append(aBytes.data(), (size_t)nBytes);
-            bResult = TRUE;
-        }
-    }
+    bResult = AppendFromWide(m_uUserCodePage, pcwszText, uLength, pstrText);
 #else
     if (!m_pWideToUser && !m_bWideRefused)
     {
@@ -275,15 +294,35 @@ BOOL KRLToolText::AppendOutput(const wchar_t* pcwszText, std::string* pstrText) 
     return bResult;
 }
 
+void KRLToolText::AppendMessage(const char* pcszText, std::string* pstrText) const
+{
+#ifdef _WIN32
+    // messages quote the command line and paths, text of the ANSI code page
+    std::vector<wchar_t> aWide;
+    size_t               uLength = strlen(pcszText);
+    if (m_uUserCodePage != GetACP() && !IsASCII(pcszText, uLength) && ToWide(CP_ACP, pcszText, uLength, &aWide) &&
+        AppendFromWide(m_uUserCodePage, aWide.data(), aWide.size() - 1, pstrText))
+        return;
+#endif
+    pstrText->append(pcszText);
+}
+
 BOOL KRLToolText::ToTable(const char* pcszText, std::string* pstrTable) const
 {
     size_t uLength = strlen(pcszText);
 
     pstrTable->clear();
 #ifdef _WIN32
-    // the command line arrives in the ANSI code page, the table's
-    pstrTable->assign(pcszText, uLength);
-    return TRUE;
+    // the command line arrives in the system's ANSI code page: the table's
+    // bytes under code page 936, else converted
+    std::vector<wchar_t> aWide;
+    if (GetACP() == RLTOOL_TABLE_CODE_PAGE || IsASCII(pcszText, uLength))
+    {
+        pstrTable->assign(pcszText, uLength);
+        return TRUE;
+    }
+    return ToWide(CP_ACP, pcszText, uLength, &aWide) &&
+           AppendFromWide(RLTOOL_TABLE_CODE_PAGE, aWide.data(), aWide.size() - 1, pstrTable);
 #else
     if (m_bSame || IsASCII(pcszText, uLength))
     {

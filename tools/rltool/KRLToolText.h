@@ -7,8 +7,11 @@
 // bytes unchanged); else natively the locale's (LC_ALL, LC_CTYPE, LANG, the
 // first that is set: UTF-8 when it names UTF-8, the table's bytes
 // otherwise); on Windows the console's code page when writing to a console,
-// the ANSI code page (the table's bytes) otherwise. Windows hands the command
-// line over in the ANSI code page, so names given there need no conversion.
+// the ANSI code page otherwise. The table is GBK (code page 936) whatever
+// the system's code page. Windows hands the command line over in the ANSI
+// code page: names given there are converted from it (unchanged under code
+// page 936), and messages that quote them are written in the user's
+// encoding.
 // The converters are the platform's: iconv natively, MultiByteToWideChar and
 // WideCharToMultiByte on Windows.
 //
@@ -50,6 +53,10 @@ public:
         return AppendOutput(pcszTable, strlen(pcszTable), pstrText);
     }
     BOOL AppendOutput(const wchar_t* pcwszText, std::string* pstrText) const;     // rltool's own texts
+    // A message's text (the command line's words, paths) in the user's
+    // encoding: natively as it is, on Windows from the ANSI code page (as it
+    // is where it cannot be converted).
+    void AppendMessage(const char* pcszText, std::string* pstrText) const;
     // The user's text as table bytes; FALSE when it cannot be.
     BOOL ToTable(const char* pcszText, std::string* pstrTable) const;
 
