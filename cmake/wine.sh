@@ -62,11 +62,9 @@ server_pid() {
     done
 }
 
-# the prefix (made once) and one server for the whole run, with Wine's
-# helper processes (services, explorer), started without the caller's pipes
-# so that ctest sees each test end: later Wine processes start in well under
-# a second, and no server start-up enters a measured figure
-start_prefix_server() {
+# the prefix, made once: when it is new, its server has ended and written
+# it out, so that it can be copied
+make_prefix() {
     if [ ! -f "$WINEPREFIX/system.reg" ]; then
         wine_say "creating the Wine prefix $WINEPREFIX (once)"
         LANG=zh_CN.UTF-8 wineboot -i >/dev/null 2>&1 || true
@@ -79,6 +77,14 @@ start_prefix_server() {
         mkdir -p "$fonts"
         cp /usr/share/wine/fonts/marlett.ttf "$fonts/"
     fi
+}
+
+# the prefix (made once) and one server for the whole run, with Wine's
+# helper processes (services, explorer), started without the caller's pipes
+# so that ctest sees each test end: later Wine processes start in well under
+# a second, and no server start-up enters a measured figure
+start_prefix_server() {
+    make_prefix
     [ -n "$(server_pid)" ] || OWN_SERVER=1
     wineserver -p >/dev/null 2>&1 || true
     "$ROOT/cmake/wine-run" cmd /c exit </dev/null >/dev/null 2>&1 || true

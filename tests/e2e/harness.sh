@@ -48,8 +48,10 @@ trap cleanup EXIT
 fail() {
     FAILED_SAID=1
     say "FAILED in \"$CASE\": $*"
-    import -window root "$ROOT/build/e2e-screen.png" 2>/dev/null && say "the screen is in build/e2e-screen.png"
-    [ -f "$TRACE" ] && cp "$TRACE" "$ROOT/build/e2e-trace.txt" && say "the engine's trace is in build/e2e-trace.txt"
+    # named after the run (./dev test runs several at once)
+    local name=${QV_E2E_NAME:-e2e}
+    import -window root "$ROOT/build/$name-screen.png" 2>/dev/null && say "the screen is in build/$name-screen.png"
+    [ -f "$TRACE" ] && cp "$TRACE" "$ROOT/build/$name-trace.txt" && say "the engine's trace is in build/$name-trace.txt"
     local log
     for log in "${RUN_FOLDER:-$CLIENT}"/logs/*.log; do
         [ -f "$log" ] && { say "log $log:"; tail -15 "$log" | iconv -f gbk -t utf-8 -c >&2; }
