@@ -7,6 +7,7 @@
 #include <chrono>
 #include <errno.h>
 #include <map>
+#include <mutex>
 #include <stdio.h>
 #include <string.h>
 #include <string>
@@ -22,9 +23,12 @@ const char* s_pcszLockRefusal = NULL;   // and the open's refusal, if it refused
 QVLOCK_FILE s_hLockFile      = QV_NO_LOCK_FILE;
 
 // the folders walked while a hold of the lock or a scope lasts, by their
-// path; null: found missing
+// path; null: found missing. Scopes begin and end on the main thread; the
+// threads that read the store's files meanwhile (its status) share the
+// folders under the mutex.
 int                                              s_nFolderScopes = 0;
 std::map<std::string, std::shared_ptr<QVFolder>> s_Folders;
+std::mutex                                       s_FoldersMutex;
 
 void EnterFolderScope()
 {
@@ -181,6 +185,10 @@ std::shared_ptr<const QVFolder> KRLOpenStoreFolder(const char* pcszPath, DWORD d
     }
     *ppcszName = KRLGetLastName(pcszPath);
     strFolders.assign(pcszPath, (size_t)(*ppcszName - pcszPath));
+    // outside a scope every call walks its own folder
+    std::unique_lock<std::mutex> FoldersHold(s_FoldersMutex, std::defer_lock);
+    if (s_nFolderScopes > 0)
+        FoldersHold.lock();
 
     // a folder found missing during the hold stays missing for it, but for
     // one made anew: one that appears meanwhile is not what the earlier

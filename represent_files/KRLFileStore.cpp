@@ -1,6 +1,7 @@
 #include "represent_files/KRLFileStore.h"
 
 #include "client/QVSystem.h"
+#include "platform/KThread.h"
 #include "platform/QVBase.h"
 #include "platform/QVCheck.h"
 #include "represent_files/KRLDiskWriter.h"
@@ -11,6 +12,7 @@
 #include "represent_files/KRLStoreFiles.h"
 
 #include <algorithm>
+#include <memory>
 #include <set>
 #include <stdio.h>
 #include <stdlib.h>
@@ -140,8 +142,9 @@ BOOL KRLFileStore::IsKnownID(const char* pcszID) const
 
 // ---------------------------------------------------------------- the record
 
-KRLFileStore::KRECORD_STATE KRLFileStore::CheckRecord(const char* pcszFilePath, const std::vector<KRL_STORE_FILE>& aFile,
-                                                      KRL_RECORD* pRecord, std::vector<std::string>* paRecordPath)
+KRLFileStore::KRECORD_STATE KRLFileStore::CheckRecord(KRLBackup* pReader, const char* pcszFilePath,
+                                                      const std::vector<KRL_STORE_FILE>& aFile, KRL_RECORD* pRecord,
+                                                      std::vector<std::string>* paRecordPath)
 {
     KRECORD_STATE eState = RECORD_CHANGED;
 
@@ -159,7 +162,7 @@ KRLFileStore::KRECORD_STATE KRLFileStore::CheckRecord(const char* pcszFilePath, 
     // two records, or a name the store does not write, tell of another writer
     QV_PROCESS_ERROR(paRecordPath->size() == 1);
     QV_PROCESS_ERROR(ParseRecordFilePath(pcszFilePath, paRecordPath->front(), pRecord));
-    QV_PROCESS_ERROR(IsFileAsRecorded(pcszFilePath, *pRecord));
+    QV_PROCESS_ERROR(IsFileAsRecorded(pReader, pcszFilePath, *pRecord));
 
     eState = RECORD_OURS;
 Exit0:
@@ -176,24 +179,24 @@ KRLFileStore::KRECORD_STATE KRLFileStore::CheckRecordOf(const char* pcszID, cons
     // a folder that cannot be read hides nothing the store wrote: it fails
     // the write that follows
     KRLListStoreFilesOf(pcszID, &aFile);
-    return CheckRecord(pcszFilePath, aFile, pRecord, paRecordPath);
+    return CheckRecord(&m_Backup, pcszFilePath, aFile, pRecord, paRecordPath);
 }
 
-BOOL KRLFileStore::IsFileAsRecorded(const char* pcszFilePath, const KRL_RECORD& rRecord)
+BOOL KRLFileStore::IsFileAsRecorded(KRLBackup* pReader, const char* pcszFilePath, const KRL_RECORD& rRecord)
 {
     BOOL   bResult = FALSE;
     size_t uSize   = 0;
     BYTE   abyDigest[KRL_DIGEST_SIZE];
 
-    QVLOG_PROCESS_ERROR(m_Backup.m_pvBuffer);
+    QVLOG_PROCESS_ERROR(pReader->m_pvBuffer);
     // a file that is gone holds nothing a restore could lose
-    if (!ReadSmallFile(pcszFilePath, m_Backup.m_pvBuffer, rRecord.uFileSize, &uSize))
+    if (!ReadSmallFile(pcszFilePath, pReader->m_pvBuffer, rRecord.uFileSize, &uSize))
     {
         bResult = KRLIsPathGone(pcszFilePath);
         goto Exit0;
     }
     QV_PROCESS_ERROR(uSize == rRecord.uFileSize);
-    KRLDigestBytes(m_Backup.m_pvBuffer, uSize, abyDigest);
+    KRLDigestBytes(pReader->m_pvBuffer, uSize, abyDigest);
     QV_PROCESS_ERROR(memcmp(abyDigest, rRecord.abyDigest, sizeof(abyDigest)) == 0);
 
     bResult = TRUE;
@@ -247,7 +250,7 @@ void KRLFileStore::KeepRecord(const char* pcszID, const char* pcszFilePath, KREC
     if (eState != RECORD_OURS)
         return;
     if (CheckRecordOf(pcszID, pcszFilePath, &Now, &aRecordPath) != RECORD_NONE ||
-        !IsFileAsRecorded(pcszFilePath, rRecord))
+        !IsFileAsRecorded(&m_Backup, pcszFilePath, rRecord))
         return;
     QVLOG_CHECK_ERROR(WriteRecord(pcszFilePath, rRecord));
 }
@@ -481,7 +484,7 @@ BOOL KRLFileStore::RestoreAll(KRL_RESTORE_ALL* pResult, const char* pcszCaller)
             continue;
         KDECISION& Decision = Seen[aFile[i].nID];
         aIDFile.assign(aFile.begin() + i, aFile.begin() + uEnd);
-        Decision.eState = CheckRecord(szFilePath, aIDFile, &Decision.Record, &Decision.aRecordPath);
+        Decision.eState = CheckRecord(&m_Backup, szFilePath, aIDFile, &Decision.Record, &Decision.aRecordPath);
     }
 
     nRetCode = LockForWriting(&StoreLock);
@@ -510,7 +513,7 @@ BOOL KRLFileStore::RestoreAll(KRL_RESTORE_ALL* pResult, const char* pcszCaller)
                 Decision.aRecordPath.push_back(File.strPath);
         if (itSeen == Seen.end() || itSeen->second.eState == RECORD_CHANGED ||
             itSeen->second.aRecordPath != Decision.aRecordPath)
-            Decision.eState = CheckRecord(szFilePath, aIDFile, &Decision.Record, &Decision.aRecordPath);
+            Decision.eState = CheckRecord(&m_Backup, szFilePath, aIDFile, &Decision.Record, &Decision.aRecordPath);
 
         if (Decision.eState == RECORD_CHANGED && m_Backup.IsBackupFileExist(szID))
         {
@@ -609,7 +612,33 @@ void KRLFileStore::EndWrites()
 
 // ---------------------------------------------------------------- reading
 
-void KRLFileStore::FillEntry(int nID, const std::vector<KRL_STORE_FILE>& aFile, KRL_STORE_ENTRY* pEntry)
+namespace
+{
+
+// A status reads each ID's backup and loose file. Under Wine each file
+// opened waits on the server four times, one request after the other; the
+// IDs are read in shares, each share's whole entries (open, read, digest,
+// close) on a thread of its own with a transfer buffer of its own, so that
+// the shares' waits overlap. Each entry has its own slot; nothing else is
+// handed over. A listing of few IDs is one share.
+const int    STATUS_SHARES        = 4;
+const size_t STATUS_IDS_PER_SHARE = 64;
+
+}  // namespace
+
+struct KSTATUS_SHARE
+{
+    KRLFileStore*                      pStore;
+    KRLBackup*                         pReader;
+    const std::vector<KRL_STORE_FILE>* paFile;      // the listing, ascending by ID
+    const std::vector<size_t>*         paStart;     // each ID's first file in it, then its end
+    size_t                             uFirst;      // the share's IDs, as indices into *paStart
+    size_t                             uEnd;
+    std::vector<KRL_STORE_ENTRY>*      paEntry;     // one slot for each ID
+};
+
+void KRLFileStore::FillEntry(KRLBackup* pReader, int nID, const std::vector<KRL_STORE_FILE>& aFile,
+                             KRL_STORE_ENTRY* pEntry)
 {
     char                     szID[12];
     char                     szFilePath[MAX_PATH];
@@ -627,31 +656,74 @@ void KRLFileStore::FillEntry(int nID, const std::vector<KRL_STORE_FILE>& aFile, 
     RLFormatRepresentID((DWORD)nID, szID);
     if (!pEntry->bBackup || !GetRLFilePath(szID, szFilePath) || !GetBackupFilePath(szFilePath, szBackupPath))
         return;
-    if (!m_Backup.ReadBackupFile(szBackupPath) || !m_Backup.CheckBackupFile(&pEntry->dwType, "KRLFileStore::GetStatus"))
+    if (!pReader->ReadBackupFile(szBackupPath) || !pReader->CheckBackupFile(&pEntry->dwType, "KRLFileStore::GetStatus"))
         pEntry->dwType = 0;
     // a restore keeps these; one that refuses the backup is reported as such
-    pEntry->bChanged = pEntry->dwType != 0 && CheckRecord(szFilePath, aFile, &Record, &aRecordPath) == RECORD_CHANGED;
+    pEntry->bChanged = pEntry->dwType != 0 &&
+                       CheckRecord(pReader, szFilePath, aFile, &Record, &aRecordPath) == RECORD_CHANGED;
+}
+
+void KRLFileStore::FillEntries(void* pvShare)
+{
+    KSTATUS_SHARE*              pShare = (KSTATUS_SHARE*)pvShare;
+    std::vector<KRL_STORE_FILE> aIDFile;
+
+    for (size_t i = pShare->uFirst; i < pShare->uEnd; ++i)
+    {
+        size_t uStart = (*pShare->paStart)[i];
+        aIDFile.assign(pShare->paFile->begin() + (std::ptrdiff_t)uStart,
+                       pShare->paFile->begin() + (std::ptrdiff_t)(*pShare->paStart)[i + 1]);
+        pShare->pStore->FillEntry(pShare->pReader, (*pShare->paFile)[uStart].nID, aIDFile, &(*pShare->paEntry)[i]);
+    }
 }
 
 BOOL KRLFileStore::GetStatus(std::vector<KRL_STORE_ENTRY>* paEntry)
 {
     BOOL                        bResult = FALSE;
+    size_t                      uIDs    = 0;
+    int                         nShares = 1;
     std::vector<KRL_STORE_FILE> aFile;
-    std::vector<KRL_STORE_FILE> aIDFile;
-    KRL_STORE_ENTRY             Entry;
+    std::vector<size_t>         aStart;
+    KRLBackup                   aReader[STATUS_SHARES - 1];
+    std::unique_ptr<KThread>    apThread[STATUS_SHARES - 1];  // made for the shares there are
+    BOOL                        abThread[STATUS_SHARES - 1] = {};
+    KSTATUS_SHARE               aShare[STATUS_SHARES];
+    // each folder walked once, by every share: an ID's backup and its loose
+    // file are read in one folder
+    KRLStoreFolderScope StoreFolders;
 
     paEntry->clear();
     bResult = KRLListStoreFiles(&aFile);
     // the listing is ascending by ID, the backup first
-    for (size_t i = 0; i < aFile.size();)
+    for (size_t i = 0; i < aFile.size(); ++i)
+        if (i == 0 || aFile[i].nID != aFile[i - 1].nID)
+            aStart.push_back(i);
+    uIDs = aStart.size();
+    aStart.push_back(aFile.size());
+    paEntry->resize(uIDs);
+
+    nShares = (int)std::min(std::max(uIDs / STATUS_IDS_PER_SHARE, (size_t)1), (size_t)STATUS_SHARES);
+    for (int i = 0; i < nShares; ++i)
+        aShare[i] = KSTATUS_SHARE{this, i == 0 ? &m_Backup : &aReader[i - 1], &aFile, &aStart,
+                                  uIDs * (size_t)i / (size_t)nShares, uIDs * (size_t)(i + 1) / (size_t)nShares, paEntry};
+    for (int i = 1; i < nShares; ++i)
     {
-        size_t uEnd = i;
-        while (uEnd < aFile.size() && aFile[uEnd].nID == aFile[i].nID)
-            ++uEnd;
-        aIDFile.assign(aFile.begin() + i, aFile.begin() + uEnd);
-        FillEntry(aFile[i].nID, aIDFile, &Entry);
-        paEntry->push_back(Entry);
-        i = uEnd;
+        apThread[i - 1].reset(new KThread);
+        abThread[i - 1] = aReader[i - 1].Init() && apThread[i - 1]->Create(FillEntries, &aShare[i]);
+    }
+    FillEntries(&aShare[0]);
+    // a share whose thread did not start is read here, after the first
+    for (int i = 1; i < nShares; ++i)
+    {
+        if (abThread[i - 1])
+            apThread[i - 1]->Destroy();
+        else
+        {
+            aShare[i].pReader = &m_Backup;
+            FillEntries(&aShare[i]);
+        }
+        free(aReader[i - 1].m_pvBuffer);
+        aReader[i - 1].m_pvBuffer = NULL;
     }
     return bResult;
 }
@@ -663,7 +735,7 @@ BOOL KRLFileStore::GetEntry(const char* pcszID, KRL_STORE_ENTRY* pEntry)
 
     QVLOG_PROCESS_ERROR(pcszID);
     KRLListStoreFilesOf(pcszID, &aFile);
-    FillEntry(RLStringToInteger(pcszID), aFile, pEntry);
+    FillEntry(&m_Backup, RLStringToInteger(pcszID), aFile, pEntry);
 
     bResult = TRUE;
 Exit0:

@@ -148,13 +148,14 @@ private:
     };
 
     // what the records among an ID's files (aFile, a listing) say of its
-    // loose file; their paths in *paRecordPath
-    KRECORD_STATE CheckRecord(const char* pcszFilePath, const std::vector<KRL_STORE_FILE>& aFile, KRL_RECORD* pRecord,
-                              std::vector<std::string>* paRecordPath);
+    // loose file, read into pReader's buffer; their paths in *paRecordPath
+    KRECORD_STATE CheckRecord(KRLBackup* pReader, const char* pcszFilePath, const std::vector<KRL_STORE_FILE>& aFile,
+                              KRL_RECORD* pRecord, std::vector<std::string>* paRecordPath);
     // the same, from a listing of the ID's folder
     KRECORD_STATE CheckRecordOf(const char* pcszID, const char* pcszFilePath, KRL_RECORD* pRecord,
                                 std::vector<std::string>* paRecordPath);
-    BOOL IsFileAsRecorded(const char* pcszFilePath, const KRL_RECORD& rRecord);   // also when it is gone
+    // also when it is gone; read into pReader's buffer
+    BOOL IsFileAsRecorded(KRLBackup* pReader, const char* pcszFilePath, const KRL_RECORD& rRecord);
     BOOL DropRecords(const std::vector<std::string>& aRecordPath);
     BOOL WriteRecord(const char* pcszFilePath, const KRL_RECORD& rRecord);
     // after a failed write: the store's record dropped comes back when the
@@ -164,7 +165,10 @@ private:
                    const std::vector<std::string>& aRecordPath);
     BOOL LockForWriting(KRLStoreLock* pLock);
     BOOL Reload();
-    void FillEntry(int nID, const std::vector<KRL_STORE_FILE>& aFile, KRL_STORE_ENTRY* pEntry);
+    // one ID's entry from its files (aFile, a listing), its files read into
+    // pReader's buffer: any thread, each with a reader of its own
+    void FillEntry(KRLBackup* pReader, int nID, const std::vector<KRL_STORE_FILE>& aFile, KRL_STORE_ENTRY* pEntry);
+    static void FillEntries(void* pvShare);                 // a KSTATUS_SHARE's entries, on its thread
 
     KRLBackup          m_Backup;
     KRLStoreLock       m_BatchLock;

@@ -15,9 +15,13 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <stdio.h>
 #include <string.h>
 #include <string>
 #include <vector>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 namespace fs = std::filesystem;
 
@@ -251,6 +255,70 @@ TEST_F(KRLFileStoreTest, ARecordTheStoreDidNotWriteCountsAsAChange)
         EXPECT_EQ(RLSO_CHANGED, Restore("401"));
         EXPECT_EQ(RLSO_DONE, Restore("401", TRUE));
         EXPECT_EQ(m_Original, DiskState());
+    }
+}
+
+// A status of many IDs reads them in shares, each on a thread of its own:
+// every ID gets what a look at it alone gives, in ascending order, and a
+// damaged backup, a changed file, a link or a FIFO in a loose file's place
+// and a stale temporary are told in whichever share they fall.
+TEST_F(KRLFileStoreTest, AStatusOfManyIDsGivesEachWhatItAloneGives)
+{
+    const int    FIRST = 1000;
+    const int    COUNT = 300;       // four shares
+    KTempFolder  Outside;
+    auto         PathOf = [](int nID) {
+        char szPath[MAX_PATH];
+        snprintf(szPath, sizeof(szPath), "represent/rl/%08d/%08d.krl", nID / 400 * 400, nID);
+        return std::string(szPath);
+    };
+    for (int nID = FIRST; nID < FIRST + COUNT; ++nID)
+    {
+        const std::string strFile = "file " + std::to_string(nID);
+        KRL_RECORD        Record;
+        char              szRecord[MAX_PATH];
+        Record.uFileSize = (DWORD)strFile.size();
+        KRLDigestBytes(strFile.data(), strFile.size(), Record.abyDigest);
+        ASSERT_TRUE(GetRecordFilePath(PathOf(nID).c_str(), Record, szRecord));
+        m_Client.WriteFile(PathOf(nID), strFile);
+        m_Client.WriteFile(PathOf(nID) + ".bak", BackupFile(RLBK_TYPE_LOOSE, "old " + std::to_string(nID)));
+        m_Client.WriteFile(szRecord, "");
+    }
+    m_Client.WriteFile(PathOf(1010) + ".bak", "bad");
+    m_Client.WriteFile(PathOf(1100), "patched");
+    m_Client.WriteFile(PathOf(1250) + ".0000ABCD.tmp", "cut off");
+    std::vector<int> aChanged = {1100};
+    // the recorded bytes, but reached through a link
+    Outside.WriteFile("1180.krl", "file 1180");
+    fs::remove(m_Client.Join(PathOf(1180)));
+    if (QVPlantLink(Outside.Join("1180.krl"), m_Client.Join(PathOf(1180))))
+        aChanged.push_back(1180);
+    else
+        m_Client.WriteFile(PathOf(1180), "file 1180");
+#ifndef _WIN32
+    fs::remove(m_Client.Join(PathOf(1290)));
+    ASSERT_EQ(0, mkfifo(m_Client.Join(PathOf(1290)).c_str(), 0600));
+    aChanged.push_back(1290);
+#endif
+
+    std::vector<KRL_STORE_ENTRY> aEntry;
+    ASSERT_TRUE(m_Store.GetStatus(&aEntry));
+    ASSERT_EQ((size_t)COUNT, aEntry.size());
+    for (int i = 0; i < COUNT; ++i)
+    {
+        const KRL_STORE_ENTRY& Entry = aEntry[(size_t)i];
+        const int              nID   = FIRST + i;
+        KRL_STORE_ENTRY        Alone;
+        SCOPED_TRACE(nID);
+        ASSERT_EQ(nID, Entry.nID);
+        ASSERT_TRUE(m_Store.GetEntry(std::to_string(nID).c_str(), &Alone));
+        EXPECT_TRUE(Entry.bBackup);
+        EXPECT_EQ(nID == 1010 ? 0u : (DWORD)RLBK_TYPE_LOOSE, Entry.dwType);
+        EXPECT_EQ(std::count(aChanged.begin(), aChanged.end(), nID) != 0, Entry.bChanged != FALSE);
+        EXPECT_EQ(nID == 1250, Entry.bStale != FALSE);
+        EXPECT_EQ(Alone.dwType, Entry.dwType);
+        EXPECT_EQ(Alone.bChanged, Entry.bChanged);
+        EXPECT_EQ(Alone.bStale, Entry.bStale);
     }
 }
 
