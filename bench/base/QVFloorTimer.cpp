@@ -3,7 +3,8 @@
 // the game's library, timed alone, so that rltool list and the viewer's list
 // fill can be measured against it, natively and under Wine. Not a test.
 //   democlient CLIENT --full
-//   base_floor_timer CLIENT [ROUNDS]
+//   base_floor_timer CLIENT [ROUNDS [WORK]]
+//   base_floor_timer CLIENT --process WORK
 // (any client does; the figures in docs/game-path.md are the full one's)
 // Each round registers the client's packages afresh (not timed), so that
 // its first existence check files their names, as a program's does, then
@@ -22,7 +23,12 @@
 //   asked for the rest; with the stand-in's listing one listing), beside
 //   the floor's existence checks.
 // The paths and the rows that file an ID are found before the rounds.
-// It prints the medians, and "floor" (floor exist + floor table) per round.
+// It prints the medians, and "floor" (floor exist + floor table) per round;
+// with WORK, it also writes there what it found (the represent paths
+// without a loose file, then the rows whose Name is read, one a line).
+// --process is the floor as a whole program, to be timed from outside as
+// rltool list is, its process's start and end included: it reads WORK,
+// sets the client up and makes the floor's calls once, and prints nothing.
 #include "client/QVClientSetup.h"
 #include "client/QVSystem.h"
 #include "platform/QVBase.h"
@@ -32,6 +38,7 @@
 #include <chrono>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <string>
 #include <vector>
 
@@ -150,16 +157,76 @@ BOOL ReadTables(const KFLOOR_WORK& Work)
     return TRUE;
 }
 
+BOOL WriteWork(const char* pcszWork, const KFLOOR_WORK& Work)
+{
+    FILE* pFile = fopen(pcszWork, "w");
+    if (!pFile)
+        return FALSE;
+    for (const std::string& strPath : Work.aUnloosePath)
+        fprintf(pFile, "%s\n", strPath.c_str());
+    for (size_t uRow = 0; uRow < Work.aNameRow.size(); ++uRow)
+        if (Work.aNameRow[uRow])
+            fprintf(pFile, "%u\n", (unsigned)uRow);
+    return fclose(pFile) == 0;
+}
+
+BOOL ReadWork(const char* pcszWork, KFLOOR_WORK* pWork)
+{
+    char  szLine[MAX_PATH];
+    FILE* pFile = fopen(pcszWork, "r");
+    if (!pFile)
+        return FALSE;
+    while (fgets(szLine, sizeof(szLine), pFile))
+    {
+        szLine[strcspn(szLine, "\r\n")] = '\0';
+        if (strchr(szLine, '/'))
+        {
+            pWork->aUnloosePath.push_back(szLine);
+            continue;
+        }
+        size_t uRow = (size_t)strtoul(szLine, NULL, 10);
+        if (uRow >= pWork->aNameRow.size())
+            pWork->aNameRow.resize(uRow + 1, 0);
+        pWork->aNameRow[uRow] = 1;
+    }
+    fclose(pFile);
+    for (int n = 0; n < REPRESENT_COLUMNS; ++n)
+        snprintf(pWork->aszColumn[n], sizeof(pWork->aszColumn[n]), "RepresentID%d", n + 1);
+    // rows past the last one listed file no ID first
+    pWork->aNameRow.resize(1 << 20, 0);
+    return !pWork->aUnloosePath.empty();
+}
+
+// The floor as a program: the work read, the client set up, the calls made.
+int RunProcess(const std::string& strFolder, const char* pcszWork)
+{
+    KFLOOR_WORK Work;
+    if (!ReadWork(pcszWork, &Work))
+    {
+        fprintf(stderr, "base_floor_timer: %s holds no work (base_floor_timer CLIENT 1 WORK writes it)\n", pcszWork);
+        return 2;
+    }
+    ResetClientFiles((strFolder + "/").c_str());
+    InitPackageFiles();
+    CountFound(Work.aUnloosePath);
+    if (!ReadTables(Work))
+        return 2;
+    ReleaseClientFiles();
+    return 0;
+}
+
 }  // namespace
 
 int main(int nArgc, char** ppszArgv)
 {
     if (nArgc < 2)
     {
-        fprintf(stderr, "usage: base_floor_timer CLIENT [ROUNDS] (CLIENT from democlient CLIENT --full)\n");
+        fprintf(stderr, "usage: base_floor_timer CLIENT [ROUNDS [WORK]] | CLIENT --process WORK (CLIENT from democlient CLIENT --full)\n");
         return 2;
     }
     std::string strFolder = ppszArgv[1];
+    if (nArgc > 3 && strcmp(ppszArgv[2], "--process") == 0)
+        return RunProcess(strFolder, ppszArgv[3]);
     int         nRounds   = nArgc > 2 ? atoi(ppszArgv[2]) : 5;
     KFLOOR_WORK Work;
     if (nRounds < 1)
@@ -169,6 +236,11 @@ int main(int nArgc, char** ppszArgv)
     if (!FindWork(strFolder, &Work))
     {
         fprintf(stderr, "base_floor_timer: %s is no client with settings/NpcTemplate.tab\n", strFolder.c_str());
+        return 2;
+    }
+    if (nArgc > 3 && !WriteWork(ppszArgv[3], Work))
+    {
+        fprintf(stderr, "base_floor_timer: cannot write %s\n", ppszArgv[3]);
         return 2;
     }
 

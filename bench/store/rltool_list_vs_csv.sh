@@ -15,7 +15,11 @@
 # The floor is base_floor_timer's: the base library's own calls that a
 # listing cannot avoid on the game's path (g_IsFileExist for each ID without
 # a loose file, the tables' cells), timed alone inside its process. Target:
-# rltool list on the game's path <= 1.3 x the floor.
+# rltool list on the game's path <= 1.3 x the floor. "floor process" is the
+# same calls made once by a program that does nothing else (base_floor_timer
+# --process, given the paths and rows found before), timed from outside as
+# rltool list is, its process's start and end included: list is compared
+# with both.
 #
 # Natively (build/bench, the Release build without sanitizers) the game's
 # surface comes first on LD_LIBRARY_PATH. With --wine the Windows programs
@@ -105,12 +109,15 @@ table = client + "/settings/NpcTemplate.tab"
 csv_read = ("import csv,sys; f=open(sys.argv[1], newline='', encoding='latin-1'); "
             "n=sum(1 for _ in csv.reader(f, delimiter='\\t'))")
 env = dict(os.environ)
+floor_work = work + "/" + shape + ".floor-work"
 if wine:
     run_wine = root + "/cmake/wine-run"
     windows = lambda path: "Z:" + path.replace("/", "\\")
     game_env = dict(env, WINEPATH=windows(work + "/game"))
     commands = {   # name: (argv, environment, the floor's own figure)
         "floor":           ([run_wine, work + "/game/base_floor_timer.exe", windows(client), "1"], game_env, True),
+        "floor process":   ([run_wine, work + "/game/base_floor_timer.exe", windows(client), "--process",
+                             windows(floor_work)], game_env, False),
         "rltool game":     ([run_wine, work + "/game/rltool.exe", "--client", windows(client), "list"], env, False),
         "rltool stand-in": ([run_wine, work + "/standin/rltool.exe", "--client", windows(client), "list"], env, False),
         "version":         ([run_wine, work + "/game/rltool.exe", "--version"], env, False),
@@ -120,6 +127,7 @@ else:
     game_env = dict(env, LD_LIBRARY_PATH=build + "/game-surface")
     commands = {
         "floor":           ([build + "/tests/base_floor_timer", client, "1"], env, True),
+        "floor process":   ([build + "/tests/base_floor_timer", client, "--process", floor_work], env, False),
         "rltool game":     ([build + "/bin/rltool", "--client", client, "list"], game_env, False),
         "rltool stand-in": ([build + "/bin/rltool", "--client", client, "list"], env, False),
         "version":         ([build + "/bin/rltool", "--version"], env, False),
@@ -140,6 +148,9 @@ def run(argv, environment, own_figure):
         return float(found.group(1))
     return (end - start) / 1e6
 
+# the paths and rows the floor's process is given, found by the floor's own rounds
+subprocess.run(commands["floor"][0] + [commands["floor process"][0][-1]], env=commands["floor"][1],
+               stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, check=True)
 lines = {name: len(subprocess.run(argv, env=environment, stdin=subprocess.DEVNULL, capture_output=True).stdout.splitlines())
          for name, (argv, environment, _) in commands.items() if name.startswith("rltool")}
 print(f"{shape}: rltool list gives {lines['rltool game']} lines on the game's path, {lines['rltool stand-in']} on the stand-in's")
@@ -159,6 +170,8 @@ for spread, label in (("one", "one processor a round"), ("spread", "left to the 
     for name in commands:
         print(f"  {name:16s} median {median[name]:7.1f} ms")
     game = median["rltool game"] / median["floor"]
+    print(f"  rltool game / floor process {median['rltool game'] / median['floor process']:.2f} "
+          f"(both whole programs, timed from outside)")
     print(f"  rltool game / floor {game:.2f} (target <= {target:g}); "
           f"rltool / python: game {median['rltool game'] / median['python']:.3f}, "
           f"stand-in {median['rltool stand-in'] / median['python']:.3f}")
