@@ -728,6 +728,19 @@ BOOL KRLFileStore::GetStatus(std::vector<KRL_STORE_ENTRY>* paEntry)
     return bResult;
 }
 
+BOOL KRLFileStore::ListBackedUpIDs(std::vector<int>* paID)
+{
+    BOOL                        bResult = FALSE;
+    std::vector<KRL_STORE_FILE> aFile;
+
+    paID->clear();
+    bResult = KRLListStoreFiles(&aFile);
+    for (const KRL_STORE_FILE& File : aFile)
+        if (File.eKind == RLSF_BACKUP)
+            paID->push_back(File.nID);
+    return bResult;
+}
+
 BOOL KRLFileStore::GetEntry(const char* pcszID, KRL_STORE_ENTRY* pEntry)
 {
     BOOL                        bResult = FALSE;

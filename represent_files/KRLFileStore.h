@@ -127,6 +127,9 @@ public:
     // others hold. Reads no official file.
     BOOL GetStatus(std::vector<KRL_STORE_ENTRY>* paEntry);
     BOOL GetEntry(const char* pcszID, KRL_STORE_ENTRY* pEntry);    // one ID, from its folder alone
+    // Every ID with something at its backup's name (bBackup of its entry),
+    // ascending, from the listing of the folders alone: no file is opened.
+    BOOL ListBackedUpIDs(std::vector<int>* paID);
 
     // Several writes under one hold of the lock (a swap list); FALSE, logged,
     // when another program writes.

@@ -507,15 +507,15 @@ Exit0:
 
 std::set<DWORD> ListSwappedIDs()
 {
-    std::vector<KRL_STORE_ENTRY> aEntry;
-    std::set<DWORD>              aID;
+    std::vector<int> aBackedUpID;
+    std::set<DWORD>  aID;
 
-    // a folder that cannot be read is logged; the rest counts
+    // a folder that cannot be read is logged; the rest counts. The listing
+    // alone tells which IDs have a backup: no backup is read for a mark
     if (s_pRepresent)
-        s_pRepresent->m_FileStore.GetStatus(&aEntry);
-    for (const KRL_STORE_ENTRY& Entry : aEntry)
-        if (Entry.bBackup)
-            aID.insert((DWORD)Entry.nID);
+        s_pRepresent->m_FileStore.ListBackedUpIDs(&aBackedUpID);
+    for (int nID : aBackedUpID)
+        aID.insert((DWORD)nID);
     return aID;
 }
 

@@ -261,7 +261,8 @@ TEST_F(KRLFileStoreTest, ARecordTheStoreDidNotWriteCountsAsAChange)
 // A status of many IDs reads them in shares, each on a thread of its own:
 // every ID gets what a look at it alone gives, in ascending order, and a
 // damaged backup, a changed file, a link or a FIFO in a loose file's place
-// and a stale temporary are told in whichever share they fall.
+// and a stale temporary are told in whichever share they fall. The listing
+// of the backed-up IDs alone names every one of them.
 TEST_F(KRLFileStoreTest, AStatusOfManyIDsGivesEachWhatItAloneGives)
 {
     const int    FIRST = 1000;
@@ -302,8 +303,14 @@ TEST_F(KRLFileStoreTest, AStatusOfManyIDsGivesEachWhatItAloneGives)
 #endif
 
     std::vector<KRL_STORE_ENTRY> aEntry;
+    std::vector<int>             aBackedUpID;
     ASSERT_TRUE(m_Store.GetStatus(&aEntry));
     ASSERT_EQ((size_t)COUNT, aEntry.size());
+    // the marks' listing gives the same IDs, a damaged backup's too
+    ASSERT_TRUE(m_Store.ListBackedUpIDs(&aBackedUpID));
+    ASSERT_EQ((size_t)COUNT, aBackedUpID.size());
+    EXPECT_EQ(FIRST, aBackedUpID.front());
+    EXPECT_EQ(FIRST + COUNT - 1, aBackedUpID.back());
     for (int i = 0; i < COUNT; ++i)
     {
         const KRL_STORE_ENTRY& Entry = aEntry[(size_t)i];
