@@ -675,16 +675,14 @@ std::string RLToolStartPath(const KRLTOOL_RUN* pRun, const char* pcszPath)
     return std::string(pRun->pcszStartFolder) + QV_PATH_SEPARATOR + pcszPath;
 }
 
-std::vector<int> ListBackupIDs(KRLTOOL_RUN* /*pRun*/)
+std::vector<int> ListBackupIDs(KRLTOOL_RUN* pRun)
 {
-    std::vector<KRL_STORE_FILE> Files;
-    std::vector<int>            aID;
+    std::vector<int> aID;
 
     // a listing that misses a folder is logged
-    KRLListStoreFiles(&Files);
-    for (const KRL_STORE_FILE& File : Files)
-        if (File.eKind == RLSF_BACKUP && File.nID >= 1 && File.nID <= RLTOOL_MAX_ID)
-            aID.push_back(File.nID);
+    pRun->pStore->ListBackedUpIDs(&aID);
+    aID.erase(std::remove_if(aID.begin(), aID.end(), [](int nID) { return nID < 1 || nID > RLTOOL_MAX_ID; }),
+              aID.end());
     return aID;
 }
 
